@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Fendo with warnings as errors, AddressSanitizer
+# and UBSan (Debug), and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DFENDO_WERROR=ON -DFENDO_SANITIZE=ON
+cmake --build build/debug -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/debug --output-on-failure -j "$(nproc)"

@@ -1,0 +1,131 @@
+// Log levels, destinations and the logger.
+#include "utils/Logging.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "utils/IO.h"
+#include "utils/InternalError.h"
+#include "utils/Text.h"
+
+namespace fendo::utils {
+
+std::string_view logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::None: return "None";
+    case LogLevel::Fail: return "Fail";
+    case LogLevel::Step: return "Step";
+    case LogLevel::Warn: return "Warn";
+    case LogLevel::Info: return "Info";
+    case LogLevel::Full: return "Full";
+  }
+  return "None";
+}
+
+std::optional<LogLevel> parseLogLevel(std::string_view text) {
+  std::size_t pos = 0;
+  const auto peek = [&](std::size_t& next) { next = pos; return decodeUtf8(text, next); };
+  const auto skipSpace = [&] {
+    while (pos < text.size()) {
+      std::size_t next;
+      if (!isWhiteSpace(peek(next))) break;
+      pos = next;
+    }
+  };
+  // Parentheses are counted, then matched, so nesting needs no recursion.
+  std::size_t open = 0;
+  skipSpace();
+  while (pos < text.size() && text[pos] == '(') {
+    ++pos, ++open;
+    skipSpace();
+  }
+  if (pos >= text.size()) return std::nullopt;
+  std::size_t next;
+  const char32_t first = peek(next);
+  if (!(isLetter(first) || first == '_')) return std::nullopt;
+  const std::size_t start = pos;
+  pos = next;
+  while (pos < text.size()) {
+    const char32_t cp = peek(next);
+    if (!(isAlphaNum(cp) || cp == '_' || cp == '\'')) break;
+    pos = next;
+  }
+  const std::string_view name = text.substr(start, pos - start);
+  std::optional<LogLevel> level;
+  for (LogLevel candidate : allLogLevels) {
+    if (logLevelName(candidate) == name) level = candidate;
+  }
+  if (!level) return std::nullopt;
+  for (; open > 0; --open) {
+    skipSpace();
+    if (pos >= text.size() || text[pos] != ')') return std::nullopt;
+    ++pos;
+  }
+  skipSpace();
+  if (pos != text.size()) return std::nullopt;
+  return level;
+}
+
+Logger::Logger(LogMode mode, LogLevel level, std::ostream* out)
+    : mode_(std::move(mode)), level_(level), out_(out ? out : &std::cout) {}
+
+LogLevel Logger::setLogLevel(LogLevel level) {
+  *out_ << "Set log level from " << logLevelName(level_) << " to: " << logLevelName(level) << '\n';
+  level_ = level;
+  return level;
+}
+
+void Logger::logWithLevel(LogLevel level, std::string_view message) {
+  if (!enabled(level)) return;
+  if (mode_.isStdOut()) {
+    std::string line;
+    line.reserve(message.size() + 6);
+    line += logLevelName(level);
+    line += ": ";
+    line += message;
+    *out_ << line << '\n';
+    if (!*out_) throw InternalError("cannot write to standard output");
+    return;
+  }
+  std::string line;
+  line.reserve(message.size() + 7);
+  line += logLevelName(level);
+  line += ": ";
+  line += message;
+  line += '\n';
+  appendUtf8(*mode_.file, line);
+}
+
+void Logger::logStart(std::string_view name) {
+  logLazy(LogLevel::Step, [&] { return "===== STARTING: " + std::string(name) + " ====="; });
+}
+
+void Logger::logEnd(std::string_view name) {
+  logLazy(LogLevel::Step, [&] { return "===== FINISHED: " + std::string(name) + " ====="; });
+}
+
+void Logger::logSkip(std::string_view name) {
+  logLazy(LogLevel::Step, [&] { return "===== SKIPPING: " + std::string(name) + " ====="; });
+}
+
+void prepareLogDestination(const LogMode& mode) {
+  if (mode.isStdOut()) return;
+  const std::string& path = *mode.file;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
+  }
+  // Only a regular file is ever deleted: a log path that names a directory,
+  // a link or a device is left alone, and the first line then fails loudly.
+  if (!S_ISREG(info.st_mode)) return;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace fendo::utils

@@ -1,0 +1,66 @@
+// Unicode text core: UTF-8 code points, character classes, case mapping and
+// the quoted and numeric text forms that Fendo's messages use.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fendo::utils {
+
+/// Decodes the code point at `pos` and advances `pos` past it. Malformed
+/// bytes decode to U+FFFD one byte at a time, so every input makes progress.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos);
+
+/// Appends the UTF-8 encoding of `cp` (surrogates and out-of-range values as U+FFFD).
+void encodeUtf8(std::string& out, char32_t cp);
+
+std::string fromCodePoint(char32_t cp);
+std::u32string toCodePoints(std::string_view text);
+std::string fromCodePoints(std::u32string_view cps);
+
+/// Number of code points: the width of a text wherever Fendo pads or aligns.
+std::size_t codePointCount(std::string_view text);
+
+// General-category tests (Unicode data from ICU).
+bool isLetter(char32_t cp);       // L*
+bool isNumber(char32_t cp);       // N*
+bool isAlphaNum(char32_t cp);     // L* or N*
+bool isPunctuation(char32_t cp);  // P*
+bool isSymbol(char32_t cp);       // S*
+bool isMark(char32_t cp);         // M*
+bool isSpaceSeparator(char32_t cp);  // Zs
+bool isUpper(char32_t cp);        // Lu or Lt
+bool isLower(char32_t cp);        // Ll
+/// White space: U+0009..U+000D and Zs; U+0085, U+2028 and U+2029 are not.
+bool isWhiteSpace(char32_t cp);
+
+/// Full Unicode lower-case mapping, one code point at a time, root locale and
+/// no context: Σ always becomes σ, U+0130 becomes "i̇".
+std::string toLower(std::string_view text);
+/// Full Unicode upper-case mapping, one code point at a time, root locale.
+std::string toUpper(std::string_view text);
+std::string toLower(char32_t cp);
+std::string toUpper(char32_t cp);
+
+/// Removes white space (see isWhiteSpace) at both ends.
+std::string_view trim(std::string_view text);
+
+/// The quoted literal form of a text: double quotes around it, backslash
+/// escapes for '"' and '\\', named control characters (\n, \SOH, \DEL, ...)
+/// and decimal code points above DEL, with "\&" where a digit (or an 'H'
+/// after \SO) would otherwise run into the escape.
+std::string showText(std::string_view text);
+/// Appends the body of showText (without the quotes) for one code point;
+/// `next` is the following code point or 0 at the end.
+void showLitChar(std::string& out, char32_t cp, char32_t next);
+/// The quoted form of one character: 'a', '\'', '\n', '\252'.
+std::string showChar(char32_t cp);
+
+/// The shortest text that reads back as the same float: 1.0, 0.1, 5.0e-2,
+/// 1.0e7, -2.5, NaN, Infinity.
+std::string showFloat(float value);
+/// The same form for a double.
+std::string showDouble(double value);
+
+}  // namespace fendo::utils

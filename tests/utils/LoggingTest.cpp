@@ -1,0 +1,109 @@
+// Tests of log levels, the logger and its frames.
+#include "utils/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fendo::utils {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Logging, ParsesLevelTextForm) {
+  struct Case {
+    std::string_view input;
+    std::optional<LogLevel> expected;
+  };
+  const Case cases[] = {
+      {"Info", LogLevel::Info},   {" \tWarn \n", LogLevel::Warn}, {"\u00A0Full\u00A0", LogLevel::Full},
+      {"(Step)", LogLevel::Step}, {"( ( None ) )", LogLevel::None}, {"((Fail))", LogLevel::Fail},
+      {"(Info", std::nullopt},    {"Info)", std::nullopt},        {"()", std::nullopt},
+      {"info", std::nullopt},     {"INFO", std::nullopt},         {"Inf", std::nullopt},
+      {"Infos", std::nullopt},    {"Info1", std::nullopt},        {"Info_", std::nullopt},
+      {"Info'", std::nullopt},    {"Info-", std::nullopt},        {"Info Warn", std::nullopt},
+      {"Info,", std::nullopt},    {"[Info]", std::nullopt},       {"", std::nullopt},
+      {"  ", std::nullopt},       {"4", std::nullopt},            {"\u2028Info", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(parseLogLevel(c.input), c.expected);
+  }
+  for (LogLevel level : allLogLevels) EXPECT_EQ(parseLogLevel(logLevelName(level)), level);
+}
+
+TEST(Logging, FiltersByLevel) {
+  std::ostringstream out;
+  Logger logger(LogMode::stdOut(), LogLevel::Warn, &out);
+  logger.logFail("f");
+  logger.logStep("s");
+  logger.logWarn("");
+  logger.logInfo("i");
+  logger.logFull("x");
+  logger.logWithLevel(LogLevel::None, "never");
+  EXPECT_EQ(out.str(), "Fail: f\nStep: s\nWarn: \n");
+
+  std::ostringstream quiet;
+  Logger none(LogMode::stdOut(), LogLevel::None, &quiet);
+  none.logFail("f");
+  EXPECT_EQ(quiet.str(), "");
+}
+
+TEST(Logging, WritesFramesAndMultiLineMessages) {
+  std::ostringstream out;
+  Logger logger(LogMode::stdOut(), LogLevel::Step, &out);
+  logger.logStart("compare witnesses pairwise");
+  logger.logEnd("x");
+  logger.logSkip("");
+  logger.logFail("one\ntwo");
+  EXPECT_EQ(out.str(),
+            "Step: ===== STARTING: compare witnesses pairwise =====\n"
+            "Step: ===== FINISHED: x =====\n"
+            "Step: ===== SKIPPING:  =====\n"
+            "Fail: one\ntwo\n");
+}
+
+TEST(Logging, SetLogLevelAnnouncesOnConsole) {
+  std::ostringstream out;
+  Logger logger(LogMode::toFile("/nonexistent/dir/log"), LogLevel::None, &out);
+  EXPECT_EQ(logger.setLogLevel(LogLevel::Full), LogLevel::Full);
+  EXPECT_EQ(logger.setLogLevel(LogLevel::Full), LogLevel::Full);
+  EXPECT_EQ(out.str(), "Set log level from None to: Full\nSet log level from Full to: Full\n");
+  EXPECT_EQ(logger.getLogLevel(), LogLevel::Full);
+}
+
+TEST(Logging, FileDestinationIsDeletedThenAppended) {
+  const auto dir = std::filesystem::temp_directory_path() / "fendo-logging-test";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "div.log";
+  {
+    std::ofstream(path) << "old content\n";
+  }
+  std::ostringstream out;
+  runWithLogger(LogMode::toFile(path.string()), LogLevel::Info, [](Logger& log) {
+    log.logInfo("DONE");
+    log.logFull("hidden");
+    log.logWarn("a\nb");
+    return 0;
+  }, &out);
+  EXPECT_EQ(readFile(path), "Info: DONE\nWarn: a\nb\n");
+  EXPECT_EQ(out.str(), "");
+
+  // Nothing passes the filter: the old file is gone and none is created.
+  runWithLogger(LogMode::toFile(path.string()), LogLevel::None,
+                [](Logger& log) { log.logFail("x"); return 0; }, &out);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A directory is never deleted as a log file.
+  runWithLogger(LogMode::toFile(dir.string()), LogLevel::None, [](Logger&) { return 0; }, &out);
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fendo::utils

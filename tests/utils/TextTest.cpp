@@ -1,0 +1,112 @@
+// Tests of the Unicode text core.
+#include "utils/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace fendo::utils {
+namespace {
+
+TEST(Text, ShowTextEscapesLikeAQuotedLiteral) {
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"Info ", R"("Info ")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\xC3\x8Dnfo", R"("\205nfo")"},
+      {"\xC3\xBC" "1", R"("\252\&1")"},
+      {"\x0EH", R"("\SO\&H")"},
+      {"\x0E" "A", R"("\SOA")"},
+      {"\n\r\t\a\b\f\v", R"("\n\r\t\a\b\f\v")"},
+      {std::string_view("\0\x01\x1F\x7F", 4), R"("\NUL\SOH\US\DEL")"},
+      {"C:\\x", R"("C:\\x")"},
+      {"\xE2\x82\xAC", R"("\8364")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(showText(c.input), c.expected);
+  }
+}
+
+TEST(Text, ShowCharQuotesOneCharacter) {
+  EXPECT_EQ(showChar('a'), "'a'");
+  EXPECT_EQ(showChar('\''), R"('\'')");
+  EXPECT_EQ(showChar('"'), "'\"'");
+  EXPECT_EQ(showChar('\n'), R"('\n')");
+  EXPECT_EQ(showChar(0xFC), R"('\252')");
+}
+
+TEST(Text, ShowFloatGivesShortestForm) {
+  struct Case {
+    float input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {1.0f, "1.0"},         {0.1f, "0.1"},          {5.0e-2f, "5.0e-2"},
+      {1.0e7f, "1.0e7"},     {1234567.0f, "1234567.0"}, {0.0f, "0.0"},
+      {-0.0f, "-0.0"},       {-2.5f, "-2.5"},         {123.456f, "123.456"},
+      {1.5e-10f, "1.5e-10"}, {3.0e38f, "3.0e38"},     {0.75f, "0.75"},
+      {100.0f, "100.0"},     {12345678.0f, "1.2345678e7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(showFloat(c.input), c.expected);
+  }
+  EXPECT_EQ(showFloat(std::numeric_limits<float>::infinity()), "Infinity");
+  EXPECT_EQ(showFloat(-std::numeric_limits<float>::infinity()), "-Infinity");
+  EXPECT_EQ(showFloat(std::nanf("")), "NaN");
+  EXPECT_EQ(showDouble(0.1), "0.1");
+}
+
+TEST(Text, LowerCasesOneCodePointAtATime) {
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"ABC xyz", "abc xyz"},
+      {"\xE2\x84\xAA", "k"},                      // KELVIN SIGN
+      {"\xCE\xA3\xCE\xA3", "\xCF\x83\xCF\x83"},  // ΣΣ: no final sigma
+      {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x83"},  // ΟΣ: still σ at the end
+      {"\xC4\xB0", "i\xCC\x87"},                 // U+0130
+      {"\xE1\xBA\x9E", "\xC3\x9F"},              // U+1E9E
+      {"E\xCC\x81", "e\xCC\x81"},                // decomposed É
+      {"\xC3\x89", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(toLower(c.input), c.expected);
+  }
+  EXPECT_EQ(toUpper("stra\xC3\x9F" "e"), "STRASSE");
+}
+
+TEST(Text, DecodesUtf8AndReplacesMalformedBytes) {
+  EXPECT_EQ(toCodePoints("a\xC3\xBC\xF0\x9F\x98\x80"), (std::u32string{U'a', 0xFC, 0x1F600}));
+  EXPECT_EQ(toCodePoints("\xFF" "a"), (std::u32string{0xFFFD, U'a'}));
+  EXPECT_EQ(toCodePoints("\xC3"), (std::u32string{0xFFFD}));
+  EXPECT_EQ(toCodePoints("\xED\xA0\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(fromCodePoints(U"a\u00FC\U0001F600"), "a\xC3\xBC\xF0\x9F\x98\x80");
+  EXPECT_EQ(codePointCount("a\xC3\xBC\xE2\x82\xAC"), 3u);
+}
+
+TEST(Text, ClassifiesCharacters) {
+  EXPECT_TRUE(isLetter(U'\u00E9'));
+  EXPECT_TRUE(isNumber(U'\u00BD'));
+  EXPECT_TRUE(isPunctuation(U'\u00BF'));
+  EXPECT_FALSE(isPunctuation(U'+'));
+  EXPECT_TRUE(isWhiteSpace(U'\u00A0'));
+  EXPECT_TRUE(isWhiteSpace(U'\v'));
+  EXPECT_FALSE(isWhiteSpace(U'\u0085'));
+  EXPECT_FALSE(isWhiteSpace(U'\u2028'));
+  EXPECT_EQ(trim("\u00A0 a b\t\n"), "a b");
+  EXPECT_EQ(trim(" \u2028"), "\u2028");
+  EXPECT_EQ(trim("   "), "");
+}
+
+}  // namespace
+}  // namespace fendo::utils
