@@ -1,20 +1,40 @@
-// Fendo's entry: parses the command line, runs the divisions and maps the
-// combined outcome to the exit code.
-#include <cstring>
+// Fendo's entry: answers --help and --version, builds the run parameters and
+// maps the result to the exit code.
+#include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "utils/InternalError.h"
+#include "utils/RuntimeArgs.h"
+#include "utils/Utils.h"
+
+namespace {
+
+int run(const std::vector<std::string>& args) {
+  using namespace fendo::utils;
+  if (showHelpText(args)) {
+    std::cout << helpText() << '\n';
+    return 0;
+  }
+  if (showVersion(args)) {
+    std::cout << "fendo-" << fendoVersion << '\n';
+    return 0;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
-      std::cout << "fendo-1.10.2\n";
-      return 0;
-    }
-    return 0;
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int code = run(args);
+    std::cout.flush();
+    return code;
   } catch (const std::exception& error) {
     std::cout.flush();
-    std::cerr << error.what() << '\n';
+    std::cerr << "fendo: " << error.what() << '\n';
     return 1;
   }
 }
