@@ -1,0 +1,123 @@
+// Tests of XML writing: escaping, elements, attributes, milestones, the TEI
+// header, and the well-formedness of outside text written into them.
+#include "utils/Xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "utils/Utils.h"
+
+namespace fendo::utils {
+namespace {
+
+TEST(EscapeForXml, ReplacesTheFiveCharactersOnly) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text äöü", "plain text äöü"},
+      {"&><'\"", "&amp;&gt;&lt;&apos;&quot;"},
+      {"&&", "&amp;&amp;"},
+      {"&lt;", "&amp;lt;"},
+      {"\tä<\nß", "\tä&lt;\nß"},
+      {"\x01", "\x01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(escapeForXml(c.in), c.out);
+  }
+}
+
+TEST(XmlElements, GoldenForms) {
+  EXPECT_EQ(inXmlTag("p", ""), "<p></p>");
+  EXPECT_EQ(inXmlTag("", "x"), "<>x</>");
+  EXPECT_EQ(inXmlTag("seg", inXmlTag("hi", "a")), "<seg><hi>a</hi></seg>");
+
+  EXPECT_EQ(formatAtt("n", "1"), "n=\"1\"");
+  EXPECT_EQ(formatAtt("", "v"), "=\"v\"");
+  EXPECT_EQ(formatAtt("n", ""), "n=\"\"");
+  EXPECT_EQ(formatAtts({}), "");
+  EXPECT_EQ(formatAtts({{"a", "1"}}), "a=\"1\"");
+  EXPECT_EQ(formatAtts({{"a", "1"}, {"b", "2"}, {"a", "3"}}), "a=\"1\" b=\"2\" a=\"3\"");
+
+  EXPECT_EQ(inXmlTagWithAtts("rdg", {}, "x"), "<rdg >x</rdg>");
+  EXPECT_EQ(inXmlTagWithAtts("rdg", {{"wit", "#A"}}, ""), "<rdg wit=\"#A\"></rdg>");
+  EXPECT_EQ(xmlMilestoneWithAtts("anchor", {}), "<anchor />");
+  EXPECT_EQ(xmlMilestoneWithAtts("tei:variantEncoding",
+                                 {{"method", "double-end-point"}, {"location", "external"}}),
+            "<tei:variantEncoding method=\"double-end-point\" location=\"external\"/>");
+  EXPECT_EQ(inXmlTagWithAtts("tei:variantEncoding",
+                             {{"method", "double-end-point"}, {"location", "external"}}, ""),
+            "<tei:variantEncoding method=\"double-end-point\" "
+            "location=\"external\"></tei:variantEncoding>");
+}
+
+// Outside text must not break the document; already well-formed text, such as
+// what escapeForXml gives, is written byte for byte as before.
+TEST(XmlWellFormed, KeepsWellFormedTextAndMendsTheRest) {
+  struct Case {
+    std::string_view in, content, attValue;
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"&amp;&lt;&gt;&apos;&quot;&#60;&#x3c;&#x1F600;", "&amp;&lt;&gt;&apos;&quot;&#60;&#x3c;&#x1F600;",
+       "&amp;&lt;&gt;&apos;&quot;&#60;&#x3c;&#x1F600;"},
+      {"Tom & Jerry", "Tom &amp; Jerry", "Tom &amp; Jerry"},
+      {"a<b>c", "a&lt;b>c", "a&lt;b>c"},
+      {"say \"hi\" 'x'", "say \"hi\" 'x'", "say &quot;hi&quot; 'x'"},
+      {"&nbsp; &#0; &#xD800; &#X41; &#; &#x; &amp", "&amp;nbsp; &amp;#0; &amp;#xD800; &amp;#X41; &amp;#; &amp;#x; &amp;amp",
+       "&amp;nbsp; &amp;#0; &amp;#xD800; &amp;#X41; &amp;#; &amp;#x; &amp;amp"},
+      {"&#99999999999;", "&amp;#99999999999;", "&amp;#99999999999;"},
+      {"a]]>b", "a]]&gt;b", "a]]>b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(wellFormedContent(c.in), c.content);
+    EXPECT_EQ(wellFormedAttValue(c.in), c.attValue);
+  }
+  const std::string escaped = escapeForXml("<&>'\"");
+  EXPECT_EQ(formatAtt("n", escaped), "n=\"" + escaped + "\"");
+  EXPECT_EQ(formatAtt("n", "a\"b<c&d"), "n=\"a&quot;b&lt;c&amp;d\"");
+}
+
+constexpr std::string_view kHeaderHead = "<tei:teiHeader><tei:fileDesc><tei:title>";
+std::string headerAfterTitle() {
+  return "</tei:title><tei:publicationStmt><div>This file was generated automatically by Fendo, "
+         "version " +
+         std::string(fendoVersion) + "</div><div>" + std::string(teiCopyrightStatement) + "</div>";
+}
+constexpr std::string_view kHeaderTail =
+    "</tei:publicationStmt></tei:fileDesc><tei:encodingDesc><tei:variantEncoding "
+    "method=\"double-end-point\" location=\"external\"></tei:variantEncoding>"
+    "</tei:encodingDesc></tei:teiHeader>";
+
+TEST(MinimalTeiHeader, GoldenWithAndWithoutRevision) {
+  struct Case {
+    std::string_view title;
+    std::optional<std::string> revision;
+    std::string titleOut, revisionPiece;
+  };
+  const Case cases[] = {
+      {"Book 1", std::nullopt, "Book 1", ""},
+      {"Book 1", "0123abc", "Book 1", "<div>Based on Git revision 0123abc</div>"},
+      {"", "", "", "<div>Based on Git revision </div>"},
+      {"  padded  ", std::nullopt, "  padded  ", ""},
+      {"Tom &amp; Jerry", std::nullopt, "Tom &amp; Jerry", ""},
+      // Outside text that would break the document is escaped.
+      {"Tom & <Jerry>", "a&b<c", "Tom &amp; &lt;Jerry>", "<div>Based on Git revision a&amp;b&lt;c</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string expected = std::string(kHeaderHead) + c.titleOut + headerAfterTitle() +
+                                 c.revisionPiece + std::string(kHeaderTail);
+    EXPECT_EQ(minimalTeiHeader(c.title, c.revision), expected);
+  }
+  const std::string header = minimalTeiHeader("T", std::nullopt);
+  EXPECT_EQ(header.find('\n'), std::string::npos);
+  EXPECT_EQ(header.find("Based on Git revision"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fendo::utils
