@@ -387,6 +387,66 @@ auto liftStep(Logger& log, Computation&& computation) {
   return Outcome<decltype(value)>(Success<decltype(value)>{std::move(value)});
 }
 
+/// Sequencing for steps written as plain statements: takes the outcomes of
+/// steps one after another, gathering their warnings in order, until the
+/// first failure. Gives exactly what the same steps chained by andThen give,
+/// while every earlier value stays in scope:
+///
+///   StepChain chain;
+///   auto model = chain.take(readModel(log, params));
+///   if (!model) return std::move(chain).failure();
+///   auto images = chain.take(readImages(log, params, *model));
+///   if (!images) return std::move(chain).failure();
+///   return std::move(chain).finish(collate(*model, *images));
+class StepChain {
+ public:
+  /// The value of a Success or a Warning (whose warnings are gathered);
+  /// nothing after a Failure, which ends the chain.
+  template <typename T>
+  std::optional<T> take(Outcome<T> outcome) {
+    if (failure_) throw InternalError("a step ran after its chain had failed");
+    switch (outcome.kind()) {
+      case OutcomeKind::Success:
+        return std::move(outcome).value();
+      case OutcomeKind::Warning: {
+        warned_ = true;
+        std::optional<T> value(std::move(outcome.value()));
+        warnings_ = detail::joinMessages(std::move(warnings_), std::move(outcome).warnings());
+        return value;
+      }
+      case OutcomeKind::Failure:
+        break;
+    }
+    Messages errors = std::move(outcome).errors();
+    failure_ = Failure{std::move(errors),
+                       detail::joinMessages(std::move(warnings_), std::move(outcome).warnings())};
+    return std::nullopt;
+  }
+
+  bool failed() const { return failure_.has_value(); }
+
+  /// The failure that ended the chain: its errors, and the warnings gathered
+  /// before it followed by its own. Converts to an outcome of any value type.
+  Failure failure() && {
+    if (!failure_) throw InternalError("a chain that did not fail was asked for its failure");
+    return std::move(*failure_);
+  }
+
+  /// The end of a chain that did not fail: a Warning with every gathered
+  /// warning when any step warned (even with none), else a Success.
+  template <typename T>
+  Outcome<std::decay_t<T>> finish(T&& value) && {
+    if (failure_) return std::move(*failure_);
+    if (warned_) return Warning<std::decay_t<T>>{std::move(warnings_), std::forward<T>(value)};
+    return Success<std::decay_t<T>>{std::forward<T>(value)};
+  }
+
+ private:
+  bool warned_ = false;
+  Messages warnings_;
+  std::optional<Failure> failure_;
+};
+
 // ---------------------------------------------------------------------------
 // Conversions.
 
@@ -421,14 +481,20 @@ Outcome<T> warnNothing(std::optional<T> value) {
   return Warning<T>{{std::string(encounteredNothing)}, T{}};
 }
 
-/// A "value or error text" result of a reader: a class with hasValue(),
-/// value() and error(), or std::variant<std::string, T> (error first).
+/// A "value or error text" result of a reader: a class with ok() (or
+/// hasValue()), value() and error(), or std::variant<std::string, T> (error first).
 template <typename R>
 concept ValueOrErrorClass = requires(R& r) {
-  { r.hasValue() } -> std::convertible_to<bool>;
   r.value();
   { r.error() } -> std::convertible_to<std::string>;
-};
+}
+&&(
+    requires(const R& r) {
+      { r.ok() } -> std::convertible_to<bool>;
+    } ||
+    requires(const R& r) {
+      { r.hasValue() } -> std::convertible_to<bool>;
+    });
 
 namespace detail {
 
@@ -438,7 +504,13 @@ struct ReadResult;
 template <ValueOrErrorClass R>
 struct ReadResult<R> {
   using Value = std::remove_cvref_t<decltype(std::declval<R&>().value())>;
-  static bool hasValue(const R& r) { return r.hasValue(); }
+  static bool hasValue(const R& r) {
+    if constexpr (requires { r.ok(); }) {
+      return r.ok();
+    } else {
+      return r.hasValue();
+    }
+  }
   static Value value(R& r) { return std::move(r.value()); }
   static std::string error(R& r) { return std::string(std::move(r.error())); }
 };

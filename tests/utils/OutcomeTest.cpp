@@ -157,6 +157,26 @@ TEST(Outcome, CombinationApplicationAndSequencingJoinMessagesInOrder) {
   }
 }
 
+TEST(OutcomeSteps, StepChainSequencesLikeAndThen) {
+  for (const JoinCase& c : joinCases()) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&]() -> Texts {
+      StepChain chain;
+      auto first = chain.take(c.first);
+      if (!first) return std::move(chain).failure();
+      EXPECT_TRUE(c.continued);
+      auto second = chain.take(c.second);
+      if (!second) return std::move(chain).failure();
+      return std::move(chain).finish(std::move(*second));
+    };
+    EXPECT_EQ(run(), c.sequenced);
+  }
+  StepChain chain;
+  EXPECT_FALSE(chain.take(Outcome<int>(Failure{{"e"}, {}})));
+  EXPECT_TRUE(chain.failed());
+  EXPECT_THROW((void)chain.take(Outcome<int>(Success{1})), InternalError);
+}
+
 TEST(Outcome, EmptyOutcomeIsNeutralForCombination) {
   for (const JoinCase& c : joinCases()) {
     SCOPED_TRACE(c.name);
@@ -264,6 +284,15 @@ struct FakeRead {
   const std::string& error() const { return e; }
 };
 
+// The same with ok() in place of hasValue().
+struct OkRead {
+  std::optional<std::string> v;
+  std::string e;
+  bool ok() const { return v.has_value(); }
+  std::string& value() { return *v; }
+  const std::string& error() const { return e; }
+};
+
 TEST(OutcomeConversions, TurnOptionalsAndReadResultsIntoOutcomes) {
   using Read = std::variant<std::string, int>;
   struct Case {
@@ -288,6 +317,8 @@ TEST(OutcomeConversions, TurnOptionalsAndReadResultsIntoOutcomes) {
       {show(warnLeft(Read(std::string("m")))), R"(Warning ["Encountered Left: m"] 0)"},
       {show(skipLeft(Read(5))), "Success [5]"},
       {show(skipLeft(FakeRead{5, ""})), "Success [5]"},
+      {show(warnLeft(OkRead{{}, "gone"})), R"(Warning ["Encountered Left: gone"] "")"},
+      {show(failLeft(OkRead{"text", ""})), R"(Success "text")"},
       {show(skipLeft(Read(std::string("m")))), R"(Warning ["Encountered Left: m"] [])"},
   };
   for (const Case& c : cases) {
