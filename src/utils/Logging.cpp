@@ -10,6 +10,7 @@
 
 #include "utils/IO.h"
 #include "utils/InternalError.h"
+#include "utils/Json.h"
 #include "utils/Text.h"
 
 namespace fendo::utils {
@@ -68,6 +69,12 @@ std::optional<LogLevel> parseLogLevel(std::string_view text) {
   skipSpace();
   if (pos != text.size()) return std::nullopt;
   return level;
+}
+
+LogLevel parseLogLevelJson(const JsonCursor& cursor) {
+  static constexpr std::array<std::string_view, allLogLevels.size()> names = {
+      "None", "Fail", "Step", "Warn", "Info", "Full"};
+  return allLogLevels[cursor.asTag(logLevelTypeName, names)];
 }
 
 Logger::Logger(LogMode mode, LogLevel level, std::ostream* out)

@@ -25,6 +25,17 @@ std::string_view logLevelName(LogLevel level);
 /// it ("( Info )"); case-sensitive, no abbreviations.
 std::optional<LogLevel> parseLogLevel(std::string_view text);
 
+class JsonCursor;
+
+/// The type name that the configuration decoder's messages give a level.
+inline constexpr std::string_view logLevelTypeName = "Fendo.Utils.Logging.LogLevel";
+
+/// Decodes a configuration value that must be exactly one level name
+/// ("Info"): no trimming, case counts. Refuses other texts with "parsing
+/// Fendo.Utils.Logging.LogLevel failed, expected one of the tags [...], but
+/// found tag \"...\"" and other kinds with "..., expected String, but encountered <kind>".
+LogLevel parseLogLevelJson(const JsonCursor& cursor);
+
 /// Where a division's log goes: standard output, or appended to a file.
 struct LogMode {
   std::optional<std::string> file;  // empty: standard output

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "utils/Json.h"
+#include "utils/Yaml.h"
+
 namespace fendo::utils {
 namespace {
 
@@ -103,6 +106,62 @@ TEST(Logging, FileDestinationIsDeletedThenAppended) {
   runWithLogger(LogMode::toFile(dir.string()), LogLevel::None, [](Logger&) { return 0; }, &out);
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Logging, DecodesConfiguredLevelNamesOnly) {
+  for (LogLevel level : allLogLevels) {
+    const auto decoded = decodeJson(JsonValue(std::string(logLevelName(level))), parseLogLevelJson);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded.value(), level);
+  }
+  const std::string tags =
+      "Error in $: parsing Fendo.Utils.Logging.LogLevel failed, expected one of the tags "
+      "[\"None\",\"Fail\",\"Step\",\"Warn\",\"Info\",\"Full\"], but found tag ";
+  const std::string kind =
+      "Error in $: parsing Fendo.Utils.Logging.LogLevel failed, expected String, but encountered ";
+  struct Case {
+    JsonValue value;
+    std::string error;
+  };
+  const Case cases[] = {
+      {JsonValue("Debug"), tags + "\"Debug\""},
+      {JsonValue("info"), tags + "\"info\""},
+      {JsonValue("INFO"), tags + "\"INFO\""},
+      {JsonValue("Info "), tags + "\"Info \""},
+      {JsonValue(" Info"), tags + "\" Info\""},
+      {JsonValue("(Info)"), tags + "\"(Info)\""},
+      {JsonValue(""), tags + "\"\""},
+      {JsonValue("\xC3\x8Dnfo"), tags + "\"\\205nfo\""},
+      {JsonValue("In\"fo"), tags + "\"In\\\"fo\""},
+      {JsonValue("4"), tags + "\"4\""},
+      {JsonValue(JsonNumber(4)), kind + "Number"},
+      {JsonValue(true), kind + "Boolean"},
+      {JsonValue(JsonValue::Array{JsonValue("Info")}), kind + "Array"},
+      {JsonValue(JsonValue::Object{}), kind + "Object"},
+      {JsonValue(), kind + "Null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto decoded = decodeJson(c.value, parseLogLevelJson);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), c.error);
+  }
+}
+
+TEST(Logging, RefusedConfiguredLevelIsLocatedUnderSettings) {
+  const auto decodeSettingsLevel = [](const JsonCursor& root) {
+    return root.asObject("RunConfigs")
+        .required("settings", [](const JsonCursor& s) {
+          return s.asObject("Settings").optionalOr("logLevel", parseLogLevelJson, LogLevel::Info);
+        });
+  };
+  EXPECT_EQ(decodeYamlText("settings: {logLevel: None}", decodeSettingsLevel).value(), LogLevel::None);
+  EXPECT_EQ(decodeYamlText("settings: {logLevel: ~}", decodeSettingsLevel).value(), LogLevel::Info);
+  EXPECT_EQ(decodeYamlText("settings:\n  logLevel: Debug\n", decodeSettingsLevel).error(),
+            "AesonException \"Error in $.settings.logLevel: parsing Fendo.Utils.Logging.LogLevel "
+            "failed, expected one of the tags "
+            "[\\\"None\\\",\\\"Fail\\\",\\\"Step\\\",\\\"Warn\\\",\\\"Info\\\",\\\"Full\\\"], "
+            "but found tag \\\"Debug\\\"\"");
 }
 
 }  // namespace

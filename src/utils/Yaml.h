@@ -1,0 +1,65 @@
+// Reading YAML and JSON input (files or texts) into JSON values, and through
+// a decoder into records, with Fendo's error texts for every failure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "utils/Json.h"
+#include "utils/Result.h"
+
+namespace fendo::utils {
+
+/// Most levels of nested mappings and sequences a document may have; deeper
+/// input is refused rather than risking the stack of later recursive steps.
+inline constexpr std::size_t kMaxYamlDepth = 1000;
+/// Most values (plus text bytes) that aliases may add to a document, so that
+/// a few lines of nested aliases cannot demand unbounded work downstream.
+inline constexpr std::size_t kMaxYamlAliasExpansion = std::size_t{1} << 24;
+
+/// Reads the file at `path` (used as given) into one value. A file without a
+/// document gives null. On failure the error text, such as
+/// InvalidYaml (Just (YamlException "Yaml file not found: x.yaml")).
+Result<JsonValue> readYamlValue(const std::string& path);
+
+/// The same for a YAML or JSON text held in memory.
+Result<JsonValue> parseYamlText(std::string_view text);
+
+/// The error text of a decoder failure: AesonException "Error in $...: ...".
+std::string decodingErrorText(const JsonDecodeError& error);
+
+/// Decodes an already read value; a decoder failure gives decodingErrorText.
+template <typename Decode>
+auto decodeYamlValue(const JsonValue& value, Decode&& decode)
+    -> Result<std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>> {
+  using T = std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>;
+  auto decoded = decodeJsonLocated(value, std::forward<Decode>(decode));
+  if (decoded.index() == 1) return Result<T>::failure(decodingErrorText(std::get<1>(decoded)));
+  return Result<T>::success(std::get<0>(std::move(decoded)));
+}
+
+/// Reads a YAML or JSON file and decodes its value into a record; every
+/// failure (file, syntax, document structure, decoding) is the error text.
+template <typename Decode>
+auto readFromYaml(const std::string& path, Decode&& decode)
+    -> Result<std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>> {
+  using T = std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>;
+  Result<JsonValue> value = readYamlValue(path);
+  if (!value) return Result<T>::failure(value.error());
+  return decodeYamlValue(value.value(), std::forward<Decode>(decode));
+}
+
+/// readFromYaml for a text held in memory.
+template <typename Decode>
+auto decodeYamlText(std::string_view text, Decode&& decode)
+    -> Result<std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>> {
+  using T = std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>;
+  Result<JsonValue> value = parseYamlText(text);
+  if (!value) return Result<T>::failure(value.error());
+  return decodeYamlValue(value.value(), std::forward<Decode>(decode));
+}
+
+}  // namespace fendo::utils

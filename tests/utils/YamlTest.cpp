@@ -1,0 +1,222 @@
+// Tests of YAML reading: scalar typing, mappings, aliases, documents, limits
+// and the exact error texts of failed reads.
+#include "utils/Yaml.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "utils/IO.h"
+
+namespace fendo::utils {
+namespace {
+
+std::string readText(std::string_view yaml) {
+  Result<JsonValue> value = parseYamlText(yaml);
+  return value.ok() ? value.value().dump() : value.error();
+}
+
+TEST(YamlTest, TypesScalarsByStyleAndText) {
+  struct Case {
+    std::string_view yaml;
+    std::string json;
+  };
+  const Case cases[] = {
+      // null
+      {"v: null", "null"}, {"v: Null", "null"}, {"v: NULL", "null"}, {"v: ~", "null"},
+      {"v:", "null"}, {"v: nULL", "\"nULL\""}, {"v: 'null'", "\"null\""},
+      // Booleans: lower, upper or capitalised only
+      {"v: y", "true"}, {"v: Y", "true"}, {"v: yes", "true"}, {"v: On", "true"},
+      {"v: TRUE", "true"}, {"v: True", "true"}, {"v: yEs", "\"yEs\""},
+      {"v: n", "false"}, {"v: no", "false"}, {"v: Off", "false"}, {"v: FALSE", "false"},
+      {"v: 'yes'", "\"yes\""}, {"v: \"no\"", "\"no\""}, {"v: !!str true", "\"true\""},
+      // numbers
+      {"v: 0x1F", "31"}, {"v: 0o17", "15"}, {"v: 0X1F", "\"0X1F\""}, {"v: 0x", "\"0x\""},
+      {"v: 0o8", "\"0o8\""}, {"v: -0x1", "\"-0x1\""}, {"v: 42", "42"}, {"v: -1.5e3", "-1.5e3"},
+      {"v: +7", "7"}, {"v: 1.", "1"}, {"v: .5", "\".5\""}, {"v: 1e", "\"1e\""},
+      {"v: 007", "7"}, {"v: 1_000", "\"1_000\""}, {"v: .inf", "\".inf\""},
+      {"v: '42'", "\"42\""},
+      {"v: 0xFFFFFFFFFFFFFFFFFFFF", "1208925819614629174706175"},
+      // block scalars: literal ones are typed, folded ones are texts
+      {"v: |-\n  12\n", "12"}, {"v: |\n  12\n", "\"12\\n\""}, {"v: >-\n  12\n", "\"12\""},
+      // keys are texts whatever they look like
+      {"{1: a, true: b, ~: c}", "{\"1\":\"a\",\"true\":\"b\",\"~\":\"c\"}"},
+      // plain texts
+      {"v: Info", "\"Info\""}, {"v: None", "\"None\""}, {"v: \xC3\xBC", "\"\xC3\xBC\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    const std::string text = readText(c.yaml);
+    if (c.yaml.starts_with("v:")) {
+      EXPECT_EQ(text, "{\"v\":" + c.json + "}");
+    } else {
+      EXPECT_EQ(text, c.json);
+    }
+  }
+}
+
+TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
+  struct Case {
+    std::string_view yaml;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"", "null"},
+      {"# only a comment\n", "null"},
+      {"---\n", "null"},
+      {"{a: 1, a: 2}", "{\"a\":2}"},
+      {"a: &x [1, 2]\nb: *x", "{\"a\":[1,2],\"b\":[1,2]}"},
+      {"a: {<<: {x: 1, y: 2}, y: 3}", "{\"a\":{\"x\":1,\"y\":3}}"},
+      {"a: {y: 3, <<: {x: 1, y: 2}}", "{\"a\":{\"x\":1,\"y\":3}}"},
+      {"b: &B {x: 1, y: 1}\nc: &C {y: 2, z: 2}\nd: {<<: [*B, *C], x: 0}",
+       "{\"b\":{\"x\":1,\"y\":1},\"c\":{\"y\":2,\"z\":2},\"d\":{\"x\":0,\"y\":1,\"z\":2}}"},
+      {"a: {<<: 5}", "{\"a\":{\"<<\":5}}"},
+      // an anchored key marks its text; an alias to it may stand as a key
+      {"{&k 1: a, v: *k}", "{\"1\":\"a\",\"v\":\"1\"}"},
+      {"- &a b\n- {*a : 1}", "[\"b\",{\"b\":1}]"},
+      {"[a, [b, {c: d}]]", "[\"a\",[\"b\",{\"c\":\"d\"}]]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    EXPECT_EQ(readText(c.yaml), c.json);
+  }
+}
+
+TEST(YamlTest, JsonAndYamlOfOneStructureGiveOneValue) {
+  const Result<JsonValue> json =
+      parseYamlText(R"({"divisionId": "d1", "transcript": [{"sectionId": "s", "n": 1.5, "ok": true}]})");
+  const Result<JsonValue> yaml =
+      parseYamlText("divisionId: d1\ntranscript:\n  - sectionId: s\n    n: 1.50\n    ok: true\n");
+  ASSERT_TRUE(json.ok() && yaml.ok());
+  EXPECT_EQ(json.value(), yaml.value());
+}
+
+TEST(YamlTest, RefusesBadDocumentsWithTheirErrorTexts) {
+  struct Case {
+    std::string_view yaml;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a: 1\n---\nb: 2", "MultipleDocuments"},
+      {"--- 1\n--- 2\n", "MultipleDocuments"},
+      {"a: *x", "UnknownAlias {_anchorName = \"x\"}"},
+      {"a: &x [*x]", "UnknownAlias {_anchorName = \"x\"}"},
+      {"? [a]\n: 1", "NonStringKey \"$\""},
+      {"a:\n  - {? {b: c} : 1}", "NonStringKey \"$.a[0]\""},
+      {"x: &k [1]\n*k : 2", "NonStringKeyAlias \"k\" [1]"},
+      {"a: b: c",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"mapping values are not allowed in "
+       "this context\", yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 4, yamlLine = "
+       "0, yamlColumn = 4}}))"},
+      {"key: [1, 2",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"did not find expected ',' or ']'\", "
+       "yamlContext = \"while parsing a flow sequence\", yamlProblemMark = YamlMark {yamlIndex = "
+       "10, yamlLine = 1, yamlColumn = 0}}))"},
+      {"\xFF",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid leading UTF-8 octet\", "
+       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 0, yamlLine = 0, yamlColumn = "
+       "0}}))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    EXPECT_EQ(readText(c.yaml), c.error);
+  }
+}
+
+TEST(YamlTest, BoundsNestingDepth) {
+  const std::string deep(kMaxYamlDepth + 1, '[');
+  EXPECT_EQ(readText(deep), "OtherParseException YAML nesting deeper than 1000 levels");
+  const std::string fine = std::string(kMaxYamlDepth, '[') + std::string(kMaxYamlDepth, ']');
+  EXPECT_TRUE(parseYamlText(fine).ok());
+}
+
+TEST(YamlTest, BoundsAliasExpansion) {
+  // Ten levels of ten aliases each would stand for 10^10 values.
+  std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string prev = "*a" + std::to_string(i - 1);
+    bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
+    for (int j = 0; j < 10; ++j) bomb += (j ? ", " : "") + prev;
+    bomb += "]\n";
+  }
+  EXPECT_EQ(readText(bomb), "OtherParseException YAML aliases expand to more than 16777216 values");
+  // Moderate reuse is fine and shares the aliased value.
+  EXPECT_TRUE(parseYamlText("a: &a [1, 2]\nb: [*a, *a, *a]").ok());
+}
+
+class YamlFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("fendo-yaml-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string file(const std::string& name, std::string_view text) {
+    const std::string path = (dir_ / name).string();
+    writeUtf8(path, text);
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+struct Named {
+  std::string name;
+  bool operator==(const Named&) const = default;
+};
+
+Named decodeNamed(const JsonCursor& cursor) {
+  return Named{cursor.asObject("Named").required("name", decodeText)};
+}
+
+TEST_F(YamlFileTest, ReadsAndDecodesAFile) {
+  const auto result = readFromYaml(file("n.yaml", "name: Fendo\nextra: [1]\n"), decodeNamed);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), Named{"Fendo"});
+  const auto json = readFromYaml(file("n.json", "{\"name\": \"Fendo\"}"), decodeNamed);
+  EXPECT_EQ(json.value(), Named{"Fendo"});
+}
+
+TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const std::string missing = (dir_ / "no such \xC3\xBC.yaml").string();
+  const std::vector<Case> cases = {
+      {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
+                    "/no such \\252.yaml\"))"},
+      {std::string("a\0b", 3), "InvalidYaml (Just (YamlException \"Yaml file not found: a\\NULb\"))"},
+      {file("empty.yaml", ""),
+       "AesonException \"Error in $: parsing Named failed, expected Object, but encountered Null\""},
+      {file("two.yaml", "name: a\n---\nname: b\n"), "MultipleDocuments"},
+      {file("key.yaml", "{nom: x}"), "AesonException \"Error in $: key \\\"name\\\" not found\""},
+      {file("kind.yaml", "name: y"),
+       "AesonException \"Error in $.name: parsing Text failed, expected String, but encountered "
+       "Boolean\""},
+      {dir_.string(),
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"input error\", yamlContext = \"\", "
+       "yamlProblemMark = YamlMark {yamlIndex = 0, yamlLine = 0, yamlColumn = 0}}))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto result = readFromYaml(c.path, decodeNamed);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), c.error);
+  }
+}
+
+TEST(YamlDecodeTextTest, DecodesATextHeldInMemory) {
+  EXPECT_EQ(decodeYamlText("name: x", decodeNamed).value(), Named{"x"});
+  EXPECT_EQ(decodeYamlText("name: [x]", decodeNamed).error(),
+            "AesonException \"Error in $.name: parsing Text failed, expected String, but "
+            "encountered Array\"");
+}
+
+}  // namespace
+}  // namespace fendo::utils
