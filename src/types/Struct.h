@@ -1,0 +1,214 @@
+// Token structures: tokens nested in additions, deletions, paragraph ranges
+// and XML element ranges, with their mapping, equality and text form.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "types/Token.h"
+#include "utils/InternalError.h"
+
+namespace fendo::types {
+
+/// How deep ranges may nest. Every walk over structures recurses once per
+/// level, so the transcription parser refuses deeper nesting with a clear
+/// message before a structure this deep is ever built.
+inline constexpr std::size_t maxRangeDepth = 256;
+
+/// The kind of a range, in constructor order.
+enum class RangeKind : std::uint8_t { Added, Deleted, Para, XmlRange };
+
+template <class A>
+struct Struct;
+
+/// A range of structure nodes. `Added`, `Deleted` and `Para` carry an
+/// optional attribution (the name of a `Para`) and at least one child; an
+/// `XmlRange` carries its element's context and any number of children.
+/// Build ranges with added/deleted/para/xmlRange, which keep these rules.
+template <class A>
+struct Range {
+  RangeKind kind = RangeKind::XmlRange;
+  std::optional<std::string> attribution;  // Added, Deleted, Para only
+  A ann;
+  Context context;  // XmlRange only
+  std::vector<Struct<A>> children;
+
+  [[nodiscard]] bool isXml() const noexcept { return kind == RangeKind::XmlRange; }
+
+  /// Same kind, then the fields in order: attribution, annotation, context, children.
+  friend bool operator==(const Range&, const Range&) = default;
+};
+
+/// A structure node: one token or one range.
+template <class A>
+struct Struct {
+  using Annotation = A;
+
+  std::variant<Tok<A>, Range<A>> node;
+
+  Struct(Tok<A> tok) : node(std::move(tok)) {}      // NOLINT: a token is a structure
+  Struct(Range<A> range) : node(std::move(range)) {}  // NOLINT: so is a range
+
+  [[nodiscard]] bool isTok() const noexcept { return node.index() == 0; }
+  /// The token or range held, or null when the node holds the other.
+  [[nodiscard]] const Tok<A>* tok() const noexcept { return std::get_if<0>(&node); }
+  [[nodiscard]] const Range<A>* range() const noexcept { return std::get_if<1>(&node); }
+  [[nodiscard]] Tok<A>* tok() noexcept { return std::get_if<0>(&node); }
+  [[nodiscard]] Range<A>* range() noexcept { return std::get_if<1>(&node); }
+
+  friend bool operator==(const Struct&, const Struct&) = default;
+};
+
+using IdRange = Range<IdAnnotation>;
+using IdStruct = Struct<IdAnnotation>;
+
+namespace detail {
+template <class A>
+void requireChildren(const std::vector<Struct<A>>& children, const char* what) {
+  if (children.empty()) {
+    throw utils::InternalError(std::string(what) + ": a range needs at least one child");
+  }
+}
+}  // namespace detail
+
+/// An addition; its children must not be empty (InternalError otherwise).
+template <class A>
+[[nodiscard]] Range<A> added(std::optional<std::string> attribution, A ann,
+                             std::vector<Struct<A>> children) {
+  detail::requireChildren(children, "Added");
+  return Range<A>{RangeKind::Added, std::move(attribution), std::move(ann), Context{},
+                  std::move(children)};
+}
+
+/// A deletion; its children must not be empty (InternalError otherwise).
+template <class A>
+[[nodiscard]] Range<A> deleted(std::optional<std::string> attribution, A ann,
+                               std::vector<Struct<A>> children) {
+  detail::requireChildren(children, "Deleted");
+  return Range<A>{RangeKind::Deleted, std::move(attribution), std::move(ann), Context{},
+                  std::move(children)};
+}
+
+/// A paragraph range with its optional name; children must not be empty.
+template <class A>
+[[nodiscard]] Range<A> para(std::optional<std::string> name, A ann,
+                            std::vector<Struct<A>> children) {
+  detail::requireChildren(children, "Para");
+  return Range<A>{RangeKind::Para, std::move(name), std::move(ann), Context{},
+                  std::move(children)};
+}
+
+/// An XML element with content; it may have no children.
+template <class A>
+[[nodiscard]] Range<A> xmlRange(A ann, Context context, std::vector<Struct<A>> children) {
+  return Range<A>{RangeKind::XmlRange, std::nullopt, std::move(ann), std::move(context),
+                  std::move(children)};
+}
+
+// ---------------------------------------------------------------------------
+// Mapping over annotations: same shape, every annotation replaced.
+
+/// The annotation type that f makes of an annotation of type A.
+template <class A, class F>
+using MappedAnnotation = std::decay_t<std::invoke_result_t<F&, const A&>>;
+
+template <class A, class F>
+[[nodiscard]] Range<MappedAnnotation<A, F>> mapAnnotations(F&& f, const Range<A>& range);
+
+/// The structure with f applied to every annotation, at every depth.
+template <class A, class F>
+[[nodiscard]] Struct<MappedAnnotation<A, F>> mapAnnotations(F&& f, const Struct<A>& s) {
+  if (const Tok<A>* tok = s.tok()) return mapAnnotations(f, *tok);
+  return mapAnnotations(f, *s.range());
+}
+
+template <class A, class F>
+Range<MappedAnnotation<A, F>> mapAnnotations(F&& f, const Range<A>& range) {
+  using B = MappedAnnotation<A, F>;
+  std::vector<Struct<B>> children;
+  children.reserve(range.children.size());
+  for (const Struct<A>& child : range.children) children.push_back(mapAnnotations(f, child));
+  return Range<B>{range.kind, range.attribution, f(range.ann), range.context,
+                  std::move(children)};
+}
+
+/// Maps every structure of a list.
+template <class A, class F>
+[[nodiscard]] std::vector<Struct<MappedAnnotation<A, F>>> mapAnnotations(
+    F&& f, const std::vector<Struct<A>>& list) {
+  std::vector<Struct<MappedAnnotation<A, F>>> out;
+  out.reserve(list.size());
+  for (const Struct<A>& s : list) out.push_back(mapAnnotations(f, s));
+  return out;
+}
+
+/// Every annotation replaced by `ann`.
+template <class B, class A>
+[[nodiscard]] Struct<B> setAnnotations(const B& ann, const Struct<A>& s) {
+  return mapAnnotations([&ann](const A&) { return ann; }, s);
+}
+template <class B, class A>
+[[nodiscard]] Range<B> setAnnotations(const B& ann, const Range<A>& range) {
+  return mapAnnotations([&ann](const A&) { return ann; }, range);
+}
+
+// ---------------------------------------------------------------------------
+// Text forms (diagnostic only)
+
+template <class A>
+void showsPrec(std::string& out, int prec, const Range<A>& range);
+
+/// "S " and the token, or "R " and the range, each at precedence 11.
+template <class A>
+void showsPrec(std::string& out, int prec, const Struct<A>& s) {
+  const bool paren = prec >= appPrec;
+  if (paren) out += '(';
+  if (const Tok<A>* tok = s.tok()) {
+    out += "S ";
+    showsPrec(out, appPrec, *tok);
+  } else {
+    out += "R ";
+    showsPrec(out, appPrec, *s.range());
+  }
+  if (paren) out += ')';
+}
+
+/// Added/Deleted/Para: the optional text, the annotation and the children as
+/// "(first :| [rest])"; XmlRange: annotation, context and the children list.
+template <class A>
+void showsPrec(std::string& out, int prec, const Range<A>& range) {
+  static constexpr std::string_view names[] = {"Added ", "Deleted ", "Para ", "XmlRange "};
+  const bool paren = prec >= appPrec;
+  if (paren) out += '(';
+  out += names[static_cast<std::size_t>(range.kind)];
+  if (range.isXml()) {
+    showsPrec(out, appPrec, range.ann);
+    out += ' ';
+    showsPrec(out, appPrec, range.context);
+    out += ' ';
+    showList(out, range.children);
+  } else {
+    showsPrec(out, appPrec, range.attribution);
+    out += ' ';
+    showsPrec(out, appPrec, range.ann);
+    out += " (";
+    detail::requireChildren(range.children, "showsPrec");
+    // The first child stands at the precedence of ":|" (6), so it is bare.
+    showsPrec(out, 6, range.children.front());
+    out += " :| [";
+    for (std::size_t i = 1; i < range.children.size(); ++i) {
+      if (i > 1) out += ',';
+      showsPrec(out, 0, range.children[i]);
+    }
+    out += "])";
+  }
+  if (paren) out += ')';
+}
+
+}  // namespace fendo::types

@@ -1,0 +1,53 @@
+// Token operations: the identifier step of the numbering.
+#include "types/TokenOps.h"
+
+#include <charconv>
+
+namespace fendo::types {
+
+namespace {
+
+void appendDecimal(std::string& out, std::int64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix, const NumState& state,
+                                           TokKind kind, bool clauseEnd) {
+  std::string id;
+  id.reserve(dashedPrefix.size() + 16);
+  id += dashedPrefix;
+  NumState next = state;
+  switch (kind) {
+    case TokKind::WordTok:
+    case TokKind::AnchorTok:
+      appendDecimal(id, state.clause);
+      id += '-';
+      appendDecimal(id, state.word + 1);
+      // An anchor closes a clause as a clause end does.
+      next = kind == TokKind::WordTok ? NumState{state.clause, state.word + 1, 0, state.other}
+                                      : NumState{state.clause + 1, 0, 0, state.other};
+      break;
+    case TokKind::PcTok:
+      appendDecimal(id, state.clause);
+      id += '-';
+      appendDecimal(id, state.word);
+      id += 'p';
+      appendDecimal(id, state.punct + 1);
+      next = clauseEnd ? NumState{state.clause + 1, 0, 0, state.other}
+                       : NumState{state.clause, state.word, state.punct + 1, state.other};
+      break;
+    case TokKind::TodoTok:
+    case TokKind::XmlTok:
+      id += 'o';
+      appendDecimal(id, state.other + 1);
+      ++next.other;
+      break;
+  }
+  return {std::move(id), next};
+}
+
+}  // namespace fendo::types

@@ -1,0 +1,398 @@
+// Token operations over structures and token lists: flattening, resolution
+// of authorial changes, word lists, clauses, word steps and numbering.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "types/Standoff.h"
+#include "types/Struct.h"
+
+namespace fendo::types {
+
+// ---------------------------------------------------------------------------
+// Token lists
+
+/// The tokens of a list of structures in document order, as they are: the
+/// contents of additions and XML ranges in place, those of deletions and
+/// `Para` ranges left out; ranges give no token of their own.
+template <class A>
+[[nodiscard]] std::vector<Tok<A>> getIdToks(const std::vector<Struct<A>>& list) {
+  std::vector<Tok<A>> out;
+  out.reserve(list.size());
+  // An explicit stack keeps deep nesting off the call stack.
+  struct Frame {
+    const std::vector<Struct<A>>* list;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&list, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Struct<A>& s = (*top.list)[top.next++];
+    if (const Tok<A>* tok = s.tok()) {
+      out.push_back(*tok);
+    } else if (const Range<A>& range = *s.range();
+               range.kind == RangeKind::Added || range.kind == RangeKind::XmlRange) {
+      stack.push_back({&range.children, 0});
+    }
+  }
+  return out;
+}
+
+/// A second name of getIdToks.
+template <class A>
+[[nodiscard]] std::vector<Tok<A>> getToks(const std::vector<Struct<A>>& list) {
+  return getIdToks(list);
+}
+
+// ---------------------------------------------------------------------------
+// Authorial changes
+
+namespace detail {
+template <class A>
+void resolveChangesInto(std::vector<Struct<A>>& out, std::vector<Struct<A>>&& list) {
+  for (Struct<A>& s : list) {
+    Range<A>* range = s.range();
+    if (range == nullptr) {
+      out.push_back(std::move(s));
+      continue;
+    }
+    const bool attributed = range->attribution.has_value();
+    switch (range->kind) {
+      case RangeKind::Added:
+        if (!attributed) resolveChangesInto(out, std::move(range->children));
+        break;
+      case RangeKind::Deleted:
+        if (attributed) resolveChangesInto(out, std::move(range->children));
+        break;
+      case RangeKind::Para:
+        if (!attributed) {
+          std::vector<Struct<A>> children;
+          resolveChangesInto(children, std::move(range->children));
+          if (!children.empty()) {
+            range->children = std::move(children);
+            out.push_back(std::move(s));
+          }
+        }
+        break;
+      case RangeKind::XmlRange: {
+        std::vector<Struct<A>> children;
+        resolveChangesInto(children, std::move(range->children));
+        range->children = std::move(children);
+        out.push_back(std::move(s));
+        break;
+      }
+    }
+  }
+}
+}  // namespace detail
+
+/// The author's text: unattributed additions and attributed deletions are
+/// carried out (their children spliced in), attributed additions and
+/// unattributed deletions vanish with their children, an attributed `Para`
+/// vanishes, an unattributed one stays unless no child is left, XML ranges
+/// stay even when emptied. Only the presence of an attribution counts.
+template <class A>
+[[nodiscard]] std::vector<Struct<A>> removeAuthoredChanges(std::vector<Struct<A>> list) {
+  std::vector<Struct<A>> out;
+  out.reserve(list.size());
+  detail::resolveChangesInto(out, std::move(list));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Word lists and clauses
+
+/// The words and anchors of a numbered token list under their identifiers,
+/// in order; an anchor stands as the empty word. Other tokens give nothing.
+template <class C>
+[[nodiscard]] std::vector<WithId<W>> extractWs(const std::vector<Tok<std::pair<std::string, C>>>& toks) {
+  std::vector<WithId<W>> out;
+  out.reserve(toks.size());
+  for (const auto& tok : toks) {
+    if (const W* word = tok.word()) {
+      out.push_back(WithId<W>{tok.ann.first, *word});
+    } else if (tok.isAnchor()) {
+      out.push_back(WithId<W>{tok.ann.first, emptyWord()});
+    }
+  }
+  return out;
+}
+
+/// The token list cut after every clause end; the clauses joined give the
+/// list back, and no empty clause is made.
+template <class A>
+[[nodiscard]] std::vector<std::vector<Tok<A>>> splitClauses(const std::vector<Tok<A>>& toks) {
+  std::vector<std::vector<Tok<A>>> clauses;
+  std::vector<Tok<A>> current;
+  for (const Tok<A>& tok : toks) {
+    current.push_back(tok);
+    if (isClauseEnd(tok)) clauses.push_back(std::exchange(current, {}));
+  }
+  if (!current.empty()) clauses.push_back(std::move(current));
+  return clauses;
+}
+
+// ---------------------------------------------------------------------------
+// Words of structures (the normalisable elements of a structure)
+
+template <class A>
+void appendNormals(std::vector<W>& out, const Struct<A>& s);
+
+/// The words of a range in document order. Deletions and `Para` ranges list
+/// none, as they contribute no token to the collation.
+template <class A>
+void appendNormals(std::vector<W>& out, const Range<A>& range) {
+  if (range.kind == RangeKind::Deleted || range.kind == RangeKind::Para) return;
+  for (const Struct<A>& child : range.children) appendNormals(out, child);
+}
+
+template <class A>
+void appendNormals(std::vector<W>& out, const Struct<A>& s) {
+  if (const Tok<A>* tok = s.tok()) {
+    if (const W* word = tok->word()) out.push_back(*word);
+  } else {
+    appendNormals(out, *s.range());
+  }
+}
+
+template <class A>
+[[nodiscard]] std::vector<W> getNormalsStruct(const Struct<A>& s) {
+  std::vector<W> out;
+  appendNormals(out, s);
+  return out;
+}
+template <class A>
+[[nodiscard]] std::vector<W> getNormalsRange(const Range<A>& range) {
+  std::vector<W> out;
+  appendNormals(out, range);
+  return out;
+}
+/// FNormal of structures: the words listed by getNormalsStruct. Lists of
+/// structures take the list form of the interface.
+template <class A>
+[[nodiscard]] std::vector<W> getNormals(const Struct<A>& s) {
+  return getNormalsStruct(s);
+}
+
+template <class A, class F>
+void onWsInPlace(F& step, Struct<A>& s);
+
+/// Runs `step` (a W to a W) on the word of a word token; other tokens stay.
+template <class A, class F>
+void onWsInPlace(F& step, Tok<A>& tok) {
+  if (W* word = std::get_if<W>(&tok.body)) *word = step(std::move(*word));
+}
+
+template <class A, class F>
+void onWsInPlace(F& step, Range<A>& range) {
+  for (Struct<A>& child : range.children) onWsInPlace(step, child);
+}
+
+template <class A, class F>
+void onWsInPlace(F& step, Struct<A>& s) {
+  if (Tok<A>* tok = s.tok()) {
+    onWsInPlace(step, *tok);
+  } else {
+    onWsInPlace(step, *s.range());
+  }
+}
+
+/// The structure with `step` run once on every word, in document order and
+/// inside ranges of all four kinds; everything else keeps its fields. The
+/// step's own effects (logging, counting) happen in that order, and an
+/// exception from it ends the walk.
+template <class A, class F>
+[[nodiscard]] Struct<A> onWs(F&& step, Struct<A> s) {
+  onWsInPlace(step, s);
+  return s;
+}
+template <class A, class F>
+[[nodiscard]] Tok<A> onWsTok(F&& step, Tok<A> tok) {
+  onWsInPlace(step, tok);
+  return tok;
+}
+template <class A, class F>
+[[nodiscard]] Range<A> onWsRange(F&& step, Range<A> range) {
+  onWsInPlace(step, range);
+  return range;
+}
+template <class A, class F>
+[[nodiscard]] Struct<A> onNormalsM(F&& step, Struct<A> s) {
+  onWsInPlace(step, s);
+  return s;
+}
+// ---------------------------------------------------------------------------
+// Anchor readings
+
+/// The reading text of a range as a standoff anchor: "[Added]", "[Deleted]",
+/// "[Para]" or the element text.
+template <class A>
+[[nodiscard]] std::string rangeRdgValue(const Range<A>& range) {
+  switch (range.kind) {
+    case RangeKind::Added:
+      return std::string(addedText);
+    case RangeKind::Deleted:
+      return std::string(deletedText);
+    case RangeKind::Para:
+      return std::string(paraText);
+    case RangeKind::XmlRange:
+      break;
+  }
+  return elementText(range.context);
+}
+
+/// Appends one anchor reading for every token and every range of a numbered
+/// structure, in document order, deletions and `Para` ranges included.
+template <class C>
+void appendAnchorRds(std::vector<AnchorRd>& out, const Struct<std::pair<std::string, C>>& root) {
+  using A = std::pair<std::string, C>;
+  struct Frame {
+    const std::vector<Struct<A>>* list;
+    std::size_t next;
+  };
+  const auto visit = [&out](const Struct<A>& s) -> const Range<A>* {
+    if (const Tok<A>* tok = s.tok()) {
+      out.push_back(AnchorRd{tok->ann.first, rdgValue(*tok)});
+      return nullptr;
+    }
+    const Range<A>& range = *s.range();
+    out.push_back(AnchorRd{range.ann.first, rangeRdgValue(range)});
+    return &range;
+  };
+  const Range<A>* range = visit(root);
+  if (range == nullptr) return;
+  std::vector<Frame> stack{{&range->children, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    if (const Range<A>* inner = visit((*top.list)[top.next++])) {
+      stack.push_back({&inner->children, 0});
+    }
+  }
+}
+
+template <class C>
+[[nodiscard]] std::vector<AnchorRd> getAnchorRds(const Struct<std::pair<std::string, C>>& s) {
+  std::vector<AnchorRd> out;
+  appendAnchorRds(out, s);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+/// The counters of a numbering run: clause ends and anchors so far; words
+/// since the last clause end or anchor; punctuation since the last word;
+/// to-do tokens, XML tokens and ranges so far.
+struct NumState {
+  std::int64_t clause = 0;
+  std::int64_t word = 0;
+  std::int64_t punct = 0;
+  std::int64_t other = 0;
+
+  friend bool operator==(const NumState&, const NumState&) = default;
+};
+
+/// The identifier that the numbering makes for a token of this kind in this
+/// state, and the state after it. A word or anchor is "<prefix>c-w", a
+/// punctuation token "<prefix>c-wpN", a to-do or XML token "<prefix>oN".
+[[nodiscard]] std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix,
+                                                         const NumState& state, TokKind kind,
+                                                         bool clauseEnd);
+
+/// Numbers one token: a given identifier is kept, else one is made; the
+/// counters advance alike in both cases. The second annotation component
+/// passes unchanged.
+template <class C>
+[[nodiscard]] std::pair<Tok<std::pair<std::string, C>>, NumState> countTok(
+    std::string_view dashedPrefix, const NumState& state,
+    Tok<std::pair<std::optional<std::string>, C>> tok) {
+  auto [made, next] = nextTokId(dashedPrefix, state, tok.kind(), isClauseEnd(tok));
+  std::string id = tok.ann.first ? std::move(*tok.ann.first) : std::move(made);
+  return {Tok<std::pair<std::string, C>>{{std::move(id), std::move(tok.ann.second)},
+                                         std::move(tok.body)},
+          next};
+}
+
+template <class C>
+[[nodiscard]] std::pair<Struct<std::pair<std::string, C>>, NumState> countStruct(
+    std::string_view dashedPrefix, const NumState& state,
+    Struct<std::pair<std::optional<std::string>, C>> s);
+
+/// Numbers a range before its children: it takes the next "other" number;
+/// additions, deletions and `Para` ranges always get "<prefix>N", an XML
+/// range keeps a given identifier or gets "<prefix>oN".
+template <class C>
+[[nodiscard]] std::pair<Range<std::pair<std::string, C>>, NumState> countRange(
+    std::string_view dashedPrefix, const NumState& state,
+    Range<std::pair<std::optional<std::string>, C>> range) {
+  NumState next = state;
+  ++next.other;
+  std::string id(dashedPrefix);
+  if (range.kind == RangeKind::XmlRange) {
+    if (range.ann.first) {
+      id = std::move(*range.ann.first);
+    } else {
+      id += 'o';
+      id += std::to_string(next.other);
+    }
+  } else {
+    id += std::to_string(next.other);
+  }
+  std::vector<Struct<std::pair<std::string, C>>> children;
+  children.reserve(range.children.size());
+  for (auto& child : range.children) {
+    auto [numbered, after] = countStruct(dashedPrefix, next, std::move(child));
+    children.push_back(std::move(numbered));
+    next = after;
+  }
+  return {Range<std::pair<std::string, C>>{range.kind, std::move(range.attribution),
+                                           {std::move(id), std::move(range.ann.second)},
+                                           std::move(range.context), std::move(children)},
+          next};
+}
+
+template <class C>
+std::pair<Struct<std::pair<std::string, C>>, NumState> countStruct(
+    std::string_view dashedPrefix, const NumState& state,
+    Struct<std::pair<std::optional<std::string>, C>> s) {
+  if (auto* tok = s.tok()) {
+    auto [numbered, next] = countTok(dashedPrefix, state, std::move(*tok));
+    return {Struct<std::pair<std::string, C>>(std::move(numbered)), next};
+  }
+  auto [numbered, next] = countRange(dashedPrefix, state, std::move(*s.range()));
+  return {Struct<std::pair<std::string, C>>(std::move(numbered)), next};
+}
+
+/// Numbers every token and range of a list under `prefix` in one run from
+/// the state (0, 0, 0, 0), in document order. Identifiers are unique only
+/// within one run.
+template <class C>
+[[nodiscard]] std::vector<Struct<std::pair<std::string, C>>> countedWithIdPrefix(
+    std::string_view prefix, std::vector<Struct<std::pair<std::optional<std::string>, C>>> list) {
+  std::string dashed(prefix);
+  dashed += '-';
+  NumState state;
+  std::vector<Struct<std::pair<std::string, C>>> out;
+  out.reserve(list.size());
+  for (auto& s : list) {
+    auto [numbered, next] = countStruct(std::string_view(dashed), state, std::move(s));
+    out.push_back(std::move(numbered));
+    state = next;
+  }
+  return out;
+}
+
+}  // namespace fendo::types
