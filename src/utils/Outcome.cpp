@@ -1,7 +1,6 @@
-// Printing, logging and the text form of outcomes.
+// Printing and logging of outcomes.
 #include "utils/Outcome.h"
 
-#include <cmath>
 #include <ostream>
 
 namespace fendo::utils {
@@ -98,29 +97,6 @@ void logOutcomeSummary(Logger& log, std::string_view name, OutcomeKind kind, con
       });
       return;
   }
-}
-
-void showsPrec(std::string& out, int, const std::string& text) {
-  out += showText(text);
-}
-
-void showsPrec(std::string& out, int, bool value) {
-  out += value ? "True" : "False";
-}
-
-// Negative numbers (and -0.0, but not NaN) are parenthesised above precedence 6.
-void showsPrec(std::string& out, int prec, double value) {
-  const bool parens = prec > 6 && (value < 0 || (value == 0 && std::signbit(value)));
-  if (parens) out += '(';
-  out += showDouble(value);
-  if (parens) out += ')';
-}
-
-void showsPrec(std::string& out, int prec, float value) {
-  const bool parens = prec > 6 && (value < 0 || (value == 0 && std::signbit(value)));
-  if (parens) out += '(';
-  out += showFloat(value);
-  if (parens) out += ')';
 }
 
 void showsPrec(std::string& out, int, Unit) {

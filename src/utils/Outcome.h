@@ -5,7 +5,6 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -18,7 +17,7 @@
 
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
-#include "utils/Text.h"
+#include "utils/Show.h"
 
 namespace fendo::utils {
 
@@ -36,9 +35,10 @@ struct Success {
   T value;
   bool operator==(const Success&) const = default;
 };
-template <typename T>
-Success(T) -> Success<T>;
-Success(const char*)->Success<std::string>;
+// clang-format off
+template <typename T> Success(T) -> Success<T>;
+Success(const char*) -> Success<std::string>;
+// clang-format on
 
 template <typename T>
 struct Warning {
@@ -47,9 +47,10 @@ struct Warning {
   // Warnings first: when they differ the values are never compared.
   bool operator==(const Warning&) const = default;
 };
-template <typename T>
-Warning(Messages, T) -> Warning<T>;
-Warning(Messages, const char*)->Warning<std::string>;
+// clang-format off
+template <typename T> Warning(Messages, T) -> Warning<T>;
+Warning(Messages, const char*) -> Warning<std::string>;
+// clang-format on
 
 /// A failure holds no value, so it converts to an outcome of any value type.
 struct Failure {
@@ -58,6 +59,7 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
+/// In the order of the alternatives of Outcome's variant.
 enum class OutcomeKind : std::uint8_t { Success, Warning, Failure };
 
 template <typename T>
@@ -350,9 +352,6 @@ Outcome<T> emptyOutcome() {
 // Steps. A step is any callable that takes the division's Logger& and
 // returns an Outcome; chains of steps are built with andThen, which runs
 // nothing after a failure. The forms below always run both steps, in order.
-
-template <typename Step>
-using StepValue = typename std::remove_cvref_t<std::invoke_result_t<Step&, Logger&>>::value_type;
 
 /// Runs `first`, then `second`, always both, and joins their outcomes
 /// through `f` as joinWith does.
@@ -668,79 +667,9 @@ Outcome<T> logOutcomeOf(Logger& log, std::string_view name, Outcome<T> outcome) 
 }
 
 // ---------------------------------------------------------------------------
-// The text form of outcomes and of the values they carry, with the
-// parentheses rules of precedences: `showsPrec` appends to `out`. Other
-// modules make their records showable by a `showsPrec` found by ADL.
+// The text form of outcomes (see utils/Show.h for the values they carry).
 
-void showsPrec(std::string& out, int prec, const std::string& text);
-void showsPrec(std::string& out, int prec, bool value);
-void showsPrec(std::string& out, int prec, double value);
-void showsPrec(std::string& out, int prec, float value);
 void showsPrec(std::string& out, int prec, Unit);
-template <std::integral I>
-requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
-         !std::same_as<I, char16_t> && !std::same_as<I, char32_t> &&
-         !std::same_as<I, wchar_t>) void showsPrec(std::string& out, int prec, I value);
-template <typename X>
-void showsPrec(std::string& out, int prec, const std::vector<X>& list);
-template <typename A, typename B>
-void showsPrec(std::string& out, int prec, const std::pair<A, B>& pair);
-template <typename X>
-void showsPrec(std::string& out, int prec, const std::optional<X>& value);
-template <typename T>
-void showsPrec(std::string& out, int prec, const Outcome<T>& outcome);
-
-/// The text form at precedence 0.
-template <typename X>
-std::string show(const X& value) {
-  std::string out;
-  showsPrec(out, 0, value);
-  return out;
-}
-
-template <std::integral I>
-requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
-         !std::same_as<I, char16_t> && !std::same_as<I, char32_t> &&
-         !std::same_as<I, wchar_t>) void showsPrec(std::string& out, int prec, I value) {
-  const bool parens = prec > 6 && value < 0;
-  if (parens) out += '(';
-  out += std::to_string(value);
-  if (parens) out += ')';
-}
-
-/// "[a,b]": elements at precedence 0, never in parentheses.
-template <typename X>
-void showsPrec(std::string& out, int, const std::vector<X>& list) {
-  out += '[';
-  bool first = true;
-  for (const X& element : list) {
-    if (!first) out += ',';
-    first = false;
-    showsPrec(out, 0, element);
-  }
-  out += ']';
-}
-
-template <typename A, typename B>
-void showsPrec(std::string& out, int, const std::pair<A, B>& pair) {
-  out += '(';
-  showsPrec(out, 0, pair.first);
-  out += ',';
-  showsPrec(out, 0, pair.second);
-  out += ')';
-}
-
-template <typename X>
-void showsPrec(std::string& out, int prec, const std::optional<X>& value) {
-  if (!value) {
-    out += "Nothing";
-    return;
-  }
-  if (prec > 10) out += '(';
-  out += "Just ";
-  showsPrec(out, 11, *value);
-  if (prec > 10) out += ')';
-}
 
 /// "Success v", "Warning [..] v", "Failure [..] [..]"; in parentheses from
 /// precedence 11 on.
