@@ -17,6 +17,7 @@
 
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
+#include "utils/Result.h"
 #include "utils/Show.h"
 
 namespace fendo::utils {
@@ -480,78 +481,37 @@ Outcome<T> warnNothing(std::optional<T> value) {
   return Warning<T>{{std::string(encounteredNothing)}, T{}};
 }
 
-/// A "value or error text" result of a reader: a class with ok() (or
-/// hasValue()), value() and error(), or std::variant<std::string, T> (error first).
-template <typename R>
-concept ValueOrErrorClass = requires(R& r) {
-  r.value();
-  { r.error() } -> std::convertible_to<std::string>;
-}
-&&(
-    requires(const R& r) {
-      { r.ok() } -> std::convertible_to<bool>;
-    } ||
-    requires(const R& r) {
-      { r.hasValue() } -> std::convertible_to<bool>;
-    });
-
 namespace detail {
 
-template <typename R>
-struct ReadResult;
-
-template <ValueOrErrorClass R>
-struct ReadResult<R> {
-  using Value = std::remove_cvref_t<decltype(std::declval<R&>().value())>;
-  static bool hasValue(const R& r) {
-    if constexpr (requires { r.ok(); }) {
-      return r.ok();
-    } else {
-      return r.hasValue();
-    }
-  }
-  static Value value(R& r) { return std::move(r.value()); }
-  static std::string error(R& r) { return std::string(std::move(r.error())); }
-};
-
 template <typename T>
-struct ReadResult<std::variant<std::string, T>> {
-  using Value = T;
-  using R = std::variant<std::string, T>;
-  static bool hasValue(const R& r) { return r.index() == 1; }
-  static Value value(R& r) { return std::get<1>(std::move(r)); }
-  static std::string error(R& r) { return std::get<0>(std::move(r)); }
-};
+std::vector<T> listOfOne(T value) {
+  std::vector<T> list;
+  list.push_back(std::move(value));
+  return list;
+}
 
 }  // namespace detail
 
-template <typename R>
-using ReadValue = typename detail::ReadResult<std::remove_cvref_t<R>>::Value;
-
-template <typename R>
-Outcome<ReadValue<R>> failLeft(R result) {
-  using Access = detail::ReadResult<R>;
-  if (Access::hasValue(result)) return Success<ReadValue<R>>{Access::value(result)};
-  return Failure{{std::string(encounteredLeft) + Access::error(result)}, {}};
+/// A read result: its value as a Success, or a Failure "Encountered Left: "
+/// followed by the error text.
+template <typename T>
+Outcome<T> failLeft(Result<T> result) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  return Failure{{std::string(encounteredLeft) + result.error()}, {}};
 }
 
-template <typename R>
-requires std::default_initializable<ReadValue<R>> Outcome<ReadValue<R>> warnLeft(R result) {
-  using Access = detail::ReadResult<R>;
-  if (Access::hasValue(result)) return Success<ReadValue<R>>{Access::value(result)};
-  return Warning<ReadValue<R>>{{std::string(encounteredLeft) + Access::error(result)}, {}};
+/// As failLeft, but an error gives a Warning with the empty value.
+template <std::default_initializable T>
+Outcome<T> warnLeft(Result<T> result) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  return Warning<T>{{std::string(encounteredLeft) + result.error()}, T{}};
 }
 
-template <typename R>
-Outcome<std::vector<ReadValue<R>>> skipLeft(R result) {
-  using Access = detail::ReadResult<R>;
-  using List = std::vector<ReadValue<R>>;
-  if (Access::hasValue(result)) {
-    List one;
-    one.push_back(Access::value(result));
-    return Success<List>{std::move(one)};
-  }
-  return Warning<List>{{std::string(encounteredLeft) + Access::error(result)}, List{}};
+/// A value as a list of one; an error as a Warning with the empty list.
+template <typename T>
+Outcome<std::vector<T>> skipLeft(Result<T> result) {
+  if (result.ok()) return Success{detail::listOfOne(std::move(result).value())};
+  return Warning<std::vector<T>>{{std::string(encounteredLeft) + result.error()}, {}};
 }
 
 // Step forms of the conversions: they log nothing.
@@ -563,68 +523,55 @@ template <typename T>
 Outcome<T> warnNothingT(Logger&, std::optional<T> value) {
   return warnNothing(std::move(value));
 }
-template <typename R>
-auto failLeftT(Logger&, R result) {
+template <typename T>
+Outcome<T> failLeftT(Logger&, Result<T> result) {
   return failLeft(std::move(result));
 }
-template <typename R>
-auto warnLeftT(Logger&, R result) {
+template <typename T>
+Outcome<T> warnLeftT(Logger&, Result<T> result) {
   return warnLeft(std::move(result));
 }
-template <typename R>
-auto skipLeftT(Logger&, R result) {
+template <typename T>
+Outcome<std::vector<T>> skipLeftT(Logger&, Result<T> result) {
   return skipLeft(std::move(result));
 }
 
 // ---------------------------------------------------------------------------
 // Logged conversions of read results: the context and the error go to the
-// log; the outcome keeps the error message unchanged.
+// log; the outcome keeps the error text unchanged.
 
 /// Logs "context\nerror" at `level` (nothing is built when it is filtered).
 void logReadError(Logger& log, LogLevel level, std::string_view context, std::string_view error);
 
 /// A mandatory input: a failed read fails the step (logged at Fail).
-template <typename R>
-Outcome<ReadValue<R>> failLeftAndLog(Logger& log, std::string_view context, R result) {
-  using Access = detail::ReadResult<R>;
-  if (Access::hasValue(result)) return Success<ReadValue<R>>{Access::value(result)};
-  std::string error = Access::error(result);
-  logReadError(log, LogLevel::Fail, context, error);
-  return Failure{{std::move(error)}, {}};
+template <typename T>
+Outcome<T> failLeftAndLog(Logger& log, std::string_view context, Result<T> result) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  logReadError(log, LogLevel::Fail, context, result.error());
+  return Failure{{result.error()}, {}};
 }
 
 /// An input that an empty value can replace: a failed read warns (at Warn)
 /// and yields `empty`.
-template <typename R>
-Outcome<ReadValue<R>> warnLeftAndLog(Logger& log, std::string_view context, R result,
-                                     ReadValue<R> empty) {
-  using Access = detail::ReadResult<R>;
-  if (Access::hasValue(result)) return Success<ReadValue<R>>{Access::value(result)};
-  std::string error = Access::error(result);
-  logReadError(log, LogLevel::Warn, context, error);
-  return Warning<ReadValue<R>>{{std::move(error)}, std::move(empty)};
+template <typename T>
+Outcome<T> warnLeftAndLog(Logger& log, std::string_view context, Result<T> result, T empty) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  logReadError(log, LogLevel::Warn, context, result.error());
+  return Warning<T>{{result.error()}, std::move(empty)};
 }
-template <typename R>
-requires std::default_initializable<ReadValue<R>> Outcome<ReadValue<R>> warnLeftAndLog(
-    Logger& log, std::string_view context, R result) {
-  return warnLeftAndLog(log, context, std::move(result), ReadValue<R>{});
+template <std::default_initializable T>
+Outcome<T> warnLeftAndLog(Logger& log, std::string_view context, Result<T> result) {
+  return warnLeftAndLog(log, context, std::move(result), T{});
 }
 
 /// An optional input: a successful read gives a list of one value, a failed
 /// one warns (at Warn) and gives the empty list, so the lists of several
 /// reads combine to the values that could be read.
-template <typename R>
-Outcome<std::vector<ReadValue<R>>> skipLeftAndLog(Logger& log, std::string_view context, R result) {
-  using Access = detail::ReadResult<R>;
-  using List = std::vector<ReadValue<R>>;
-  if (Access::hasValue(result)) {
-    List one;
-    one.push_back(Access::value(result));
-    return Success<List>{std::move(one)};
-  }
-  std::string error = Access::error(result);
-  logReadError(log, LogLevel::Warn, context, error);
-  return Warning<List>{{std::move(error)}, List{}};
+template <typename T>
+Outcome<std::vector<T>> skipLeftAndLog(Logger& log, std::string_view context, Result<T> result) {
+  if (result.ok()) return Success{detail::listOfOne(std::move(result).value())};
+  logReadError(log, LogLevel::Warn, context, result.error());
+  return Warning<std::vector<T>>{{result.error()}, {}};
 }
 
 // ---------------------------------------------------------------------------

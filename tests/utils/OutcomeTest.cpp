@@ -271,26 +271,15 @@ TEST(OutcomeSteps, BothFormsRunTheSecondStepAfterAFailure) {
   EXPECT_EQ(out.str(), "");
 }
 
-// A read result of the class form, as file readers return it.
-struct FakeRead {
-  std::optional<int> v;
-  std::string e;
-  bool hasValue() const { return v.has_value(); }
-  int& value() { return *v; }
-  const std::string& error() const { return e; }
-};
-
-// The same with ok() in place of hasValue().
-struct OkRead {
-  std::optional<std::string> v;
-  std::string e;
-  bool ok() const { return v.has_value(); }
-  std::string& value() { return *v; }
-  const std::string& error() const { return e; }
-};
+using Read = Result<int>;
+Read good(int value) {
+  return Read::success(value);
+}
+Read bad(std::string error) {
+  return Read::failure(std::move(error));
+}
 
 TEST(OutcomeConversions, TurnOptionalsAndReadResultsIntoOutcomes) {
-  using Read = std::variant<std::string, int>;
   struct Case {
     std::string shown;
     std::string expected;
@@ -307,15 +296,15 @@ TEST(OutcomeConversions, TurnOptionalsAndReadResultsIntoOutcomes) {
       {show(failNothing(std::optional<int>(4))), "Success 4"},
       {show(failNothing(std::optional<int>())), R"(Failure ["Encountered Nothing"] [])"},
       {show(warnNothing(std::optional<std::string>())), R"(Warning ["Encountered Nothing"] "")"},
-      {show(failLeft(Read(5))), "Success 5"},
-      {show(failLeft(Read(std::string()))), R"(Failure ["Encountered Left: "] [])"},
-      {show(failLeft(FakeRead{{}, "bad \"x\""})), R"(Failure ["Encountered Left: bad \"x\""] [])"},
-      {show(warnLeft(Read(std::string("m")))), R"(Warning ["Encountered Left: m"] 0)"},
-      {show(skipLeft(Read(5))), "Success [5]"},
-      {show(skipLeft(FakeRead{5, ""})), "Success [5]"},
-      {show(warnLeft(OkRead{{}, "gone"})), R"(Warning ["Encountered Left: gone"] "")"},
-      {show(failLeft(OkRead{"text", ""})), R"(Success "text")"},
-      {show(skipLeft(Read(std::string("m")))), R"(Warning ["Encountered Left: m"] [])"},
+      {show(failLeft(good(5))), "Success 5"},
+      {show(failLeft(bad(""))), R"(Failure ["Encountered Left: "] [])"},
+      {show(failLeft(bad("bad \"x\""))), R"(Failure ["Encountered Left: bad \"x\""] [])"},
+      {show(warnLeft(bad("m"))), R"(Warning ["Encountered Left: m"] 0)"},
+      {show(skipLeft(good(5))), "Success [5]"},
+      {show(warnLeft(Result<std::string>::failure("gone"))),
+       R"(Warning ["Encountered Left: gone"] "")"},
+      {show(failLeft(Result<std::string>::success("text"))), R"(Success "text")"},
+      {show(skipLeft(bad("m"))), R"(Warning ["Encountered Left: m"] [])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -324,9 +313,8 @@ TEST(OutcomeConversions, TurnOptionalsAndReadResultsIntoOutcomes) {
 
   std::ostringstream out;
   Logger log(LogMode::stdOut(), LogLevel::Full, &out);
-  EXPECT_TRUE(warnLeftT(log, Read(std::string("m")))
-                  .andThen([](int) { return Outcome<int>(Success{1}); })
-                  .isWarning());
+  EXPECT_TRUE(
+      warnLeftT(log, bad("m")).andThen([](int) { return Outcome<int>(Success{1}); }).isWarning());
   EXPECT_TRUE(failNothingT(log, std::optional<int>())
                   .andThen([](int) { return Outcome<int>(Success{1}); })
                   .isFailure());
@@ -375,7 +363,6 @@ TEST(OutcomePrinting, BrokenStreamIsReported) {
 }
 
 TEST(OutcomeLogging, FailedReadsLogContextAndKeepMessage) {
-  using Read = std::variant<std::string, int>;
   enum class Op { Fail, Warn, Skip };
   const auto run = [](Op op, Logger& log, std::string_view context, Read read) {
     switch (op) {
@@ -398,23 +385,19 @@ TEST(OutcomeLogging, FailedReadsLogContextAndKeepMessage) {
     std::string outcome;
   };
   const Case cases[] = {
-      {"fail at Fail", Op::Fail, LogLevel::Fail, "ERROR reading model file", std::string("no file"),
+      {"fail at Fail", Op::Fail, LogLevel::Fail, "ERROR reading model file", bad("no file"),
        "Fail: ERROR reading model file\nno file\n", R"(Failure ["no file"] [])"},
-      {"fail at None", Op::Fail, LogLevel::None, "ERROR reading model file", std::string("no file"),
-       "", R"(Failure ["no file"] [])"},
-      {"right logs nothing", Op::Fail, LogLevel::Full, "ctx", 3, "", "Success 3"},
+      {"fail at None", Op::Fail, LogLevel::None, "ERROR reading model file", bad("no file"), "",
+       R"(Failure ["no file"] [])"},
+      {"right logs nothing", Op::Fail, LogLevel::Full, "ctx", good(3), "", "Success 3"},
       {"warn at Warn", Op::Warn, LogLevel::Warn, "Reading of normalisation rules failed.\n",
-       std::string("bad"), "Warn: Reading of normalisation rules failed.\n\nbad\n",
-       R"(Warning ["bad"] 0)"},
-      {"warn at Step", Op::Warn, LogLevel::Step, "ctx", std::string("bad"), "",
-       R"(Warning ["bad"] 0)"},
-      {"skip at Full", Op::Skip, LogLevel::Full, "ERROR reading image file",
-       std::string("line 1\nline 2"), "Warn: ERROR reading image file\nline 1\nline 2\n",
-       R"(Warning ["line 1\nline 2"] [])"},
-      {"skip at Fail", Op::Skip, LogLevel::Fail, "ctx", std::string("x"), "",
-       R"(Warning ["x"] [])"},
-      {"skip right", Op::Skip, LogLevel::Full, "ctx", 9, "", "Success [9]"},
-      {"empty context and message", Op::Fail, LogLevel::Fail, "", std::string(), "Fail: \n\n",
+       bad("bad"), "Warn: Reading of normalisation rules failed.\n\nbad\n", R"(Warning ["bad"] 0)"},
+      {"warn at Step", Op::Warn, LogLevel::Step, "ctx", bad("bad"), "", R"(Warning ["bad"] 0)"},
+      {"skip at Full", Op::Skip, LogLevel::Full, "ERROR reading image file", bad("line 1\nline 2"),
+       "Warn: ERROR reading image file\nline 1\nline 2\n", R"(Warning ["line 1\nline 2"] [])"},
+      {"skip at Fail", Op::Skip, LogLevel::Fail, "ctx", bad("x"), "", R"(Warning ["x"] [])"},
+      {"skip right", Op::Skip, LogLevel::Full, "ctx", good(9), "", "Success [9]"},
+      {"empty context and message", Op::Fail, LogLevel::Fail, "", bad(""), "Fail: \n\n",
        R"(Failure [""] [])"},
   };
   for (const Case& c : cases) {
@@ -428,12 +411,11 @@ TEST(OutcomeLogging, FailedReadsLogContextAndKeepMessage) {
 }
 
 TEST(OutcomeLogging, SkippedReadsConcatenateToTheReadValues) {
-  using Read = std::variant<std::string, int>;
   std::ostringstream out;
   Logger log(LogMode::stdOut(), LogLevel::Warn, &out);
   Outcome<std::vector<int>> all = emptyOutcome<std::vector<int>>();
-  for (Read read : {Read(1), Read(std::string("e1")), Read(2), Read(std::string("e2"))}) {
-    all = combine(std::move(all), skipLeftAndLog(log, "ERROR reading image file", std::move(read)));
+  for (const Read& read : {good(1), bad("e1"), good(2), bad("e2")}) {
+    all = combine(std::move(all), skipLeftAndLog(log, "ERROR reading image file", read));
   }
   EXPECT_EQ(show(all), R"(Warning ["e1","e2"] [1,2])");
   EXPECT_EQ(out.str(), "Warn: ERROR reading image file\ne1\nWarn: ERROR reading image file\ne2\n");
