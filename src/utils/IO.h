@@ -1,6 +1,9 @@
-// File and environment services: whole-file and appending UTF-8 writes.
+// File and environment services: whole-file and appending UTF-8 writes, the
+// console encoding check, path resolution and the repository revision.
 #pragma once
 
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +17,32 @@ void writeUtf8(const std::string& path, std::string_view text);
 /// Appends `text` to the file at `path`, creating it; the file is opened and
 /// closed on every call. Throws InternalError naming the path on failure.
 void appendUtf8(const std::string& path, std::string_view text);
+
+/// The character set of the environment's locale (LANG, LC_ALL, LC_CTYPE),
+/// as nl_langinfo names it: "UTF-8", "ANSI_X3.4-1968", ...
+std::string localeCodeset();
+
+/// Fendo always writes UTF-8; when the locale's codeset is not "UTF-8" the
+/// user is told so in three lines on `out` ("Beware: ...", "Trying ...",
+/// "Done"); an empty codeset is named "undefined".
+void verifyEncoding(std::ostream& out, std::string_view codeset);
+/// verifyEncoding on standard output with the locale's codeset.
+void verifyEncoding();
+
+/// Resolves a configured path against `base`: an absolute path (leading "/")
+/// is only made valid; a relative one is joined to the base, normalised
+/// (repeated "/" collapsed, "." components dropped, ".." kept, a trailing "/"
+/// kept) and made valid. Valid: an empty path becomes "_", a NUL becomes "_".
+std::string absoluteFrom(std::string_view base, std::string_view path);
+
+/// The directory in which a file lies: "." for a bare name, "/" for a file
+/// at the root; separators at the end are dropped.
+std::string directoryPart(std::string_view path);
+
+/// The revision that HEAD names in the git repository holding `path`: the
+/// trimmed standard output of "git rev-parse HEAD" run in the file's
+/// directory; nothing when git fails or is not installed. Throws
+/// InternalError when the directory cannot be entered or no process can be started.
+std::optional<std::string> tryGitRevParseHEAD(const std::string& path);
 
 }  // namespace fendo::utils

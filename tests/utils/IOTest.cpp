@@ -1,0 +1,250 @@
+// Tests of file output, the console encoding notice, path resolution and the
+// repository revision lookup.
+#include "utils/IO.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "utils/InternalError.h"
+
+namespace fendo::utils {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("fendo-io-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+using FileOutputTest = TempDirTest;
+
+TEST_F(FileOutputTest, WritesWholeFilesAndAppendsInOrder) {
+  const std::string path = (dir_ / "out.txt").string();
+  writeUtf8(path, "a much longer former content\n");
+  writeUtf8(path, "a\n\xC3\xBC");
+  EXPECT_EQ(readFile(path), "a\n\xC3\xBC");  // bytes 61 0A C3 BC, former tail gone
+  writeUtf8(path, "");
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+
+  const std::string log = (dir_ / "log.txt").string();
+  appendUtf8(log, "");
+  EXPECT_TRUE(fs::exists(log));
+  appendUtf8(log, "one\n");
+  appendUtf8(log, "two\n");
+  EXPECT_EQ(readFile(log), "one\ntwo\n");
+}
+
+TEST_F(FileOutputTest, WriteIntoMissingDirectoryNamesThePath) {
+  const std::string path = (dir_ / "missing" / "out.xml").string();
+  try {
+    writeUtf8(path, "x");
+    FAIL() << "no error";
+  } catch (const InternalError& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST(EncodingTest, NoticeOnlyWhenTheCodesetIsNotUtf8) {
+  struct Case {
+    std::string_view codeset;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", ""},
+      {"ANSI_X3.4-1968",
+       "Beware: stdout encoding is not UTF-8, but: ANSI_X3.4-1968\n"
+       "Trying to set encoding to UTF-8 ...\nDone\n"},
+      {"utf-8",
+       "Beware: stdout encoding is not UTF-8, but: utf-8\nTrying to set encoding to UTF-8 ...\nDone\n"},
+      {"", "Beware: stdout encoding is not UTF-8, but: undefined\nTrying to set encoding to UTF-8 ...\nDone\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    std::ostringstream out;
+    verifyEncoding(out, c.codeset);
+    EXPECT_EQ(out.str(), c.expected);
+  }
+  // The tests run with LANG=C.UTF-8.
+  EXPECT_EQ(localeCodeset(), "UTF-8");
+}
+
+TEST(PathTest, ResolvesConfiguredPathsAgainstTheBase) {
+  struct Case {
+    std::string_view base;
+    std::string_view path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/work/repo", "data/model.xml", "/work/repo/data/model.xml"},
+      {"/work/repo", "./data//model.xml", "/work/repo/data/model.xml"},
+      {"/work/repo", "../other/x.yaml", "/work/repo/../other/x.yaml"},
+      {"/work/repo", "a/./b/../c", "/work/repo/a/b/../c"},
+      {"/work/repo", "out/", "/work/repo/out/"},
+      {"/work/repo", "out/.", "/work/repo/out/"},
+      {"/work/repo", "out//", "/work/repo/out/"},
+      {"/work/repo", "", "/work/repo"},
+      {"/work/repo", ".", "/work/repo/"},
+      // absolute paths are taken as written
+      {"/work/repo", "/abs//./x.xml", "/abs//./x.xml"},
+      {"/work/repo", "//server/x", "//server/x"},
+      {"/work/repo", "/", "/"},
+      // no device names, drive letters or reserved characters on POSIX
+      {"/work/repo", "nul.txt", "/work/repo/nul.txt"},
+      {"/work/repo", "c:rel", "/work/repo/c:rel"},
+      {"/work/repo", "d*?.xml", "/work/repo/d*?.xml"},
+      {"/work/repo", "a\\b", "/work/repo/a\\b"},
+      // a NUL cannot reach the file system
+      {"/work/repo", std::string_view("a\0b", 3), "/work/repo/a_b"},
+      {"/work/repo", std::string_view("/a\0b", 4), "/a_b"},
+      // the base takes part in the normalisation
+      {"/work//repo/", "x/y", "/work/repo/x/y"},
+      {"//work/./repo", "x", "/work/repo/x"},
+      {"/work/../repo", "x/y", "/work/../repo/x/y"},
+      {"/", "x", "/x"},
+      {"/", "", "/"},
+      {"rel/base", "./x", "rel/base/x"},
+      {"", "x//y/", "x/y/"},
+      {"", "", "."},
+      {"", "./", "./"},
+      {".", ".", "./"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + std::string(c.path));
+    EXPECT_EQ(absoluteFrom(c.base, c.path), c.expected);
+  }
+}
+
+TEST(PathTest, DirectoryPartOfAFile) {
+  struct Case {
+    std::string_view path;
+    std::string expected;
+  };
+  const Case cases[] = {{"/repo/data/model.xml", "/repo/data"}, {"model.xml", "."},
+                        {"/model.xml", "/"},  {"a//b.xml", "a"},
+                        {"//x", "/"},         {"data/", "data"},
+                        {"", "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(directoryPart(c.path), c.expected);
+  }
+}
+
+// Runs each test with a PATH of our choosing, restored afterwards.
+class GitTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    const char* ceiling = std::getenv("GIT_CEILING_DIRECTORIES");
+    oldCeiling_ = ceiling ? std::optional<std::string>(ceiling) : std::nullopt;
+    // Keeps git from finding a repository above the test's directory.
+    ::setenv("GIT_CEILING_DIRECTORIES", dir_.parent_path().c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    if (oldCeiling_) {
+      ::setenv("GIT_CEILING_DIRECTORIES", oldCeiling_->c_str(), 1);
+    } else {
+      ::unsetenv("GIT_CEILING_DIRECTORIES");
+    }
+    TempDirTest::TearDown();
+  }
+  /// Puts a stand-in "git" first on PATH.
+  void fakeGit(const std::string& script) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "git") << "#!/bin/sh\n" << script;
+    fs::permissions(bin / "git", fs::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
+  }
+  bool haveGit() const {
+    std::string_view rest = oldPath_;
+    while (!rest.empty()) {
+      const std::size_t colon = std::min(rest.find(':'), rest.size());
+      const std::string entry(rest.substr(0, colon));
+      if (::access((entry + "/git").c_str(), X_OK) == 0) return true;
+      rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return false;
+  }
+
+  std::string oldPath_;
+  std::optional<std::string> oldCeiling_;
+};
+
+TEST_F(GitTest, ReadsTheRevisionOfTheModelFilesRepository) {
+  if (!haveGit()) GTEST_SKIP() << "git is not installed";
+  const fs::path repo = dir_ / "repo";
+  fs::create_directories(repo / ".git" / "objects");
+  fs::create_directories(repo / ".git" / "refs");
+  fs::create_directories(repo / "data");
+  std::ofstream(repo / ".git" / "HEAD") << "0123456789abcdef0123456789abcdef01234567\n";
+  EXPECT_EQ(tryGitRevParseHEAD((repo / "data" / "model.xml").string()),
+            "0123456789abcdef0123456789abcdef01234567");
+  // Outside any repository git fails: no revision.
+  fs::create_directories(dir_ / "plain");
+  EXPECT_EQ(tryGitRevParseHEAD((dir_ / "plain" / "model.xml").string()), std::nullopt);
+}
+
+TEST_F(GitTest, TrimsOutputAndRunsInTheFilesDirectory) {
+  // Prints its working directory between blanks and no-break spaces.
+  fakeGit("printf ' \\302\\240%s in\\tside\\302\\240\\r\\n' \"$(pwd)\"\n");
+  fs::create_directories(dir_ / "data");
+  EXPECT_EQ(tryGitRevParseHEAD((dir_ / "data" / "model.xml").string()),
+            fs::canonical(dir_ / "data").string() + " in\tside");
+}
+
+TEST_F(GitTest, BlankOutputIsAnEmptyRevisionAndFailureNone) {
+  struct Case {
+    std::string script;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"printf ' \\n\\t'\n", std::string()},
+      {"echo abc; echo oops >&2; exit 3\n", std::nullopt},
+      {"kill -9 $$\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    fakeGit(c.script);
+    EXPECT_EQ(tryGitRevParseHEAD((dir_ / "model.xml").string()), c.expected);
+  }
+}
+
+TEST_F(GitTest, MissingGitGivesNoRevision) {
+  ::setenv("PATH", (dir_ / "empty-bin").c_str(), 1);
+  EXPECT_EQ(tryGitRevParseHEAD((dir_ / "model.xml").string()), std::nullopt);
+}
+
+TEST_F(GitTest, DirectoryThatCannotBeEnteredEndsTheRun) {
+  EXPECT_THROW((void)tryGitRevParseHEAD((dir_ / "missing" / "model.xml").string()), InternalError);
+  std::ofstream(dir_ / "file") << "x";
+  EXPECT_THROW((void)tryGitRevParseHEAD((dir_ / "file" / "model.xml").string()), InternalError);
+}
+
+}  // namespace
+}  // namespace fendo::utils
