@@ -307,16 +307,26 @@ std::string showReal(Real value) {
   if (e < 0 || e > 7) {
     out.push_back(digits[0]);
     out.push_back('.');
-    out += digits.size() == 1 ? std::string("0") : digits.substr(1);
-    out += "e" + std::to_string(e - 1);
+    if (digits.size() == 1) {
+      out.push_back('0');
+    } else {
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out += std::to_string(e - 1);
   } else if (e == 0) {
-    out += "0." + digits;
+    out += "0.";
+    out += digits;
   } else {
     const auto whole = static_cast<std::size_t>(e);
     if (digits.size() <= whole) {
-      out += digits + std::string(whole - digits.size(), '0') + ".0";
+      out += digits;
+      out.append(whole - digits.size(), '0');
+      out += ".0";
     } else {
-      out += digits.substr(0, whole) + "." + digits.substr(whole);
+      out.append(digits, 0, whole);
+      out.push_back('.');
+      out.append(digits, whole);
     }
   }
   return out;
