@@ -1,0 +1,130 @@
+// Parse options of the transcription parser: the correction and normalisation
+// flags and the readers of running-text and punctuation characters, built
+// from the division's custom alphabets.
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "input/ParserCore.h"
+
+namespace fendo::input {
+
+/// A result that is either a value or an error text.
+template <class T>
+class [[nodiscard]] ParseResult {
+ public:
+  static ParseResult fromValue(T value) { return ParseResult(std::in_place_index<1>, std::move(value)); }
+  static ParseResult fromError(std::string error) { return ParseResult(std::in_place_index<0>, std::move(error)); }
+
+  [[nodiscard]] bool hasValue() const noexcept { return result_.index() == 1; }
+  [[nodiscard]] T& value() & { return std::get<1>(result_); }
+  [[nodiscard]] const T& value() const& { return std::get<1>(result_); }
+  [[nodiscard]] T&& value() && { return std::get<1>(std::move(result_)); }
+  [[nodiscard]] const std::string& error() const { return std::get<0>(result_); }
+
+ private:
+  template <std::size_t I, class V>
+  ParseResult(std::in_place_index_t<I> which, V&& value) : result_(which, std::forward<V>(value)) {}
+
+  std::variant<std::string, T> result_;
+};
+
+/// The reserved markup characters, in their fixed order: backslash and "[]{}|_<>".
+inline constexpr std::u32string_view reservedMarkupChars = U"\\[]{}|_<>";
+
+[[nodiscard]] constexpr bool isReservedMarkupChar(char32_t c) noexcept {
+  return reservedMarkupChars.find(c) != std::u32string_view::npos;
+}
+
+/// A backslash followed by what `second` reads, yielding that character;
+/// backtracks as a whole, keeping the error of `second` after the backslash.
+template <class P>
+[[nodiscard]] Reply<char32_t> backslashEscape(ParserState& s, P&& second) {
+  const std::size_t start = s.pos;
+  auto backslash = literalChar(s, '\\');
+  if (!backslash.ok) return backslash;
+  auto escaped = second(s);
+  if (escaped.ok) return escaped;
+  s.pos = start;
+  return failure<char32_t>(false, escaped.error);
+}
+
+/// Punctuation of the default alphabet: Unicode punctuation that is not reserved.
+[[nodiscard]] bool defaultPunctuationChar(char32_t c);
+
+/// A fixed set of characters with a fast test for ASCII.
+class CharSet {
+ public:
+  CharSet() = default;
+  explicit CharSet(std::u32string_view chars);
+  [[nodiscard]] bool contains(char32_t c) const noexcept;
+  [[nodiscard]] bool empty() const noexcept { return ascii_.none() && others_.empty(); }
+
+ private:
+  std::bitset<128> ascii_;
+  std::vector<char32_t> others_;  // sorted
+};
+
+/// A reader of one running-text or punctuation character: it reads one
+/// character, or a backslash and one reserved character where its alphabet
+/// allows the escape, yielding the character without the backslash; it never
+/// fails after consuming input.
+class CharReader {
+ public:
+  enum class Kind : std::uint8_t { DefaultAlphaNum, CustomAlphaNum, DefaultPunctuation, CustomPunctuation };
+
+  [[nodiscard]] static CharReader defaultAlphaNum();
+  [[nodiscard]] static CharReader defaultPunctuation();
+  /// Over a cleaned running-text list: its characters, reserved ones included,
+  /// and a backslash before one of its reserved characters.
+  [[nodiscard]] static CharReader customAlphaNum(std::u32string_view chars);
+  /// Over a cleaned punctuation list: its unreserved characters, and a
+  /// backslash before one of its reserved characters.
+  [[nodiscard]] static CharReader customPunctuation(std::u32string_view chars);
+
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+
+  /// Reads one character at the position.
+  [[nodiscard]] Reply<char32_t> operator()(ParserState& s) const;
+
+ private:
+  explicit CharReader(Kind kind) : kind_(kind) {}
+
+  [[nodiscard]] bool plain(char32_t c) const;
+  [[nodiscard]] bool escapable(char32_t c) const;
+
+  Kind kind_;
+  CharSet members_;
+  bool hasEscape_ = false;
+};
+
+/// The options of one parse, fixed for a division.
+struct ParseOptions {
+  bool poCorrFlag = false;
+  bool poNormFlag = false;
+  CharReader poAlphaNumParser = CharReader::defaultAlphaNum();
+  CharReader poPcParser = CharReader::defaultPunctuation();
+};
+
+/// Letters and numbers: the running text of the default alphabet, labelled
+/// "letter or digit". Also reads the labels of labelled groups.
+[[nodiscard]] Reply<char32_t> defaultAlphaNumParser(ParserState& s);
+
+/// Builds the options from the two flags and the optional custom running-text
+/// and punctuation characters (white space removed, repeats dropped). A
+/// character that would be both gives the error text instead.
+[[nodiscard]] ParseResult<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
+                                                      const std::optional<std::string>& runningText,
+                                                      const std::optional<std::string>& punctuation);
+
+/// The list cleaning of custom alphabets: white space removed, every
+/// character kept once at its first occurrence.
+[[nodiscard]] std::u32string cleanAlphabet(std::string_view chars);
+
+}  // namespace fendo::input

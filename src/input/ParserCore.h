@@ -1,0 +1,453 @@
+// The transcription parser's combinator core: parser state, the four outcomes
+// (consumed or not, success or failure), pending errors, backtracking, labels,
+// ordered choice, repetition, the merge of error reports and their rendering.
+//
+// A production is a function (or lambda) `Reply<T> f(ParserState&)`. It reads
+// at `s.pos`; on success it leaves `s.pos` after what it read, on a failure
+// without consuming input it leaves `s.pos` unchanged. A failure after
+// consuming input may leave `s.pos` anywhere: `attempt` (backtracking) or the
+// enclosing failure discards it. Error reports are handles into an arena of
+// message nodes; no message text is built before an error is rendered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "types/Class.h"
+#include "utils/InternalError.h"
+#include "utils/Text.h"
+
+namespace fendo::input {
+
+struct ParseOptions;
+
+/// Line and column, both counted from 1; a tab moves to the next stop of 8.
+struct SourcePos {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  friend bool operator==(const SourcePos&, const SourcePos&) = default;
+};
+
+/// The position after reading `text` up to byte `offset`.
+[[nodiscard]] SourcePos sourcePosAt(std::string_view text, std::size_t offset);
+
+/// The kinds of parse messages, in the order in which they are rendered.
+enum class MessageKind : std::uint8_t { SysUnExpect, UnExpect, Expect, Message };
+
+/// One rendered message.
+struct ParseMessage {
+  MessageKind kind;
+  std::string text;
+  friend bool operator==(const ParseMessage&, const ParseMessage&) = default;
+};
+
+/// A parse error as the combinators hand it on: a position (a byte offset
+/// into the section text; byte order equals line-and-column order) and a
+/// handle on its messages in the state's ErrorArena.
+struct ParseError {
+  static constexpr std::int32_t noMessages = -1;
+  /// The messages are one system-unexpected message: the character at
+  /// `offset`, or the end of input. Saves a node on every failed character test.
+  static constexpr std::int32_t charHere = -2;
+
+  std::size_t offset = 0;
+  std::int32_t node = noMessages;
+
+  [[nodiscard]] bool isUnknown() const noexcept { return node == noMessages; }
+};
+
+/// The message nodes of all error reports of one parse. A report's messages
+/// form a small tree (pools of two reports at one position, labels over a
+/// report); it is flattened only when an error is rendered.
+class ErrorArena {
+ public:
+  struct Mark {
+    std::size_t nodes = 0;
+    std::size_t owned = 0;
+  };
+
+  /// A system-unexpected message naming `cp` (as a one-character string
+  /// literal) or, with `atEnd`, the end of input.
+  [[nodiscard]] std::int32_t sysUnExpect(char32_t cp, bool atEnd);
+  /// A message of `kind` with a fixed text; `text` must outlive the parse.
+  [[nodiscard]] std::int32_t fixed(MessageKind kind, std::string_view text);
+  /// A message of `kind` whose text the arena keeps.
+  [[nodiscard]] std::int32_t owned(MessageKind kind, std::string text);
+  /// An unexpected message naming `cp` as a character literal ('x').
+  [[nodiscard]] std::int32_t unexpectedChar(char32_t cp);
+
+  /// Merges two reports, the earlier first: one without messages gives way,
+  /// else the later position wins, and at one position the messages pool.
+  [[nodiscard]] ParseError merge(ParseError earlier, ParseError later);
+  /// Replaces every expected message of `error` by `label` ("" removes them).
+  [[nodiscard]] ParseError label(ParseError error, std::string_view label);
+
+  /// Nodes made after a mark can be dropped once no report refers to them.
+  [[nodiscard]] Mark mark() const noexcept { return {nodes_.size(), owned_.size()}; }
+  void release(Mark mark);
+
+  /// The messages of `error` in pooled order; `text` is the parsed text.
+  [[nodiscard]] std::vector<ParseMessage> messages(ParseError error, std::string_view text) const;
+
+ private:
+  enum class Shape : std::uint8_t { SysChar, SysEnd, Text, CharLit, Pool, Label };
+  struct Node {
+    Shape shape;
+    MessageKind kind;
+    char32_t cp;
+    std::int32_t left;   // Pool: earlier report; Label: the labelled report
+    std::int32_t right;  // Pool: later report
+    std::string_view text;
+  };
+
+  std::int32_t push(const Node& node);
+
+  std::vector<Node> nodes_;
+  std::deque<std::string> owned_;
+};
+
+/// The value of a production that yields nothing a caller keeps.
+struct Nothing {
+  friend bool operator==(Nothing, Nothing) = default;
+};
+
+/// The outcome of a production: success or failure, after consuming input or
+/// not. A success carries its value and its pending error (what could have
+/// been read next); a failure carries its error.
+template <class T>
+struct [[nodiscard]] Reply {
+  using Value = T;
+  T value{};
+  ParseError error;
+  bool ok = false;
+  bool consumed = false;
+};
+
+template <class T>
+[[nodiscard]] Reply<T> success(T value, bool consumed, ParseError error) {
+  return Reply<T>{std::move(value), error, true, consumed};
+}
+template <class T>
+[[nodiscard]] Reply<T> failure(bool consumed, ParseError error) {
+  return Reply<T>{T{}, error, false, consumed};
+}
+
+/// Everything a production reads or changes: the section text and position,
+/// the parse options, the stack of open markup elements and the error arena.
+struct ParserState {
+  ParserState(std::string_view text, const ParseOptions& opts) : input(text), options(&opts) {}
+
+  std::string_view input;
+  std::size_t pos = 0;
+  const ParseOptions* options;
+  /// Open markup elements, innermost last (annotations list them innermost first).
+  std::vector<types::Context> openElements;
+  ErrorArena errors;
+  /// How many nesting constructs are open; see NestingGuard.
+  std::size_t depth = 0;
+
+  [[nodiscard]] bool atEnd() const noexcept { return pos >= input.size(); }
+  [[nodiscard]] ParseError noError() const noexcept { return {pos, ParseError::noMessages}; }
+  /// The code point at the position; `next` receives the offset after it.
+  [[nodiscard]] char32_t peek(std::size_t& next) const {
+    next = pos;
+    const auto byte = static_cast<unsigned char>(input[pos]);
+    if (byte < 0x80) {
+      ++next;
+      return byte;
+    }
+    return utils::decodeUtf8(input, next);
+  }
+  [[nodiscard]] ParseError merge(ParseError earlier, ParseError later) {
+    return errors.merge(earlier, later);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Character readers
+
+/// One character that `test` accepts. A rejection (or the end of input)
+/// fails without consuming input and names what was found; nothing is expected.
+template <class Test>
+[[nodiscard]] inline Reply<char32_t> satisfy(ParserState& s, Test&& test) {
+  if (s.atEnd()) return failure<char32_t>(false, {s.pos, ParseError::charHere});
+  std::size_t next = 0;
+  const char32_t cp = s.peek(next);
+  if (!test(cp)) return failure<char32_t>(false, {s.pos, ParseError::charHere});
+  s.pos = next;
+  return success(cp, true, s.noError());
+}
+
+/// The expected label of a literal character: the character as a string literal.
+[[nodiscard]] std::string_view charLabel(char c);
+
+/// Exactly the character `c` (ASCII), labelled with its string literal.
+[[nodiscard]] Reply<char32_t> literalChar(ParserState& s, char c);
+
+/// A fixed string of the markup with its expected label (the string in
+/// double quotes). Keywords are built once and live as long as the program.
+class Keyword {
+ public:
+  explicit Keyword(std::string_view text) : text_(text), label_(utils::showText(text)) {}
+  [[nodiscard]] std::string_view text() const noexcept { return text_; }
+  [[nodiscard]] std::string_view label() const noexcept { return label_; }
+
+ private:
+  std::string text_;
+  std::string label_;
+};
+
+/// A keyword: a mismatch at its first character fails without consuming
+/// input, a later one after consuming it; both errors lie at its start.
+[[nodiscard]] Reply<Nothing> keyword(ParserState& s, const Keyword& kw);
+
+/// One white-space character, labelled "space".
+[[nodiscard]] Reply<char32_t> space(ParserState& s);
+
+/// Zero or more white-space characters.
+[[nodiscard]] Reply<Nothing> spaces(ParserState& s);
+
+/// The end of the input, labelled "end of input"; elsewhere it fails with the
+/// character found as an unexpected character literal.
+[[nodiscard]] Reply<Nothing> endOfInput(ParserState& s);
+
+/// Fails without consuming input with an unexpected message of the given text.
+template <class T>
+[[nodiscard]] Reply<T> unexpected(ParserState& s, std::string text) {
+  return failure<T>(false, {s.pos, s.errors.owned(MessageKind::UnExpect, std::move(text))});
+}
+
+/// Fails without consuming input with a plain message.
+template <class T>
+[[nodiscard]] Reply<T> failWith(ParserState& s, std::string text) {
+  return failure<T>(false, {s.pos, s.errors.owned(MessageKind::Message, std::move(text))});
+}
+
+/// Succeeds without consuming input.
+template <class T>
+[[nodiscard]] Reply<T> pure(ParserState& s, T value) {
+  return success(std::move(value), false, s.noError());
+}
+
+// ---------------------------------------------------------------------------
+// Combinators
+
+/// The value type of the reply of production P.
+template <class P>
+using ReplyValue = typename std::invoke_result_t<P&, ParserState&>::Value;
+
+/// A sequence of productions: run each with `step`; stop at the first failure
+/// and return `fail()`, else return `ok(value)`. Keeps track of consumption
+/// and merges pending errors as one production followed by the next does.
+class Seq {
+ public:
+  explicit Seq(ParserState& s) : s_(s), error_(s.noError()) {}
+
+  /// Takes the outcome of the next production; true when it succeeded.
+  template <class T>
+  bool step(const Reply<T>& reply) {
+    if (reply.consumed) {
+      error_ = reply.error;
+      consumed_ = true;
+    } else {
+      error_ = s_.merge(error_, reply.error);
+    }
+    return reply.ok;
+  }
+  template <class T>
+  [[nodiscard]] Reply<T> fail() const {
+    return failure<T>(consumed_, error_);
+  }
+  template <class T>
+  [[nodiscard]] Reply<T> ok(T value) const {
+    return success(std::move(value), consumed_, error_);
+  }
+  [[nodiscard]] bool consumed() const noexcept { return consumed_; }
+  [[nodiscard]] ParseError error() const noexcept { return error_; }
+
+ private:
+  ParserState& s_;
+  ParseError error_;
+  bool consumed_ = false;
+};
+
+/// Backtracking: a failure after consuming input becomes one without, with
+/// its error unchanged; position and open elements go back to the start.
+template <class P>
+[[nodiscard]] auto attempt(ParserState& s, P&& p) -> Reply<ReplyValue<P>> {
+  const std::size_t start = s.pos;
+  const std::size_t open = s.openElements.size();
+  auto reply = p(s);
+  if (!reply.ok && reply.consumed) {
+    s.pos = start;
+    s.openElements.resize(open);
+    reply.consumed = false;
+  }
+  return reply;
+}
+
+/// A label: replaces the expected messages when `p` consumed nothing (on a
+/// success only when its pending error has messages).
+template <class P>
+[[nodiscard]] auto label(ParserState& s, std::string_view text, P&& p) -> Reply<ReplyValue<P>> {
+  auto reply = p(s);
+  if (!reply.consumed && (!reply.ok || !reply.error.isUnknown())) {
+    reply.error = s.errors.label(reply.error, text);
+  }
+  return reply;
+}
+
+namespace detail {
+
+template <class T>
+Reply<T> choiceFrom(ParserState& s, ParseError gathered) {
+  return failure<T>(false, s.merge(gathered, s.noError()));
+}
+
+template <class T, class P, class... Rest>
+Reply<T> choiceFrom(ParserState& s, ParseError gathered, P& first, Rest&... rest) {
+  Reply<T> reply = first(s);
+  if (reply.consumed) return reply;
+  if (reply.ok) {
+    reply.error = s.merge(gathered, reply.error);
+    return reply;
+  }
+  return choiceFrom<T>(s, s.merge(gathered, reply.error), rest...);
+}
+
+}  // namespace detail
+
+/// Ordered choice: the next alternative runs only after one that failed
+/// without consuming input; the errors of rejected alternatives pool.
+template <class P, class... Rest>
+[[nodiscard]] auto choice(ParserState& s, P&& first, Rest&&... rest) -> Reply<ReplyValue<P>> {
+  return detail::choiceFrom<ReplyValue<P>>(s, s.noError(), first, rest...);
+}
+
+/// Zero or more passes of `p`, each value handed to `sink`. Ends at the first
+/// pass that fails without consuming input, whose error is the pending one.
+template <class P, class Sink>
+[[nodiscard]] Reply<Nothing> many(ParserState& s, P&& p, Sink&& sink) {
+  bool consumedAny = false;
+  for (;;) {
+    const ErrorArena::Mark mark = s.errors.mark();
+    auto reply = p(s);
+    if (reply.consumed) {
+      if (!reply.ok) return failure<Nothing>(true, reply.error);
+      sink(std::move(reply.value));
+      consumedAny = true;
+      // The pass's pending error is dropped, so its nodes are garbage.
+      s.errors.release(mark);
+      continue;
+    }
+    if (reply.ok) {
+      throw utils::InternalError("parser: a repeated production succeeded without reading input");
+    }
+    return success(Nothing{}, consumedAny, reply.error);
+  }
+}
+
+/// Zero or more passes of `p`, values dropped.
+template <class P>
+[[nodiscard]] Reply<Nothing> skipMany(ParserState& s, P&& p) {
+  return many(s, p, [](auto&&) {});
+}
+
+/// One or more passes of `p`: the first must succeed; then as `many`.
+template <class P, class Sink>
+[[nodiscard]] Reply<Nothing> many1(ParserState& s, P&& p, Sink&& sink) {
+  auto first = p(s);
+  if (!first.ok) return failure<Nothing>(first.consumed, first.error);
+  if (!first.consumed) {
+    throw utils::InternalError("parser: a repeated production succeeded without reading input");
+  }
+  sink(std::move(first.value));
+  Seq seq(s);
+  seq.step(first);
+  seq.step(many(s, p, sink));
+  return seq.ok(Nothing{});
+}
+
+/// Zero or one `p`: a failure without consuming input becomes a success
+/// without consuming input that keeps the failure's error as its pending one.
+template <class P>
+[[nodiscard]] auto optional(ParserState& s, P&& p) -> Reply<std::optional<ReplyValue<P>>> {
+  auto reply = p(s);
+  if (reply.ok) return success(std::optional(std::move(reply.value)), reply.consumed, reply.error);
+  if (reply.consumed) return failure<std::optional<ReplyValue<P>>>(true, reply.error);
+  return success(std::optional<ReplyValue<P>>(), false, reply.error);
+}
+
+/// One or more `p` separated by `sep`; a separator must be followed by `p`.
+template <class P, class Sep, class Sink>
+[[nodiscard]] Reply<Nothing> sepBy1(ParserState& s, P&& p, Sep&& sep, Sink&& sink) {
+  Seq seq(s);
+  auto first = p(s);
+  if (!seq.step(first)) return seq.fail<Nothing>();
+  sink(std::move(first.value));
+  auto rest = many(
+      s,
+      [&](ParserState& st) {
+        Seq pass(st);
+        if (!pass.step(sep(st))) return pass.fail<ReplyValue<P>>();
+        auto next = p(st);
+        if (!pass.step(next)) return pass.fail<ReplyValue<P>>();
+        return pass.ok(std::move(next.value));
+      },
+      sink);
+  if (!seq.step(rest)) return seq.fail<Nothing>();
+  return seq.ok(Nothing{});
+}
+
+/// Bounds how deep markup may nest, so that no input can exhaust the stack.
+/// Construct one after reading the opening of a construct that may contain
+/// itself; when `tooDeep()` the construct fails with `tooDeepFailure`.
+class NestingGuard {
+ public:
+  NestingGuard(ParserState& s, std::size_t limit) : s_(s), tooDeep_(++s.depth > limit) {}
+  ~NestingGuard() { --s_.depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+  [[nodiscard]] bool tooDeep() const noexcept { return tooDeep_; }
+
+ private:
+  ParserState& s_;
+  bool tooDeep_;
+};
+
+/// The failure of a construct nested deeper than `limit`, after consuming
+/// input so that no alternative parses the same depth again.
+template <class T>
+[[nodiscard]] Reply<T> tooDeepFailure(ParserState& s, std::size_t limit) {
+  return failure<T>(true, {s.pos, s.errors.owned(MessageKind::Message,
+                                                 "markup nested deeper than " +
+                                                     std::to_string(limit) + " levels")});
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+/// The error as Fendo prints it: "(line L, column C):" and the message lines.
+[[nodiscard]] std::string renderParseError(std::string_view text, const ErrorArena& arena,
+                                           ParseError error);
+
+/// The rendered messages of an error, given position and messages.
+[[nodiscard]] std::string renderParseError(SourcePos pos, const std::vector<ParseMessage>& messages);
+
+/// The error text of a section that does not parse: the rendered error, then
+/// the "following: " and "failed at: " lines cut from the failing line.
+[[nodiscard]] std::string parseErrorText(std::string_view text, const ErrorArena& arena,
+                                         ParseError error);
+
+/// The two context lines for an error at `pos` of `text` (25 characters
+/// before and from the failing column); empty where the line does not exist.
+[[nodiscard]] std::pair<std::string, std::string> errorContext(std::string_view text, SourcePos pos);
+
+}  // namespace fendo::input
