@@ -107,7 +107,9 @@ void verifyEncoding(std::ostream& out, std::string_view codeset) {
       << "Done\n";
 }
 
-void verifyEncoding() { verifyEncoding(std::cout, localeCodeset()); }
+void verifyEncoding() {
+  verifyEncoding(std::cout, localeCodeset());
+}
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -137,7 +139,7 @@ std::string normalisePath(std::string_view path) {
     result += component;
     first = false;
   }
-  if (result.empty()) result = ".";
+  if (result.empty()) result.push_back('.');
   // "out/" and "out/." name a directory and keep their trailing "/".
   const bool isDirectory = rest.ends_with('/') || rest.ends_with("/.");
   if (isDirectory && !result.ends_with('/')) result += '/';
@@ -265,7 +267,8 @@ std::optional<std::string> tryGitRevParseHEAD(const std::string& path) {
   readEnd.reset();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw InternalError(std::string("cannot wait for git: ") + std::strerror(errno));
+    if (errno != EINTR)
+      throw InternalError(std::string("cannot wait for git: ") + std::strerror(errno));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return std::string(trim(output));

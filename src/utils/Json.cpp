@@ -20,7 +20,9 @@ namespace fendo::utils {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 /// A decimal literal split into sign, significant digits (no leading or
 /// trailing zeros; empty for zero) and the power of ten of the last digit.
@@ -119,9 +121,13 @@ JsonNumber::JsonNumber(std::string_view decimal) {
 
 JsonNumber::JsonNumber(std::int64_t value) : text_(std::to_string(value)) {}
 
-double JsonNumber::toDouble() const { return strtod_l(text_.c_str(), nullptr, cLocale()); }
+double JsonNumber::toDouble() const {
+  return strtod_l(text_.c_str(), nullptr, cLocale());
+}
 
-float JsonNumber::toFloat() const { return strtof_l(text_.c_str(), nullptr, cLocale()); }
+float JsonNumber::toFloat() const {
+  return strtof_l(text_.c_str(), nullptr, cLocale());
+}
 
 std::optional<std::int64_t> JsonNumber::toInt64() const {
   const Decomposed d = decompose(text_);
@@ -147,12 +153,18 @@ bool JsonNumber::operator==(const JsonNumber& other) const {
 
 std::string_view jsonKindName(JsonKind kind) {
   switch (kind) {
-    case JsonKind::Null: return "Null";
-    case JsonKind::Boolean: return "Boolean";
-    case JsonKind::Number: return "Number";
-    case JsonKind::String: return "String";
-    case JsonKind::Array: return "Array";
-    case JsonKind::Object: return "Object";
+    case JsonKind::Null:
+      return "Null";
+    case JsonKind::Boolean:
+      return "Boolean";
+    case JsonKind::Number:
+      return "Number";
+    case JsonKind::String:
+      return "String";
+    case JsonKind::Array:
+      return "Array";
+    case JsonKind::Object:
+      return "Object";
   }
   return "Null";
 }
@@ -206,13 +218,27 @@ void dumpString(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (byte < 0x20) {
           out += "\\u00";
@@ -228,10 +254,18 @@ void dumpString(std::string& out, std::string_view text) {
 
 void dumpValue(std::string& out, const JsonValue& value) {
   switch (value.kind()) {
-    case JsonKind::Null: out += "null"; break;
-    case JsonKind::Boolean: out += value.asBool() ? "true" : "false"; break;
-    case JsonKind::Number: out += value.asNumber().text(); break;
-    case JsonKind::String: dumpString(out, value.asString()); break;
+    case JsonKind::Null:
+      out += "null";
+      break;
+    case JsonKind::Boolean:
+      out += value.asBool() ? "true" : "false";
+      break;
+    case JsonKind::Number:
+      out += value.asNumber().text();
+      break;
+    case JsonKind::String:
+      dumpString(out, value.asString());
+      break;
     case JsonKind::Array: {
       out.push_back('[');
       bool first = true;
@@ -270,12 +304,18 @@ std::string JsonValue::dump() const {
 bool operator==(const JsonValue& a, const JsonValue& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case JsonKind::Null: return true;
-    case JsonKind::Boolean: return a.asBool() == b.asBool();
-    case JsonKind::Number: return a.asNumber() == b.asNumber();
-    case JsonKind::String: return a.asString() == b.asString();
-    case JsonKind::Array: return a.asArray() == b.asArray();
-    case JsonKind::Object: return a.asObject() == b.asObject();
+    case JsonKind::Null:
+      return true;
+    case JsonKind::Boolean:
+      return a.asBool() == b.asBool();
+    case JsonKind::Number:
+      return a.asNumber() == b.asNumber();
+    case JsonKind::String:
+      return a.asString() == b.asString();
+    case JsonKind::Array:
+      return a.asArray() == b.asArray();
+    case JsonKind::Object:
+      return a.asObject() == b.asObject();
   }
   return false;
 }
@@ -349,7 +389,9 @@ std::vector<JsonPathStep> JsonCursor::steps() const {
   return result;
 }
 
-std::string JsonCursor::path() const { return renderJsonPath(steps()); }
+std::string JsonCursor::path() const {
+  return renderJsonPath(steps());
+}
 
 JsonCursor JsonCursor::child(std::string key, const JsonValue& value) const {
   return JsonCursor(&value, std::make_shared<const Step>(Step{path_, std::move(key)}));
@@ -429,23 +471,32 @@ JsonCursor JsonObjectCursor::requiredMember(std::string_view key,
 // ---------------------------------------------------------------------------
 // Leaf decoders
 
-std::string decodeText(const JsonCursor& cursor) { return cursor.asString("Text"); }
+std::string decodeText(const JsonCursor& cursor) {
+  return cursor.asString("Text");
+}
 
-std::string decodeString(const JsonCursor& cursor) { return cursor.asString({}); }
+std::string decodeString(const JsonCursor& cursor) {
+  return cursor.asString({});
+}
 
-bool decodeBool(const JsonCursor& cursor) { return cursor.asBool(); }
+bool decodeBool(const JsonCursor& cursor) {
+  return cursor.asBool();
+}
 
 float decodeFloat(const JsonCursor& cursor) {
   switch (cursor.kind()) {
-    case JsonKind::Number: return cursor.value().asNumber().toFloat();
-    case JsonKind::Null: return std::numeric_limits<float>::quiet_NaN();
+    case JsonKind::Number:
+      return cursor.value().asNumber().toFloat();
+    case JsonKind::Null:
+      return std::numeric_limits<float>::quiet_NaN();
     case JsonKind::String: {
       const std::string& text = cursor.value().asString();
       if (text == "+inf") return std::numeric_limits<float>::infinity();
       if (text == "-inf") return -std::numeric_limits<float>::infinity();
       break;
     }
-    default: break;
+    default:
+      break;
   }
   cursor.fail("parsing Float failed, unexpected " + std::string(jsonKindName(cursor.kind())));
 }

@@ -60,7 +60,7 @@ class JsonValue {
   /// Keys in code-point (byte) order, the order in which maps are decoded.
   using Object = std::map<std::string, JsonValue, std::less<>>;
 
-  JsonValue() = default;  // null
+  JsonValue() = default;        // null
   JsonValue(std::nullptr_t) {}  // NOLINT
   explicit JsonValue(bool value) : data_(value) {}
   explicit JsonValue(JsonNumber value) : data_(std::move(value)) {}

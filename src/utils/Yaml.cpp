@@ -4,10 +4,10 @@
 
 #include <yaml.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -75,9 +75,10 @@ std::string radixToDecimal(std::string_view digits, int base) {
         std::log10(lead) + static_cast<double>(digits.size() - leadCount) * std::log10(base);
     const double exponent = std::floor(log10Value);
     char mantissa[32];
-    const auto end = std::to_chars(mantissa, mantissa + sizeof mantissa,
-                                   std::pow(10.0, log10Value - exponent),
-                                   std::chars_format::fixed, 15).ptr;
+    const auto end =
+        std::to_chars(mantissa, mantissa + sizeof mantissa, std::pow(10.0, log10Value - exponent),
+                      std::chars_format::fixed, 15)
+            .ptr;
     return std::string(mantissa, end) + "e" + std::to_string(static_cast<long long>(exponent));
   }
   // Little-endian limbs of nine decimal digits each.
@@ -85,7 +86,8 @@ std::string radixToDecimal(std::string_view digits, int base) {
   for (const char c : digits) {
     std::uint64_t carry = static_cast<std::uint64_t>(digitValue(c));
     for (std::uint32_t& limb : limbs) {
-      const std::uint64_t v = static_cast<std::uint64_t>(limb) * static_cast<std::uint64_t>(base) + carry;
+      const std::uint64_t v =
+          static_cast<std::uint64_t>(limb) * static_cast<std::uint64_t>(base) + carry;
       limb = static_cast<std::uint32_t>(v % 1'000'000'000);
       carry = v / 1'000'000'000;
     }
@@ -199,7 +201,9 @@ class Builder {
         case YAML_STREAM_END_EVENT:
           if (documents_ > 1) throw YamlFailure{"MultipleDocuments"};
           return root_;
-        case YAML_DOCUMENT_START_EVENT: ++documents_; break;
+        case YAML_DOCUMENT_START_EVENT:
+          ++documents_;
+          break;
         case YAML_SEQUENCE_START_EVENT:
           open(false, anchorName(event->data.sequence_start.anchor));
           break;
@@ -207,10 +211,17 @@ class Builder {
           open(true, anchorName(event->data.mapping_start.anchor));
           break;
         case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT: close(); break;
-        case YAML_SCALAR_EVENT: scalar(*event); break;
-        case YAML_ALIAS_EVENT: alias(anchorName(event->data.alias.anchor)); break;
-        default: break;
+        case YAML_MAPPING_END_EVENT:
+          close();
+          break;
+        case YAML_SCALAR_EVENT:
+          scalar(*event);
+          break;
+        case YAML_ALIAS_EVENT:
+          alias(anchorName(event->data.alias.anchor));
+          break;
+        default:
+          break;
       }
     }
   }
@@ -260,8 +271,8 @@ class Builder {
   void close() {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    JsonValue value = frame.isMap ? JsonValue(std::move(frame.members))
-                                  : JsonValue(std::move(frame.items));
+    JsonValue value =
+        frame.isMap ? JsonValue(std::move(frame.members)) : JsonValue(std::move(frame.items));
     remember(frame.anchor, value, frame.weight);
     deliver(std::move(value), frame.weight);
   }

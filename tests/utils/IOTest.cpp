@@ -78,8 +78,11 @@ TEST(EncodingTest, NoticeOnlyWhenTheCodesetIsNotUtf8) {
        "Beware: stdout encoding is not UTF-8, but: ANSI_X3.4-1968\n"
        "Trying to set encoding to UTF-8 ...\nDone\n"},
       {"utf-8",
-       "Beware: stdout encoding is not UTF-8, but: utf-8\nTrying to set encoding to UTF-8 ...\nDone\n"},
-      {"", "Beware: stdout encoding is not UTF-8, but: undefined\nTrying to set encoding to UTF-8 ...\nDone\n"},
+       "Beware: stdout encoding is not UTF-8, but: utf-8\nTrying to set encoding to UTF-8 "
+       "...\nDone\n"},
+      {"",
+       "Beware: stdout encoding is not UTF-8, but: undefined\nTrying to set encoding to UTF-8 "
+       "...\nDone\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codeset);
@@ -142,9 +145,12 @@ TEST(PathTest, DirectoryPartOfAFile) {
     std::string_view path;
     std::string expected;
   };
-  const Case cases[] = {{"/repo/data/model.xml", "/repo/data"}, {"model.xml", "."},
-                        {"/model.xml", "/"},  {"a//b.xml", "a"},
-                        {"//x", "/"},         {"data/", "data"},
+  const Case cases[] = {{"/repo/data/model.xml", "/repo/data"},
+                        {"model.xml", "."},
+                        {"/model.xml", "/"},
+                        {"a//b.xml", "a"},
+                        {"//x", "/"},
+                        {"data/", "data"},
                         {"", "."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -38,7 +38,10 @@ TEST(JsonPathTest, RendersKeysAndPositions) {
       {{""}, "$['']"},
       {{"it's"}, "$['it\\'s']"},
       {{"a\\b"}, "$['a\\\\b']"},
-      {{"\xC3\xA4\xC3\x9F" "2"}, "$.\xC3\xA4\xC3\x9F" "2"},  // letters and digits beyond ASCII
+      {{"\xC3\xA4\xC3\x9F"
+        "2"},
+       "$.\xC3\xA4\xC3\x9F"
+       "2"},  // letters and digits beyond ASCII
       {{std::size_t{0}, std::size_t{12}}, "$[0][12]"},
   };
   for (const Case& c : cases) {
@@ -69,9 +72,8 @@ Entry decodeEntry(const JsonCursor& cursor) {
 }
 
 std::vector<Entry> decodeEntries(const JsonCursor& cursor) {
-  return cursor.asObject("Root").required("relPaths", [](const JsonCursor& c) {
-    return c.arrayOf(decodeEntry);
-  });
+  return cursor.asObject("Root").required(
+      "relPaths", [](const JsonCursor& c) { return c.arrayOf(decodeEntry); });
 }
 
 TEST(JsonDecoderTest, DecodesNestedRecords) {
@@ -100,7 +102,8 @@ TEST(JsonDecoderTest, ReportsTheFirstFailureWithItsPath) {
       {"[1]", "Error in $: parsing Root failed, expected Object, but encountered Array"},
       {"", "Error in $: parsing Root failed, expected Object, but encountered Null"},
       {"{}", "Error in $: key \"relPaths\" not found"},
-      {"relPaths: {}", "Error in $.relPaths: parsing [] failed, expected Array, but encountered Object"},
+      {"relPaths: {}",
+       "Error in $.relPaths: parsing [] failed, expected Array, but encountered Object"},
       {"relPaths: [x]",
        "Error in $.relPaths[0]: parsing Fendo.Utils.Configs.Paths(Paths) failed, expected Object, "
        "but encountered String"},
@@ -108,7 +111,8 @@ TEST(JsonDecoderTest, ReportsTheFirstFailureWithItsPath) {
        "Error in $.relPaths[0]: parsing Fendo.Utils.Configs.Paths(Paths) failed, key \"division\" "
        "not found"},
       {"relPaths: [{division: 3}]",
-       "Error in $.relPaths[0].division: parsing Text failed, expected String, but encountered Number"},
+       "Error in $.relPaths[0].division: parsing Text failed, expected String, but encountered "
+       "Number"},
       {"relPaths: [{division: d, process: 'true'}]",
        "Error in $.relPaths[0].process: expected Bool, but encountered String"},
       {"relPaths: [{division: d, process: ~}]",
@@ -120,11 +124,13 @@ TEST(JsonDecoderTest, ReportsTheFirstFailureWithItsPath) {
       {"relPaths: [{division: d, process: y, images: [], normRules: 5}]",
        "Error in $.relPaths[0].normRules: expected String, but encountered Number"},
       // Only the first failure counts: element 0 before element 1, keys in decoding order.
-      {"relPaths: [{division: d}, {}]", "Error in $.relPaths[0]: parsing "
-                                        "Fendo.Utils.Configs.Paths(Paths) failed, key \"process\" "
-                                        "not found"},
+      {"relPaths: [{division: d}, {}]",
+       "Error in $.relPaths[0]: parsing "
+       "Fendo.Utils.Configs.Paths(Paths) failed, key \"process\" "
+       "not found"},
       {"relPaths: [{division: [], process: 1}]",
-       "Error in $.relPaths[0].division: parsing Text failed, expected String, but encountered Array"},
+       "Error in $.relPaths[0].division: parsing Text failed, expected String, but encountered "
+       "Array"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
@@ -145,9 +151,11 @@ TEST(JsonDecoderTest, MapsAreDecodedInKeyOrderAndFailAtTheMember) {
   // "a" fails before "z" although written after it.
   const auto bad = decodeJson(yaml("{z: 1, a: 2}"), decodeMap);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "Error in $.a: parsing Text failed, expected String, but encountered Number");
+  EXPECT_EQ(bad.error(),
+            "Error in $.a: parsing Text failed, expected String, but encountered Number");
   const auto notObject = decodeJson(yaml("~"), decodeMap);
-  EXPECT_EQ(notObject.error(), "Error in $: parsing Map ~Text failed, expected Object, but encountered Null");
+  EXPECT_EQ(notObject.error(),
+            "Error in $: parsing Map ~Text failed, expected Object, but encountered Null");
 }
 
 TEST(JsonDecoderTest, TagsNameTheExpectedAndTheFoundText) {
@@ -181,10 +189,11 @@ TEST(JsonDecoderTest, FloatsFromNumbersAndInfinityTexts) {
     float expected;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  const Case cases[] = {{"3", 3.0f},          {"0.1", 0.1f},    {"-2.5e1", -25.0f},
-                        {"1e400", inf},       {"-1e400", -inf}, {"'+inf'", inf},
-                        {"'-inf'", -inf},     {"1e-400", 0.0f}, {"0x10", 16.0f},
-                        {"16777217", 16777216.0f}};
+  const Case cases[] = {{"3", 3.0f},        {"0.1", 0.1f},
+                        {"-2.5e1", -25.0f}, {"1e400", inf},
+                        {"-1e400", -inf},   {"'+inf'", inf},
+                        {"'-inf'", -inf},   {"1e-400", 0.0f},
+                        {"0x10", 16.0f},    {"16777217", 16777216.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
     const auto result = decodeJson(yaml(c.yaml), decodeFloat);

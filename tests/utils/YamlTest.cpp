@@ -27,26 +27,56 @@ TEST(YamlTest, TypesScalarsByStyleAndText) {
   };
   const Case cases[] = {
       // null
-      {"v: null", "null"}, {"v: Null", "null"}, {"v: NULL", "null"}, {"v: ~", "null"},
-      {"v:", "null"}, {"v: nULL", "\"nULL\""}, {"v: 'null'", "\"null\""},
+      {"v: null", "null"},
+      {"v: Null", "null"},
+      {"v: NULL", "null"},
+      {"v: ~", "null"},
+      {"v:", "null"},
+      {"v: nULL", "\"nULL\""},
+      {"v: 'null'", "\"null\""},
       // Booleans: lower, upper or capitalised only
-      {"v: y", "true"}, {"v: Y", "true"}, {"v: yes", "true"}, {"v: On", "true"},
-      {"v: TRUE", "true"}, {"v: True", "true"}, {"v: yEs", "\"yEs\""},
-      {"v: n", "false"}, {"v: no", "false"}, {"v: Off", "false"}, {"v: FALSE", "false"},
-      {"v: 'yes'", "\"yes\""}, {"v: \"no\"", "\"no\""}, {"v: !!str true", "\"true\""},
+      {"v: y", "true"},
+      {"v: Y", "true"},
+      {"v: yes", "true"},
+      {"v: On", "true"},
+      {"v: TRUE", "true"},
+      {"v: True", "true"},
+      {"v: yEs", "\"yEs\""},
+      {"v: n", "false"},
+      {"v: no", "false"},
+      {"v: Off", "false"},
+      {"v: FALSE", "false"},
+      {"v: 'yes'", "\"yes\""},
+      {"v: \"no\"", "\"no\""},
+      {"v: !!str true", "\"true\""},
       // numbers
-      {"v: 0x1F", "31"}, {"v: 0o17", "15"}, {"v: 0X1F", "\"0X1F\""}, {"v: 0x", "\"0x\""},
-      {"v: 0o8", "\"0o8\""}, {"v: -0x1", "\"-0x1\""}, {"v: 42", "42"}, {"v: -1.5e3", "-1.5e3"},
-      {"v: +7", "7"}, {"v: 1.", "1"}, {"v: .5", "\".5\""}, {"v: 1e", "\"1e\""},
-      {"v: 007", "7"}, {"v: 1_000", "\"1_000\""}, {"v: .inf", "\".inf\""},
+      {"v: 0x1F", "31"},
+      {"v: 0o17", "15"},
+      {"v: 0X1F", "\"0X1F\""},
+      {"v: 0x", "\"0x\""},
+      {"v: 0o8", "\"0o8\""},
+      {"v: -0x1", "\"-0x1\""},
+      {"v: 42", "42"},
+      {"v: -1.5e3", "-1.5e3"},
+      {"v: +7", "7"},
+      {"v: 1.", "1"},
+      {"v: .5", "\".5\""},
+      {"v: 1e", "\"1e\""},
+      {"v: 007", "7"},
+      {"v: 1_000", "\"1_000\""},
+      {"v: .inf", "\".inf\""},
       {"v: '42'", "\"42\""},
       {"v: 0xFFFFFFFFFFFFFFFFFFFF", "1208925819614629174706175"},
       // block scalars: literal ones are typed, folded ones are texts
-      {"v: |-\n  12\n", "12"}, {"v: |\n  12\n", "\"12\\n\""}, {"v: >-\n  12\n", "\"12\""},
+      {"v: |-\n  12\n", "12"},
+      {"v: |\n  12\n", "\"12\\n\""},
+      {"v: >-\n  12\n", "\"12\""},
       // keys are texts whatever they look like
       {"{1: a, true: b, ~: c}", "{\"1\":\"a\",\"true\":\"b\",\"~\":\"c\"}"},
       // plain texts
-      {"v: Info", "\"Info\""}, {"v: None", "\"None\""}, {"v: \xC3\xBC", "\"\xC3\xBC\""},
+      {"v: Info", "\"Info\""},
+      {"v: None", "\"None\""},
+      {"v: \xC3\xBC", "\"\xC3\xBC\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
@@ -87,8 +117,8 @@ TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
 }
 
 TEST(YamlTest, JsonAndYamlOfOneStructureGiveOneValue) {
-  const Result<JsonValue> json =
-      parseYamlText(R"({"divisionId": "d1", "transcript": [{"sectionId": "s", "n": 1.5, "ok": true}]})");
+  const Result<JsonValue> json = parseYamlText(
+      R"({"divisionId": "d1", "transcript": [{"sectionId": "s", "n": 1.5, "ok": true}]})");
   const Result<JsonValue> yaml =
       parseYamlText("divisionId: d1\ntranscript:\n  - sectionId: s\n    n: 1.50\n    ok: true\n");
   ASSERT_TRUE(json.ok() && yaml.ok());
@@ -138,10 +168,11 @@ TEST(YamlTest, BoundsAliasExpansion) {
   // Ten levels of ten aliases each would stand for 10^10 values.
   std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int i = 1; i <= 10; ++i) {
-    const std::string prev = "*a" + std::to_string(i - 1);
-    bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
-    for (int j = 0; j < 10; ++j) bomb += (j ? ", " : "") + prev;
-    bomb += "]\n";
+    const std::string n = std::to_string(i);
+    const std::string prev = std::to_string(i - 1);
+    bomb.append("a").append(n).append(": &a").append(n).append(" [");
+    for (int j = 0; j < 10; ++j) bomb.append(j ? ", *a" : "*a").append(prev);
+    bomb.append("]\n");
   }
   EXPECT_EQ(readText(bomb), "OtherParseException YAML aliases expand to more than 16777216 values");
   // Moderate reuse is fine and shares the aliased value.
@@ -191,9 +222,11 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
                     "/no such \\252.yaml\"))"},
-      {std::string("a\0b", 3), "InvalidYaml (Just (YamlException \"Yaml file not found: a\\NULb\"))"},
+      {std::string("a\0b", 3),
+       "InvalidYaml (Just (YamlException \"Yaml file not found: a\\NULb\"))"},
       {file("empty.yaml", ""),
-       "AesonException \"Error in $: parsing Named failed, expected Object, but encountered Null\""},
+       "AesonException \"Error in $: parsing Named failed, expected Object, but encountered "
+       "Null\""},
       {file("two.yaml", "name: a\n---\nname: b\n"), "MultipleDocuments"},
       {file("key.yaml", "{nom: x}"), "AesonException \"Error in $: key \\\"name\\\" not found\""},
       {file("kind.yaml", "name: y"),
