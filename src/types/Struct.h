@@ -148,6 +148,42 @@ template <class A, class F>
   return out;
 }
 
+// The same for structures given as rvalues: payloads, attributions and
+// contexts are moved into the result, and f receives each annotation as an
+// rvalue (the preparation relabels whole sections this way).
+template <class A, class F>
+using MovedAnnotation = std::decay_t<std::invoke_result_t<F&, A&&>>;
+
+template <class A, class F>
+[[nodiscard]] Range<MovedAnnotation<A, F>> mapAnnotations(F&& f, Range<A>&& range);
+
+template <class A, class F>
+[[nodiscard]] Struct<MovedAnnotation<A, F>> mapAnnotations(F&& f, Struct<A>&& s) {
+  if (Tok<A>* tok = s.tok()) {
+    return Tok<MovedAnnotation<A, F>>{f(std::move(tok->ann)), std::move(tok->body)};
+  }
+  return mapAnnotations(f, std::move(*s.range()));
+}
+
+template <class A, class F>
+Range<MovedAnnotation<A, F>> mapAnnotations(F&& f, Range<A>&& range) {
+  using B = MovedAnnotation<A, F>;
+  std::vector<Struct<B>> children;
+  children.reserve(range.children.size());
+  for (Struct<A>& child : range.children) children.push_back(mapAnnotations(f, std::move(child)));
+  return Range<B>{range.kind, std::move(range.attribution), f(std::move(range.ann)),
+                  std::move(range.context), std::move(children)};
+}
+
+template <class A, class F>
+[[nodiscard]] std::vector<Struct<MovedAnnotation<A, F>>> mapAnnotations(
+    F&& f, std::vector<Struct<A>>&& list) {
+  std::vector<Struct<MovedAnnotation<A, F>>> out;
+  out.reserve(list.size());
+  for (Struct<A>& s : list) out.push_back(mapAnnotations(f, std::move(s)));
+  return out;
+}
+
 /// Every annotation replaced by `ann`.
 template <class B, class A>
 [[nodiscard]] Struct<B> setAnnotations(const B& ann, const Struct<A>& s) {

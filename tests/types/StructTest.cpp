@@ -110,6 +110,9 @@ TEST(Struct, MappingKeepsShapeAndPayloads) {
   EXPECT_EQ(mapAnnotations([](const std::string& a) { return std::stoi(a) / 10; }, mapped),
             input);
   EXPECT_EQ(mapAnnotations([](int a) { return a; }, input), input);
+  EXPECT_EQ(mapAnnotations([](int&& a) { return std::to_string(a * 10); }, IS(input)), mapped);
+  EXPECT_EQ(mapAnnotations([](int a) { return std::to_string(a * 10); }, std::vector<IS>{input}),
+            std::vector<Struct<std::string>>{mapped});
   const Struct<char> replaced = setAnnotations('x', input);
   EXPECT_EQ(annotationList(replaced), std::vector<char>(8, 'x'));
   EXPECT_EQ(replaced.range()->attribution, std::optional<std::string>("n"));
