@@ -220,6 +220,7 @@ void showsPrec(std::string& out, int prec, const Struct<A>& s) {
 template <class A>
 void showsPrec(std::string& out, int prec, const Range<A>& range) {
   static constexpr std::string_view names[] = {"Added ", "Deleted ", "Para ", "XmlRange "};
+  using utils::showsPrec;
   const bool paren = prec >= appPrec;
   if (paren) out += '(';
   out += names[static_cast<std::size_t>(range.kind)];
@@ -228,7 +229,7 @@ void showsPrec(std::string& out, int prec, const Range<A>& range) {
     out += ' ';
     showsPrec(out, appPrec, range.context);
     out += ' ';
-    showList(out, range.children);
+    showsPrec(out, 0, range.children);
   } else {
     showsPrec(out, appPrec, range.attribution);
     out += ' ';

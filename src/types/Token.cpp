@@ -108,6 +108,7 @@ void showsPrec(std::string& out, int /*prec*/, JoinDirective join) {
 }
 
 void showsPrec(std::string& out, int prec, const W& word) {
+  using utils::showsPrec;
   const bool paren = prec >= appPrec;
   if (paren) out += '(';
   out += "W {wtranscript = ";
@@ -123,6 +124,7 @@ void showsPrec(std::string& out, int prec, const W& word) {
 }
 
 void showsPrec(std::string& out, int prec, const Pc& pc) {
+  using utils::showsPrec;
   const bool paren = prec >= appPrec;
   if (paren) out += '(';
   out += "Pc ";
@@ -131,6 +133,7 @@ void showsPrec(std::string& out, int prec, const Pc& pc) {
 }
 
 void showsPrec(std::string& out, int prec, const Todo& todo) {
+  using utils::showsPrec;
   const bool paren = prec >= appPrec;
   if (paren) out += '(';
   out += "Todo ";

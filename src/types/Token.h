@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "types/Class.h"
-#include "types/TextForm.h"
+#include "utils/Show.h"
 
 namespace fendo::types {
 
@@ -274,7 +274,12 @@ template <class B, class A>
 }
 
 // ---------------------------------------------------------------------------
-// Text forms (diagnostic only)
+// Text forms (diagnostic only). The generic forms of texts, numbers, pairs,
+// lists and optionals come from utils::showsPrec, brought in where used.
+
+/// Precedence of a constructor's argument: a form with fields written at this
+/// precedence or above is enclosed in parentheses.
+inline constexpr int appPrec = 11;
 
 void showsPrec(std::string& out, int prec, Remark remark);
 void showsPrec(std::string& out, int prec, JoinDirective join);
@@ -288,6 +293,7 @@ template <class A>
 void showsPrec(std::string& out, int prec, const Tok<A>& tok) {
   static constexpr std::string_view names[] = {"AnchorTok ", "WordTok ", "PcTok ", "TodoTok ",
                                                "XmlTok "};
+  using utils::showsPrec;
   const bool paren = prec >= appPrec;
   if (paren) out += '(';
   out += names[tok.body.index()];
@@ -295,6 +301,7 @@ void showsPrec(std::string& out, int prec, const Tok<A>& tok) {
   std::visit(
       [&out]<class P>(const P& payload) {
         if constexpr (!std::is_same_v<P, std::monostate>) {
+          using utils::showsPrec;
           out += ' ';
           showsPrec(out, appPrec, payload);
         }

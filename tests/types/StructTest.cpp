@@ -31,15 +31,15 @@ TEST(Struct, RangesOfChangesNeedAChild) {
 
 TEST(Struct, TextFormsMatchTheDocumentedExamples) {
   const std::vector<IS> list{anchor(1), added<int>(std::nullopt, 2, {anchor(3)})};
-  EXPECT_EQ(show(list), "[S (AnchorTok 1),R (Added Nothing 2 (S (AnchorTok 3) :| []))]");
+  EXPECT_EQ(utils::show(list), "[S (AnchorTok 1),R (Added Nothing 2 (S (AnchorTok 3) :| []))]");
 
   const IS deletion = deleted<int>("x", 5, {para<int>(std::nullopt, 6, {anchor(7), anchor(8)})});
-  EXPECT_EQ(show(deletion),
+  EXPECT_EQ(utils::show(deletion),
             R"(R (Deleted (Just "x") 5 (R (Para Nothing 6 (S (AnchorTok 7) :| [S (AnchorTok 8)])) :| [])))");
 
   const IS element =
       xmlRange<int>(4, hi, {anchor(9), added<int>(std::nullopt, 10, {anchor(12)})});
-  EXPECT_EQ(show(element),
+  EXPECT_EQ(utils::show(element),
             R"(R (XmlRange 4 (Context {contextName = "hi", contextAtts = fromList []}) )"
             R"([S (AnchorTok 9),R (Added Nothing 10 (S (AnchorTok 12) :| []))]))");
 
@@ -61,13 +61,13 @@ TEST(Struct, TextFormsMatchTheDocumentedExamples) {
     showsPrec(out, c.prec, c.s);
     EXPECT_EQ(out, c.expected);
   }
-  EXPECT_EQ(show(std::vector<IS>{}), "[]");
+  EXPECT_EQ(utils::show(std::vector<IS>{}), "[]");
 }
 
 TEST(Struct, NumberedStructuresShowTheirIdentifiersAndContexts) {
   const IdStruct s = added<IdAnnotation>(
       std::nullopt, {"B-1", {hi}}, {wordTok(IdAnnotation{"B-1-2", {hi}}, W{"a", "a", {}, {}})});
-  EXPECT_EQ(show(s),
+  EXPECT_EQ(utils::show(s),
             R"(R (Added Nothing ("B-1",[Context {contextName = "hi", contextAtts = fromList []}]) )"
             R"((S (WordTok ("B-1-2",[Context {contextName = "hi", contextAtts = fromList []}]) )"
             R"((W {wtranscript = "a", wreading = "a", wnorm = Nothing, wmark = Nothing})) :| [])))");
@@ -92,7 +92,7 @@ TEST(Struct, EqualityIsStructural) {
       {anchor(1), xmlRange<int>(1, ab, {}), false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(show(c.left) + " vs " + show(c.right));
+    SCOPED_TRACE(utils::show(c.left) + " vs " + utils::show(c.right));
     EXPECT_EQ(c.left == c.right, c.equal);
     EXPECT_EQ(c.left != c.right, !c.equal);
   }
@@ -188,7 +188,7 @@ TEST(Struct, DeepestAllowedNestingIsWalkedSafely) {
   const Struct<P> copy = s;
   EXPECT_EQ(copy, s);
   EXPECT_EQ(annotationCount(s), static_cast<std::int64_t>(1 + maxRangeDepth + maxRangeDepth / 2));
-  EXPECT_FALSE(show(s).empty());
+  EXPECT_FALSE(utils::show(s).empty());
   EXPECT_EQ(getIdToks(list).size(), 1 + maxRangeDepth / 2);
   const auto numbered = countedWithIdPrefix("A", list);
   EXPECT_EQ(getAnchorRds(numbered.front()).size(), 1 + maxRangeDepth + maxRangeDepth / 2);

@@ -178,7 +178,7 @@ TEST(Token, ClauseEndsArePunctuationOfExactlyOneStopMark) {
       {anchorTok(id("")), false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(show(c.tok));
+    SCOPED_TRACE(utils::show(c.tok));
     EXPECT_EQ(isClauseEnd(c.tok), c.clauseEnd);
   }
 }
@@ -242,7 +242,7 @@ TEST(Token, TextFormsOfWordsMarksAndPunctuation) {
     return out;
   };
   const Case cases[] = {
-      {show(emptyWord()), R"(W {wtranscript = "", wreading = "", wnorm = Nothing, wmark = Nothing})"},
+      {utils::show(emptyWord()), R"(W {wtranscript = "", wreading = "", wnorm = Nothing, wmark = Nothing})"},
       {at(10, word("[!Vnd]", "Vnd", "und", Remark::Sic)),
        R"(W {wtranscript = "[!Vnd]", wreading = "Vnd", wnorm = Just "und", wmark = Just Sic})"},
       {at(11, word("a", "a")),
@@ -251,14 +251,14 @@ TEST(Token, TextFormsOfWordsMarksAndPunctuation) {
       {at(11, JoinDirective::JoinBoth), "JoinBoth"},
       {at(10, Pc{"\""}), R"(Pc "\"")"},
       {at(11, Pc{"\\"}), R"((Pc "\\"))"},
-      {show(Todo{}), "Todo Nothing"},
+      {utils::show(Todo{}), "Todo Nothing"},
       {at(11, Todo{"c"}), R"((Todo (Just "c")))"},
-      {show(word("e\u0301", "\u00E9" "1")),
+      {utils::show(word("e\u0301", "\u00E9" "1")),
        R"(W {wtranscript = "e\769", wreading = "\233\&1", wnorm = Nothing, wmark = Nothing})"},
-      {show(Pc{"\x0EH"}), R"(Pc "\SO\&H")"},
-      {show(Pc{"\x7F"}), R"(Pc "\DEL")"},
-      {show(std::vector<Pc>{}), "[]"},
-      {show(std::vector<Pc>{Pc{","}, Pc{"."}}), R"([Pc ",",Pc "."])"},
+      {utils::show(Pc{"\x0EH"}), R"(Pc "\SO\&H")"},
+      {utils::show(Pc{"\x7F"}), R"(Pc "\DEL")"},
+      {utils::show(std::vector<Pc>{}), "[]"},
+      {utils::show(std::vector<Pc>{Pc{","}, Pc{"."}}), R"([Pc ",",Pc "."])"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.form, c.expected);
 }
@@ -287,8 +287,8 @@ TEST(Token, TextFormsOfTokens) {
     showsPrec(out, c.prec, c.tok);
     EXPECT_EQ(out, c.expected);
   }
-  EXPECT_EQ(show(std::vector<IdTok>{}), "[]");
-  EXPECT_EQ(show(std::vector<IdTok>{anchorTok(id("a")), anchorTok(id("b"))}),
+  EXPECT_EQ(utils::show(std::vector<IdTok>{}), "[]");
+  EXPECT_EQ(utils::show(std::vector<IdTok>{anchorTok(id("a")), anchorTok(id("b"))}),
             R"([AnchorTok ("a",[]),AnchorTok ("b",[])])");
 }
 
