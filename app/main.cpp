@@ -1,18 +1,22 @@
 // Fendo's entry: answers --help and --version, builds the run parameters and
-// maps the result to the exit code.
+// maps the combined outcome to the exit code.
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "utils/InternalError.h"
+#include "utils/IO.h"
+#include "utils/Outcome.h"
+#include "utils/Parameters.h"
 #include "utils/RuntimeArgs.h"
 #include "utils/Utils.h"
 
 namespace {
 
+using namespace fendo::utils;
+
 int run(const std::vector<std::string>& args) {
-  using namespace fendo::utils;
+  // Help wins over the version; neither reads the configuration.
   if (showHelpText(args)) {
     std::cout << helpText() << '\n';
     return 0;
@@ -21,7 +25,23 @@ int run(const std::vector<std::string>& args) {
     std::cout << "fendo-" << fendoVersion << '\n';
     return 0;
   }
-  return 0;
+  verifyEncoding();
+  const Clock::time_point start = Clock::now();
+  printFendoPreamble();
+
+  Outcome<Unit> combined = Success{unit};
+  const Result<std::vector<Params>> params = processParamsAndRuntimeArgs(args, std::cout);
+  if (!params) {
+    std::cout << params.error() << '\n';
+    combined = Failure{{params.error()}, {}};
+  } else {
+    for (const Params& division : params.value()) std::cout << prettyParams(division) << '\n';
+  }
+
+  std::cout << std::string(33, '=') << '\n';
+  std::cout << inSeconds(start, Clock::now()) << '\n';
+  printOutcomeAndErrors(combined);
+  return combined.isFailure() ? 1 : 0;
 }
 
 }  // namespace
@@ -33,6 +53,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     return code;
   } catch (const std::exception& error) {
+    // InternalError and anything unforeseen end the run the same way.
     std::cout.flush();
     std::cerr << "fendo: " << error.what() << '\n';
     return 1;

@@ -330,9 +330,12 @@ ParsedArgs getRuntimeOptions(std::span<const std::string> args) {
   return result;
 }
 
-RuntimeArgsResult processRuntimeArgs(std::span<const std::string> args) {
+Result<std::vector<FendoOption>> processRuntimeArgs(std::span<const std::string> args) {
+  using R = Result<std::vector<FendoOption>>;
   ParsedArgs parsed = getRuntimeOptions(args);
-  if (parsed.nonOptions.empty() && parsed.errors.empty()) return {std::move(parsed.options), {}};
+  if (parsed.nonOptions.empty() && parsed.errors.empty()) {
+    return R::success(std::move(parsed.options));
+  }
   std::string text = "Runtime args could not be processed completely:\n";
   if (!parsed.nonOptions.empty()) {
     text += "unrecognized non-option args:\n";
@@ -342,7 +345,7 @@ RuntimeArgsResult processRuntimeArgs(std::span<const std::string> args) {
     text += "errors:\n";
     for (const std::string& error : parsed.errors) text += error + "\n";
   }
-  return {{}, std::move(text)};
+  return R::failure(std::move(text));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "utils/Logging.h"
+#include "utils/Result.h"
 
 namespace fendo::utils {
 
@@ -145,11 +146,8 @@ struct ParsedArgs {
 
 /// The options in command-line order, or the text listing every stray
 /// argument and option error.
-struct RuntimeArgsResult {
-  std::vector<FendoOption> options;
-  std::optional<std::string> failure;
-};
-[[nodiscard]] RuntimeArgsResult processRuntimeArgs(std::span<const std::string> args);
+[[nodiscard]] Result<std::vector<FendoOption>> processRuntimeArgs(
+    std::span<const std::string> args);
 
 /// Whether the recognised options ask for help (resp. the version); parse
 /// errors count as not asked.

@@ -108,9 +108,9 @@ TEST(RuntimeArgsTest, ParsesArgumentVectors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const RuntimeArgsResult result = processRuntimeArgs(c.args);
-    EXPECT_EQ(result.failure, std::nullopt);
-    EXPECT_EQ(result.options, c.options);
+    const Result<Options> result = processRuntimeArgs(c.args);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), c.options);
   }
 }
 
@@ -161,9 +161,9 @@ TEST(RuntimeArgsTest, ReportsEveryProblemInFixedOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const RuntimeArgsResult result = processRuntimeArgs(c.args);
-    EXPECT_EQ(result.failure, c.failure);
-    EXPECT_TRUE(result.options.empty());
+    const Result<Options> result = processRuntimeArgs(c.args);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), c.failure);
   }
 }
 

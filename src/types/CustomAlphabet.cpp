@@ -1,0 +1,34 @@
+// A project's own character classes of running text and punctuation.
+#include "types/CustomAlphabet.h"
+
+#include "utils/Text.h"
+
+namespace fendo::types {
+
+namespace {
+
+std::string showOptionalChars(const std::optional<std::u32string>& chars) {
+  return chars ? "Just " + utils::showText(utils::fromCodePoints(*chars)) : "Nothing";
+}
+
+}  // namespace
+
+CustomAlphabet decodeCustomAlphabet(const utils::JsonCursor& cursor) {
+  const utils::JsonObjectCursor object =
+      cursor.asObject("Fendo.Types.CustomAlphabet.CustomAlphabet(CustomAlphabet)");
+  const auto characters = [](const utils::JsonCursor& member) {
+    return utils::toCodePoints(utils::decodeString(member));
+  };
+  CustomAlphabet alphabet;
+  alphabet.runningText = object.optional("runningText", characters);
+  alphabet.punctuation = object.optional("punctuation", characters);
+  return alphabet;
+}
+
+std::string showCustomAlphabet(const CustomAlphabet& alphabet, int precedence) {
+  std::string body = "CustomAlphabet {runningText = " + showOptionalChars(alphabet.runningText) +
+                     ", punctuation = " + showOptionalChars(alphabet.punctuation) + "}";
+  return precedence >= 11 ? "(" + body + ")" : body;
+}
+
+}  // namespace fendo::types

@@ -1,0 +1,290 @@
+// Run parameters: building, command-line overrides and text forms.
+#include "utils/Parameters.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "utils/IO.h"
+#include "utils/InternalError.h"
+#include "utils/Show.h"
+#include "utils/Text.h"
+
+namespace fendo::utils {
+
+namespace {
+
+std::string_view fileName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+/// What one option does to one record; options that set nothing are ignored.
+struct ApplyOption {
+  Params& p;
+
+  void operator()(const OptDevMode& o) const { p.developmentMode = o.on; }
+  void operator()(const OptCollateX& o) const { p.collateX = o.algorithm; }
+  void operator()(const OptDivIds& o) const {
+    if (o.ids.empty()) return;
+    p.processFlag = std::ranges::find(o.ids, p.divisionIdentifier) != o.ids.end();
+  }
+  void operator()(const OptWitIds& o) const {
+    if (o.ids.empty()) return;
+    // Matched against the file name only: a text that occurs in the
+    // repository root would otherwise select every image.
+    std::erase_if(p.imagePaths, [&](const std::string& path) {
+      const std::string_view name = fileName(path);
+      return std::ranges::none_of(
+          o.ids, [&](const std::string& id) { return name.find(id) != std::string_view::npos; });
+    });
+  }
+  void operator()(const OptModel& o) const { p.useImageAsModel = o.witId; }
+  void operator()(const OptMilestones& o) const {
+    if (!o.tags.empty()) p.embedMilestones = o.tags;
+  }
+  void operator()(const OptNormalise& o) const { p.normaliseImages = o.on; }
+  // Only the configuration file supplies a statistics path; --stats keeps it.
+  void operator()(const OptNormStats& o) const {
+    if (!o.on) p.normStatsPath.reset();
+  }
+  void operator()(const OptCorrect& o) const { p.applyCorrection = o.on; }
+  void operator()(const OptCollate& o) const { p.runCollation = o.on; }
+  void operator()(const OptStandoff& o) const { p.includeStandoff = o.on; }
+  void operator()(const OptPairings& o) const { p.comparePairwise = o.on; }
+  void operator()(const OptOutPath& o) const { p.outputPath = o.path; }
+  void operator()(const OptLogPath& o) const { p.logFilePath = o.path; }
+  void operator()(const OptLogLevel& o) const { p.logLevel = o.level(); }
+  void operator()(const OptVersion&) const {}
+  void operator()(const OptHelp&) const {}
+  void operator()(const OptConfigFile&) const {}
+};
+
+}  // namespace
+
+std::string repositoryRoot(const std::string& workingDir, const std::string& repoRoot) {
+  if (repoRoot.starts_with('/')) return repoRoot;
+  if (repoRoot.empty()) return workingDir;
+  if (workingDir.ends_with('/')) return workingDir + repoRoot;
+  return workingDir + "/" + repoRoot;
+}
+
+Params mkParams(const Settings& settings, const Paths& paths, const std::string& root) {
+  const auto resolve = [&](const std::string& path) { return absoluteFrom(root, path); };
+  const auto resolveAll = [&](const std::vector<std::string>& list) {
+    std::vector<std::string> resolved;
+    resolved.reserve(list.size());
+    for (const std::string& path : list) resolved.push_back(resolve(path));
+    return resolved;
+  };
+  const auto resolveOptional = [&](const std::optional<std::string>& path) {
+    return path ? std::optional(resolve(*path)) : std::nullopt;
+  };
+  return Params{
+      .divisionName = paths.division,
+      .divisionIdentifier = paths.divisionId,
+      .processFlag = paths.process,
+      .developmentMode = settings.setDevMode,
+      .logLevel = settings.setLogLevel,
+      .collateX = settings.setCollateX,
+      .embedMilestones = settings.setEmbedMilestones,
+      .customAlphabets = settings.setCustomAlphabets,
+      .comparePairwise = settings.setComparePairwise,
+      .normaliseImages = settings.setNormaliseImages,
+      .applyCorrection = settings.setApplyCorrection,
+      .runCollation = true,
+      .includeStandoff = settings.setIncludeStandoff,
+      .modelPath = resolve(paths.model),
+      .imagePaths = resolveAll(paths.images),
+      .useImageAsModel = std::nullopt,
+      .normRulesPath = resolveOptional(paths.normRules),
+      .normTablePath = resolveOptional(paths.normTable),
+      .standoffPaths = resolveAll(paths.standoff),
+      .outputPath = resolve(paths.output),
+      .logFilePath = resolveOptional(paths.logFile),
+      .normStatsPath = resolveOptional(paths.normStats),
+  };
+}
+
+std::vector<Params> applyRuntimeArgs(const std::vector<FendoOption>& options,
+                                     std::vector<Params> params) {
+  for (Params& record : params) {
+    for (const FendoOption& option : options) std::visit(ApplyOption{record}, option);
+  }
+  return params;
+}
+
+namespace {
+
+constexpr std::string_view failureHeading = "ERROR processing configs and runtime arguments\n";
+
+std::string workingDirectory() {
+  std::error_code error;
+  std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) throw InternalError("cannot determine the working directory: " + error.message());
+  return cwd.string();
+}
+
+void createDirectories(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw InternalError("cannot create directory " + dir + ": " + error.message());
+}
+
+/// --out-path and --log-path name one file for all divisions: with several
+/// divisions processed each would overwrite the one before.
+std::optional<std::string> sharedFileProblem(const std::vector<FendoOption>& options,
+                                             const std::vector<Params>& params) {
+  std::vector<std::string> names;
+  for (const FendoOption& option : options) {
+    const char* name = std::holds_alternative<OptOutPath>(option)   ? "--out-path"
+                       : std::holds_alternative<OptLogPath>(option) ? "--log-path"
+                                                                    : nullptr;
+    if (name && std::ranges::find(names, name) == names.end()) names.emplace_back(name);
+  }
+  const auto processed = std::ranges::count_if(params, &Params::processFlag);
+  if (names.empty() || processed < 2) return std::nullopt;
+  std::string text = names.size() == 1 ? "Option " + names[0] + " names"
+                                       : "Options " + names[0] + " and " + names[1] + " name";
+  return text + " one file for every division, but " + std::to_string(processed) +
+         " divisions are to be processed; select one of them with --div";
+}
+
+}  // namespace
+
+Result<std::vector<Params>> processParamsAndRuntimeArgs(std::span<const std::string> args,
+                                                        std::ostream& out) {
+  using R = Result<std::vector<Params>>;
+  out << "Process runtime args ...\n";
+  const Result<std::vector<FendoOption>> parsed = processRuntimeArgs(args);
+  const std::string cwd = workingDirectory();
+  if (!parsed) return R::failure(std::string(failureHeading) + parsed.error());
+  const std::vector<FendoOption>& options = parsed.value();
+
+  out << "Read configs ...\n";
+  const std::string configPath = findConfigFile(options).value_or("../Configs.yaml");
+  Result<RunConfigs> configs = readRunConfigs(configPath);
+  if (!configs) {
+    return R::failure(std::string(failureHeading) + "Could not read configs from " +
+                      showText(configPath) + "\n" + configs.error());
+  }
+
+  out << "Validate configs ...\n";
+  const std::string root = repositoryRoot(cwd, configs.value().repoRoot);
+  std::vector<Params> params;
+  params.reserve(configs.value().relPaths.size());
+  for (const Paths& paths : configs.value().relPaths) {
+    params.push_back(mkParams(configs.value().settings, paths, root));
+  }
+  params = applyRuntimeArgs(options, std::move(params));
+  if (auto problem = sharedFileProblem(options, params)) {
+    return R::failure(std::string(failureHeading) + *problem);
+  }
+  // Skipped divisions get theirs too: the layout does not depend on the selection.
+  for (const Params& record : params) createDirectories(directoryPart(record.outputPath));
+  return R::success(std::move(params));
+}
+
+namespace {
+
+// Field values in their text forms, each at precedence 0 as inside a record.
+template <typename T>
+void appendField(std::string& out, std::string_view label, const T& value) {
+  out += label;
+  showsPrec(out, 0, value);
+}
+
+void appendField(std::string& out, std::string_view label, LogLevel level) {
+  out += label;
+  out += logLevelName(level);
+}
+
+void appendField(std::string& out, std::string_view label, const types::CustomAlphabet& alphabet) {
+  out += label;
+  out += types::showCustomAlphabet(alphabet);
+}
+
+}  // namespace
+
+std::string prettyParams(const Params& p) {
+  std::string out = "===== Settings =====";
+  appendField(out, "\ndivisionId: ", p.divisionIdentifier);
+  appendField(out, "\ndivision: ", p.divisionName);
+  appendField(out, "\nlogLevel: ", p.logLevel);
+  appendField(out, "\ncollateX: ", p.collateX);
+  // The label's spelling is part of the log format.
+  appendField(out, "\nuseImageASModel: ", p.useImageAsModel);
+  appendField(out, "\nembedMilestones: ", p.embedMilestones);
+  appendField(out, "\ncustomAlphabets: ", p.customAlphabets);
+  appendField(out, "\nnormaliseImages: ", p.normaliseImages);
+  appendField(out, "\napplyCorrection: ", p.applyCorrection);
+  appendField(out, "\nincludeStandoff: ", p.includeStandoff);
+  appendField(out, "\ncomparePairwise: ", p.comparePairwise);
+  appendField(out, "\ndevelopmentMode: ", p.developmentMode);
+  out += "\n===== Paths =====\n----- Input -----";
+  appendField(out, "\nmodel: ", p.modelPath);
+  // An empty list still takes its (empty) line.
+  const auto appendLines = [&](std::string_view label, const std::vector<std::string>& paths) {
+    out += '\n';
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (i > 0) out += '\n';
+      appendField(out, label, paths[i]);
+    }
+  };
+  appendLines("image: ", p.imagePaths);
+  appendLines("standoff: ", p.standoffPaths);
+  appendField(out, "\nnormRules: ", p.normRulesPath);
+  appendField(out, "\nnormTable: ", p.normTablePath);
+  out += "\n----- Output -----";
+  appendField(out, "\noutput: ", p.outputPath);
+  appendField(out, "\nlogFile: ", p.logFilePath);
+  appendField(out, "\nnormStats: ", p.normStatsPath);
+  return out;
+}
+
+std::string paramsToTextPrec(int precedence, const Params& p, std::string_view following) {
+  std::string out;
+  if (precedence >= 11) out += '(';
+  appendField(out, "Params {divisionName = ", p.divisionName);
+  appendField(out, ", divisionIdentifier = ", p.divisionIdentifier);
+  appendField(out, ", processFlag = ", p.processFlag);
+  appendField(out, ", developmentMode = ", p.developmentMode);
+  appendField(out, ", logLevel = ", p.logLevel);
+  appendField(out, ", collateX = ", p.collateX);
+  appendField(out, ", embedMilestones = ", p.embedMilestones);
+  appendField(out, ", customAlphabets = ", p.customAlphabets);
+  appendField(out, ", comparePairwise = ", p.comparePairwise);
+  appendField(out, ", normaliseImages = ", p.normaliseImages);
+  appendField(out, ", applyCorrection = ", p.applyCorrection);
+  appendField(out, ", runCollation = ", p.runCollation);
+  appendField(out, ", includeStandoff = ", p.includeStandoff);
+  appendField(out, ", modelPath = ", p.modelPath);
+  appendField(out, ", imagePaths = ", p.imagePaths);
+  appendField(out, ", useImageAsModel = ", p.useImageAsModel);
+  appendField(out, ", normRulesPath = ", p.normRulesPath);
+  appendField(out, ", normTablePath = ", p.normTablePath);
+  appendField(out, ", standoffPaths = ", p.standoffPaths);
+  appendField(out, ", outputPath = ", p.outputPath);
+  appendField(out, ", logFilePath = ", p.logFilePath);
+  appendField(out, ", normStatsPath = ", p.normStatsPath);
+  out += '}';
+  if (precedence >= 11) out += ')';
+  out += following;
+  return out;
+}
+
+std::string paramsToText(const Params& params) { return paramsToTextPrec(0, params, {}); }
+
+std::string paramsListToText(const std::vector<Params>& params, std::string_view following) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out += ',';
+    out += paramsToTextPrec(0, params[i], {});
+  }
+  out += ']';
+  out += following;
+  return out;
+}
+
+}  // namespace fendo::utils

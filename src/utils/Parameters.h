@@ -1,0 +1,81 @@
+// Run parameters: one record per division, built from the configuration file
+// and the command line, and their text forms.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "types/CustomAlphabet.h"
+#include "utils/Configs.h"
+#include "utils/Logging.h"
+#include "utils/Result.h"
+#include "utils/RuntimeArgs.h"
+
+namespace fendo::utils {
+
+/// Everything one division needs to be processed.
+struct Params {
+  std::string divisionName;
+  std::string divisionIdentifier;
+  bool processFlag = false;
+  bool developmentMode = false;
+  LogLevel logLevel = LogLevel::Info;
+  std::optional<std::string> collateX;
+  std::vector<std::string> embedMilestones;
+  types::CustomAlphabet customAlphabets;
+  bool comparePairwise = true;
+  bool normaliseImages = true;
+  bool applyCorrection = true;
+  bool runCollation = true;
+  bool includeStandoff = true;
+  std::string modelPath;
+  std::vector<std::string> imagePaths;
+  std::optional<std::string> useImageAsModel;
+  std::optional<std::string> normRulesPath;
+  std::optional<std::string> normTablePath;
+  std::vector<std::string> standoffPaths;
+  std::string outputPath;
+  std::optional<std::string> logFilePath;
+  std::optional<std::string> normStatsPath;
+
+  bool operator==(const Params&) const = default;
+};
+
+/// The repository root: `repoRoot` joined to the working directory unless absolute.
+[[nodiscard]] std::string repositoryRoot(const std::string& workingDir,
+                                         const std::string& repoRoot);
+
+/// The record of one division before any option: settings copied, every
+/// path resolved against `root`.
+[[nodiscard]] Params mkParams(const Settings& settings, const Paths& paths,
+                              const std::string& root);
+
+/// Applies the options to every record in command-line order, so a later
+/// option overrides an earlier one; --wit options narrow one after another.
+/// Throws InternalError for a --log-level argument that names no level.
+[[nodiscard]] std::vector<Params> applyRuntimeArgs(const std::vector<FendoOption>& options,
+                                                   std::vector<Params> params);
+
+/// Parses `args`, reads the configuration file, builds and overrides one
+/// record per division and creates every output directory, printing its
+/// progress lines on `out`; or the failure text, which begins with "ERROR
+/// processing configs and runtime arguments". Throws InternalError when the
+/// working directory is unknown, a --log-level is invalid or a directory
+/// cannot be created.
+[[nodiscard]] Result<std::vector<Params>> processParamsAndRuntimeArgs(
+    std::span<const std::string> args, std::ostream& out);
+
+/// The labelled block of settings and paths that every division logs.
+[[nodiscard]] std::string prettyParams(const Params& params);
+
+/// One-line record form; enclosed in parentheses at precedence 11 and above.
+[[nodiscard]] std::string paramsToTextPrec(int precedence, const Params& params,
+                                           std::string_view following);
+[[nodiscard]] std::string paramsToText(const Params& params);
+[[nodiscard]] std::string paramsListToText(const std::vector<Params>& params,
+                                           std::string_view following);
+
+}  // namespace fendo::utils
