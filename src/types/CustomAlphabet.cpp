@@ -7,8 +7,8 @@ namespace fendo::types {
 
 namespace {
 
-std::string showOptionalChars(const std::optional<std::u32string>& chars) {
-  return chars ? "Just " + utils::showText(utils::fromCodePoints(*chars)) : "Nothing";
+std::string showOptionalChars(const std::optional<std::string>& chars) {
+  return chars ? "Just " + utils::showText(*chars) : "Nothing";
 }
 
 }  // namespace
@@ -16,12 +16,9 @@ std::string showOptionalChars(const std::optional<std::u32string>& chars) {
 CustomAlphabet decodeCustomAlphabet(const utils::JsonCursor& cursor) {
   const utils::JsonObjectCursor object =
       cursor.asObject("Fendo.Types.CustomAlphabet.CustomAlphabet(CustomAlphabet)");
-  const auto characters = [](const utils::JsonCursor& member) {
-    return utils::toCodePoints(utils::decodeString(member));
-  };
   CustomAlphabet alphabet;
-  alphabet.runningText = object.optional("runningText", characters);
-  alphabet.punctuation = object.optional("punctuation", characters);
+  alphabet.runningText = object.optional("runningText", utils::decodeString);
+  alphabet.punctuation = object.optional("punctuation", utils::decodeString);
   return alphabet;
 }
 

@@ -9,11 +9,12 @@
 
 namespace fendo::types {
 
-/// Each list, when given, replaces the parser's default class; an absent list
-/// keeps the default, which an empty list does not.
+/// Each list of characters (UTF-8, exactly as configured), when given,
+/// replaces the parser's default class; an absent list keeps the default,
+/// which an empty list does not.
 struct CustomAlphabet {
-  std::optional<std::u32string> runningText;
-  std::optional<std::u32string> punctuation;
+  std::optional<std::string> runningText;
+  std::optional<std::string> punctuation;
 
   bool operator==(const CustomAlphabet&) const = default;
 };

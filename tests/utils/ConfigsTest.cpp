@@ -57,7 +57,7 @@ TEST(ConfigsTest, ReadsRootRecordsWithDefaults) {
   full.setLogLevel = LogLevel::Full;
   full.setCollateX = "";
   full.setEmbedMilestones = {"pb", "lb"};
-  full.setCustomAlphabets = CustomAlphabet{std::nullopt, U".,;"};
+  full.setCustomAlphabets = CustomAlphabet{std::nullopt, ".,;"};
   full.setComparePairwise = false;
   full.setApplyCorrection = false;
   full.setNormaliseImages = false;
@@ -111,13 +111,13 @@ TEST(ConfigsTest, ReadsCustomAlphabets) {
       {"{}", {}, "CustomAlphabet {runningText = Nothing, punctuation = Nothing}"},
       {"{runningText: , punctuation: }", {},
        "CustomAlphabet {runningText = Nothing, punctuation = Nothing}"},
-      {"{runningText: ''}", {U"", std::nullopt},
+      {"{runningText: ''}", {"", std::nullopt},
        "CustomAlphabet {runningText = Just \"\", punctuation = Nothing}"},
-      {"{punctuation: '.,;'}", {std::nullopt, U".,;"},
+      {"{punctuation: '.,;'}", {std::nullopt, ".,;"},
        "CustomAlphabet {runningText = Nothing, punctuation = Just \".,;\"}"},
-      {"{runningText: \"a b\\n\", RunningText: x}", {U"a b\n", std::nullopt},
+      {"{runningText: \"a b\\n\", RunningText: x}", {"a b\n", std::nullopt},
        "CustomAlphabet {runningText = Just \"a b\\n\", punctuation = Nothing}"},
-      {"{punctuation: \"\u201E\u201C\", runningText: \"\u00E41\"}", {U"\u00E41", U"\u201E\u201C"},
+      {"{punctuation: \"\u201E\u201C\", runningText: \"\u00E41\"}", {"\u00E41", "\u201E\u201C"},
        "CustomAlphabet {runningText = Just \"\\228\\&1\", punctuation = Just \"\\8222\\8220\"}"},
   };
   for (const Case& c : cases) {

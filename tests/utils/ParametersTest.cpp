@@ -152,7 +152,7 @@ Params blockExample() {
   p.processFlag = true;
   p.useImageAsModel = "A";
   p.embedMilestones = {"pb", "lb"};
-  p.customAlphabets.punctuation = U".,;:";
+  p.customAlphabets.punctuation = ".,;:";
   p.applyCorrection = false;
   p.modelPath = "/ed/ch2/model.xml";
   p.imagePaths = {"/ed/ch2/A.json", "/ed/ch2/B.json"};
