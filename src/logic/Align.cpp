@@ -1,0 +1,441 @@
+// The longest-chain aligner: match lists, chains and the fast alignment of
+// two token lists by their comparison keys.
+#include "logic/Align.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "utils/InternalError.h"
+
+namespace fendo::logic {
+namespace {
+
+using Pos = std::uint32_t;
+constexpr Pos kNone = std::numeric_limits<Pos>::max();
+
+// Wrapping arithmetic: extreme indices in a hand-made link list must not
+// overflow; within real token positions it is ordinary arithmetic.
+std::uint64_t bits(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+
+// Dense ids of comparison keys; a witness key that no model token has gets
+// kNone and never matches.
+struct KeyIds {
+  std::vector<Pos> model;
+  std::vector<Pos> witness;
+  Pos count = 0;
+};
+
+KeyIds internKeys(KeyList model, KeyList witness) {
+  if (model.size() >= kNone || witness.size() >= kNone) {
+    throw utils::InternalError("Token list too long to align");
+  }
+  KeyIds ids;
+  std::unordered_map<std::string_view, Pos> byKey;
+  byKey.reserve(model.size());
+  ids.model.reserve(model.size());
+  for (std::string_view key : model) {
+    ids.model.push_back(byKey.try_emplace(key, static_cast<Pos>(byKey.size())).first->second);
+  }
+  ids.witness.reserve(witness.size());
+  for (std::string_view key : witness) {
+    const auto found = byKey.find(key);
+    ids.witness.push_back(found == byKey.end() ? kNone : found->second);
+  }
+  ids.count = static_cast<Pos>(byKey.size());
+  return ids;
+}
+
+// Witness positions grouped by key id, ascending within a key.
+struct PositionIndex {
+  std::vector<Pos> start;  // positions of key k: pos[start[k] .. start[k+1])
+  std::vector<Pos> pos;
+  std::vector<Pos> slot;  // slot[j]: where witness position j sits in pos, or kNone
+};
+
+PositionIndex indexPositions(const KeyIds& ids) {
+  PositionIndex index;
+  index.start.assign(ids.count + 1, 0);
+  for (Pos key : ids.witness) {
+    if (key != kNone) ++index.start[key + 1];
+  }
+  for (Pos k = 0; k < ids.count; ++k) index.start[k + 1] += index.start[k];
+  index.pos.resize(index.start[ids.count]);
+  index.slot.assign(ids.witness.size(), kNone);
+  std::vector<Pos> fill(index.start.begin(), index.start.end() - 1);
+  for (Pos j = 0; j < ids.witness.size(); ++j) {
+    const Pos key = ids.witness[j];
+    if (key == kNone) continue;
+    index.slot[j] = fill[key];
+    index.pos[fill[key]++] = j;
+  }
+  return index;
+}
+
+// A diagonal run of matches (i, j) .. (i+len-1, j+len-1).
+struct Run {
+  Pos i;
+  Pos j;
+  Pos len;
+};
+
+// Heap order: the longest run on top, of equal runs the one starting first.
+bool runBelow(const Run& a, const Run& b) {
+  if (a.len != b.len) return a.len < b.len;
+  if (a.i != b.i) return a.i > b.i;
+  return a.j > b.j;
+}
+
+// The set of links that extractChains(allMatches(...)) yields, computed on
+// the token keys. Every maximal diagonal run of two or more matches is found
+// once through witness bigrams; the recursion of the chain extraction then
+// works on rectangles of the match matrix (an anchor chain splits one into
+// the part before and the part after it), each holding the runs clipped to
+// it. Runs broken by rows and columns that shorter chains used are split
+// lazily when they come to the top of the rectangle's heap. Once no run of
+// two remains, the matches left are isolated and the extraction takes them
+// greedily by model position, then witness position.
+class ChainEngine {
+ public:
+  ChainEngine(const KeyIds& ids, const PositionIndex& index)
+      : ids_(ids),
+        index_(index),
+        rows_(static_cast<Pos>(ids.model.size())),
+        cols_(static_cast<Pos>(ids.witness.size())),
+        usedRow_(rows_, false),
+        usedCol_(cols_, false),
+        nextFree_(index.pos.size() + 1),
+        witnessOf_(rows_, -1) {
+    for (std::size_t s = 0; s < nextFree_.size(); ++s) nextFree_[s] = static_cast<Pos>(s);
+  }
+
+  /// The witness position linked to each model position, or -1.
+  std::vector<std::int64_t> run() {
+    std::vector<Task> stack;
+    stack.push_back({0, rows_, 0, cols_, findRuns()});
+    while (!stack.empty()) {
+      Task task = std::move(stack.back());
+      stack.pop_back();
+      process(task, stack);
+    }
+    return std::move(witnessOf_);
+  }
+
+ private:
+  // A rectangle [r0, r1) x [c0, c1) of the match matrix with its runs.
+  struct Task {
+    Pos r0, r1, c0, c1;
+    std::vector<Run> runs;
+  };
+
+  // Maximal runs of two or more matches: each starts at a bigram match whose
+  // diagonal predecessor is no match.
+  std::vector<Run> findRuns() const {
+    std::vector<Run> runs;
+    if (rows_ < 2 || cols_ < 2) return runs;
+    const auto bigram = [](Pos a, Pos b) { return (std::uint64_t{a} << 32) | b; };
+    std::unordered_map<std::uint64_t, Pos> bigramIds;
+    std::vector<Pos> idOf(cols_ - 1, kNone);
+    std::vector<Pos> start(1, 0);
+    for (Pos j = 0; j + 1 < cols_; ++j) {
+      const Pos a = ids_.witness[j], b = ids_.witness[j + 1];
+      if (a == kNone || b == kNone) continue;
+      const auto [it, fresh] = bigramIds.try_emplace(bigram(a, b), static_cast<Pos>(start.size() - 1));
+      if (fresh) start.push_back(0);
+      idOf[j] = it->second;
+      ++start[it->second + 1];
+    }
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<Pos> at(start.back());
+    std::vector<Pos> fill(start.begin(), start.end() - 1);
+    for (Pos j = 0; j + 1 < cols_; ++j) {
+      if (idOf[j] != kNone) at[fill[idOf[j]]++] = j;
+    }
+    const auto& mk = ids_.model;
+    const auto& wk = ids_.witness;
+    for (Pos i = 0; i + 1 < rows_; ++i) {
+      const auto found = bigramIds.find(bigram(mk[i], mk[i + 1]));
+      if (found == bigramIds.end()) continue;
+      for (Pos s = start[found->second]; s < start[found->second + 1]; ++s) {
+        const Pos j = at[s];
+        if (i > 0 && j > 0 && mk[i - 1] == wk[j - 1]) continue;  // inside a run
+        Pos len = 2;
+        while (i + len < rows_ && j + len < cols_ && mk[i + len] == wk[j + len]) ++len;
+        runs.push_back({i, j, len});
+      }
+    }
+    return runs;
+  }
+
+  bool intact(const Run& run) const {
+    for (Pos k = 0; k < run.len; ++k) {
+      if (usedRow_[run.i + k] || usedCol_[run.j + k]) return false;
+    }
+    return true;
+  }
+
+  // The pieces of two or more links that a run keeps between used rows and columns.
+  void pushPieces(const Run& run, std::vector<Run>& heap) const {
+    Pos begin = 0;
+    for (Pos k = 0; k <= run.len; ++k) {
+      if (k < run.len && !usedRow_[run.i + k] && !usedCol_[run.j + k]) continue;
+      if (k - begin >= 2) {
+        heap.push_back({run.i + begin, run.j + begin, k - begin});
+        std::push_heap(heap.begin(), heap.end(), runBelow);
+      }
+      begin = k + 1;
+    }
+  }
+
+  void take(Pos i, Pos j) {
+    usedRow_[i] = true;
+    usedCol_[j] = true;
+    witnessOf_[i] = j;
+    const Pos s = index_.slot[j];
+    nextFree_[s] = s + 1;
+  }
+
+  // First slot at or after `s` whose witness position is still free.
+  Pos findFree(Pos s) {
+    Pos root = s;
+    while (nextFree_[root] != root) root = nextFree_[root];
+    while (nextFree_[s] != root) s = std::exchange(nextFree_[s], root);
+    return root;
+  }
+
+  void process(Task& task, std::vector<Task>& stack) {
+    std::vector<Run>& heap = task.runs;
+    std::make_heap(heap.begin(), heap.end(), runBelow);
+    while (true) {
+      Run best{0, 0, 0};
+      while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), runBelow);
+        const Run top = heap.back();
+        heap.pop_back();
+        if (intact(top)) {
+          best = top;
+          break;
+        }
+        pushPieces(top, heap);
+      }
+      if (best.len == 0) {
+        takeIsolated(task);
+        return;
+      }
+      for (Pos k = 0; k < best.len; ++k) take(best.i + k, best.j + k);
+      if (best.len >= anchorChainLength) {
+        splitAtAnchor(task, best, stack);
+        return;
+      }
+    }
+  }
+
+  // Only isolated matches are left: take them by model, then witness position.
+  void takeIsolated(const Task& task) {
+    for (Pos i = task.r0; i < task.r1; ++i) {
+      if (usedRow_[i]) continue;
+      const Pos key = ids_.model[i];
+      const auto first = index_.pos.begin() + index_.start[key];
+      const auto last = index_.pos.begin() + index_.start[key + 1];
+      const auto from = std::lower_bound(first, last, task.c0);
+      const Pos s = findFree(static_cast<Pos>(from - index_.pos.begin()));
+      if (s < index_.start[key + 1] && index_.pos[s] < task.c1) take(i, index_.pos[s]);
+    }
+  }
+
+  // The rectangles before and after an anchor chain; runs crossing it are dropped.
+  void splitAtAnchor(Task& task, const Run& anchor, std::vector<Task>& stack) const {
+    const Pos m1 = anchor.i, w1 = anchor.j;
+    const Pos mL = anchor.i + anchor.len - 1, wL = anchor.j + anchor.len - 1;
+    Task before{task.r0, m1, task.c0, w1, {}};
+    Task after{mL + 1, task.r1, wL + 1, task.c1, {}};
+    for (const Run& run : task.runs) {
+      const std::int64_t i = run.i, len = run.len;
+      const std::int64_t d = std::int64_t{run.j} - i;
+      const std::int64_t end = std::min({i + len, std::int64_t{m1}, std::int64_t{w1} - d});
+      if (end - i >= 2) before.runs.push_back({run.i, run.j, static_cast<Pos>(end - i)});
+      const std::int64_t begin = std::max({i, std::int64_t{mL} + 1, std::int64_t{wL} + 1 - d});
+      if (i + len - begin >= 2) {
+        after.runs.push_back(
+            {static_cast<Pos>(begin), static_cast<Pos>(begin + d), static_cast<Pos>(i + len - begin)});
+      }
+    }
+    task.runs.clear();
+    task.runs.shrink_to_fit();
+    stack.push_back(std::move(after));
+    stack.push_back(std::move(before));
+  }
+
+  const KeyIds& ids_;
+  const PositionIndex& index_;
+  Pos rows_;
+  Pos cols_;
+  std::vector<bool> usedRow_;
+  std::vector<bool> usedCol_;
+  std::vector<Pos> nextFree_;  // skips the slots of used witness positions
+  std::vector<std::int64_t> witnessOf_;
+};
+
+bool inMatchListOrder(std::span<const Link> links) {
+  return std::is_sorted(links.begin(), links.end());
+}
+
+// The chain from `first` over the links after it, by the scanning rule that
+// also serves lists out of order.
+std::size_t chainLengthFrom(std::span<const Link> links, std::size_t first) {
+  std::uint64_t a = bits(links[first].model), b = bits(links[first].witness);
+  std::size_t len = 1;
+  for (std::size_t k = first + 1; k < links.size(); ++k) {
+    const std::uint64_t c = bits(links[k].model), d = bits(links[k].witness);
+    if (c == a + 1 && d == b + 1) {
+      ++len;
+      a = c;
+      b = d;
+    } else if (c != a && c != a + 1) {
+      break;
+    }
+  }
+  return len;
+}
+
+bool oneToOne(std::span<const Link> links) {
+  std::unordered_set<std::int64_t> seen;
+  seen.reserve(links.size());
+  for (const Link& link : links) {
+    if (!seen.insert(link.model).second) return false;
+  }
+  seen.clear();
+  for (const Link& link : links) {
+    if (!seen.insert(link.witness).second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Link> allMatches(KeyList model, KeyList witness) {
+  const KeyIds ids = internKeys(model, witness);
+  const PositionIndex index = indexPositions(ids);
+  std::vector<Link> matches;
+  for (Pos i = 0; i < ids.model.size(); ++i) {
+    const Pos key = ids.model[i];
+    for (Pos s = index.start[key]; s < index.start[key + 1]; ++s) {
+      matches.push_back({i, index.pos[s]});
+    }
+  }
+  return matches;
+}
+
+std::vector<Link> leftmostLongestChain(std::span<const Link> links) {
+  if (links.empty()) return {};
+  std::size_t bestStart = 0, bestLen = 0;
+  if (inMatchListOrder(links)) {
+    // One pass: the run on each diagonal grows link by link, and in match-list
+    // order runs reach any length in the order in which they start.
+    struct Diagonal {
+      std::uint64_t lastModel;
+      std::size_t start;
+      std::size_t len;
+    };
+    std::unordered_map<std::uint64_t, Diagonal> diagonals;
+    for (std::size_t k = 0; k < links.size(); ++k) {
+      const std::uint64_t i = bits(links[k].model);
+      const auto [it, fresh] = diagonals.try_emplace(bits(links[k].witness) - i, Diagonal{i, k, 1});
+      Diagonal& run = it->second;
+      if (!fresh) {
+        if (run.lastModel == i) continue;  // the same link again
+        if (run.lastModel + 1 == i) {
+          ++run.len;
+        } else {
+          run.start = k;
+          run.len = 1;
+        }
+        run.lastModel = i;
+      }
+      if (run.len > bestLen) {
+        bestLen = run.len;
+        bestStart = run.start;
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < links.size(); ++k) {
+      const std::size_t len = chainLengthFrom(links, k);
+      if (len > bestLen) {
+        bestLen = len;
+        bestStart = k;
+      }
+    }
+  }
+  std::vector<Link> chain;
+  chain.reserve(bestLen);
+  const Link first = links[bestStart];
+  for (std::size_t k = 0; k < bestLen; ++k) {
+    chain.push_back({static_cast<std::int64_t>(bits(first.model) + k),
+                     static_cast<std::int64_t>(bits(first.witness) + k)});
+  }
+  return chain;
+}
+
+ChainSplit extractLongestChainAndCleanup(std::span<const Link> matches) {
+  ChainSplit split;
+  split.chain = leftmostLongestChain(matches);
+  if (split.chain.empty()) {
+    split.before.assign(matches.begin(), matches.end());
+    return split;
+  }
+  // A chain covers a gap-free range of model and of witness positions.
+  const Link first = split.chain.front(), last = split.chain.back();
+  const bool anchor = split.chain.size() >= anchorChainLength;
+  for (const Link& link : matches) {
+    const bool sharesModel = link.model >= first.model && link.model <= last.model;
+    const bool sharesWitness = link.witness >= first.witness && link.witness <= last.witness;
+    if (sharesModel || sharesWitness) continue;
+    if (!anchor || (link.model < first.model && link.witness < first.witness)) {
+      split.before.push_back(link);
+    } else if (link.model > last.model && link.witness > last.witness) {
+      split.after.push_back(link);
+    }
+  }
+  return split;
+}
+
+Chains extractChains(std::span<const Link> matches) {
+  Chains result;
+  // Pending match lists, the next one on top; a chain's before group is
+  // finished before its after group, as the recursion would.
+  std::vector<std::vector<Link>> pending;
+  pending.emplace_back(matches.begin(), matches.end());
+  while (!pending.empty()) {
+    const std::vector<Link> list = std::move(pending.back());
+    pending.pop_back();
+    ChainSplit split = extractLongestChainAndCleanup(list);
+    const bool isChain = split.chain.size() >= 2;
+    result.chains.push_back(std::move(split.chain));
+    if (isChain) {
+      pending.push_back(std::move(split.after));
+      pending.push_back(std::move(split.before));
+    } else if (oneToOne(split.before)) {
+      result.loose.insert(result.loose.end(), split.before.begin(), split.before.end());
+    } else {
+      pending.push_back(std::move(split.before));
+    }
+  }
+  return result;
+}
+
+Alignment alignKeys(KeyList model, KeyList witness) {
+  const KeyIds ids = internKeys(model, witness);
+  const PositionIndex index = indexPositions(ids);
+  const std::vector<std::int64_t> witnessOf = ChainEngine(ids, index).run();
+  std::vector<Link> links;
+  for (std::size_t i = 0; i < witnessOf.size(); ++i) {
+    if (witnessOf[i] >= 0) links.push_back({static_cast<std::int64_t>(i), witnessOf[i]});
+  }
+  return types::mkAlignment(std::move(links), static_cast<std::int64_t>(model.size()),
+                            static_cast<std::int64_t>(witness.size()));
+}
+
+}  // namespace fendo::logic

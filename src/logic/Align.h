@@ -1,0 +1,121 @@
+// Fendo's own aligner: links every witness token to the model token it stands
+// for, preferring long runs of consecutive matches.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "types/Alignment.h"
+
+namespace fendo::logic {
+
+using types::Alignment;
+using types::AlignmentWithId;
+using types::Link;
+using types::LinkWithId;
+
+/// Two tokens match when their comparison keys are equal; the aligner works
+/// on the keys alone.
+using KeyList = std::span<const std::string_view>;
+
+/// Every (model, witness) pair of matching tokens, by model position and
+/// within one model position by witness position.
+[[nodiscard]] std::vector<Link> allMatches(KeyList model, KeyList witness);
+
+/// The longest run (i, j), (i+1, j+1), ... of the links; of runs of equal
+/// length the one starting first in the list. Empty for no links.
+[[nodiscard]] std::vector<Link> leftmostLongestChain(std::span<const Link> links);
+
+/// The leftmost longest chain of a match list and what is left beside it.
+struct ChainSplit {
+  std::vector<Link> chain;
+  /// Matches before the chain (every remaining match unless the chain is an anchor).
+  std::vector<Link> before;
+  /// Matches after an anchor chain.
+  std::vector<Link> after;
+};
+
+/// Chains of at least this many links split the remaining matches in two
+/// and drop the matches that cross them.
+inline constexpr std::size_t anchorChainLength = 6;
+
+/// Takes the leftmost longest chain out of a match list, with every match
+/// that shares a model or witness token with it.
+[[nodiscard]] ChainSplit extractLongestChainAndCleanup(std::span<const Link> matches);
+
+struct Chains {
+  std::vector<std::vector<Link>> chains;  // may hold empty chains
+  std::vector<Link> loose;
+};
+
+/// Decomposes a match list into chains and loose links that use no model or
+/// witness token twice.
+[[nodiscard]] Chains extractChains(std::span<const Link> matches);
+
+/// Aligns by comparison keys: the links of extractChains(allMatches(...)) in
+/// model order, found without listing every match (frequent words would make
+/// that list quadratic).
+[[nodiscard]] Alignment alignKeys(KeyList model, KeyList witness);
+
+namespace detail {
+
+/// Comparison keys of a token list, borrowed when the key function returns a
+/// reference into the token and stored otherwise.
+template <typename T, typename KeyOf>
+class TokenKeys {
+ public:
+  TokenKeys(const std::vector<T>& tokens, KeyOf& keyOf) {
+    views_.reserve(tokens.size());
+    if constexpr (borrowed) {
+      for (const T& token : tokens) views_.emplace_back(std::invoke(keyOf, token));
+    } else {
+      owned_.reserve(tokens.size());
+      for (const T& token : tokens) owned_.emplace_back(std::invoke(keyOf, token));
+      for (const std::string& key : owned_) views_.emplace_back(key);
+    }
+  }
+  KeyList keys() const { return views_; }
+
+ private:
+  using Result = std::invoke_result_t<KeyOf&, const T&>;
+  static constexpr bool borrowed =
+      std::is_lvalue_reference_v<Result> || std::is_same_v<std::decay_t<Result>, std::string_view>;
+  std::vector<std::string> owned_;
+  std::vector<std::string_view> views_;
+};
+
+}  // namespace detail
+
+/// Aligns two token lists; `keyOf` gives a token's comparison key (a text).
+template <typename T, typename KeyOf>
+[[nodiscard]] Alignment align(const std::vector<T>& model, const std::vector<T>& witness,
+                              KeyOf keyOf) {
+  const detail::TokenKeys<T, KeyOf> modelKeys(model, keyOf);
+  const detail::TokenKeys<T, KeyOf> witnessKeys(witness, keyOf);
+  return alignKeys(modelKeys.keys(), witnessKeys.keys());
+}
+
+/// align, with the identifiers (`idOf`) of both tokens on every link.
+template <typename T, typename KeyOf, typename IdOf>
+[[nodiscard]] AlignmentWithId alignWithId(const std::vector<T>& model,
+                                          const std::vector<T>& witness, KeyOf keyOf,
+                                          IdOf idOf) {
+  Alignment plain = align(model, witness, std::move(keyOf));
+  AlignmentWithId result{{}, plain.modelCount, plain.witnessCount};
+  result.links.reserve(plain.links.size());
+  for (const Link& link : plain.links) {
+    const auto m = static_cast<std::size_t>(link.model);
+    const auto w = static_cast<std::size_t>(link.witness);
+    result.links.push_back({link.model, std::string(std::invoke(idOf, model[m])), link.witness,
+                            std::string(std::invoke(idOf, witness[w]))});
+  }
+  return result;
+}
+
+}  // namespace fendo::logic

@@ -1,0 +1,350 @@
+// Tests of the longest-chain aligner, against a literal reference version.
+#include "logic/Align.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "utils/InternalError.h"
+
+namespace fendo::logic {
+namespace {
+
+using Links = std::vector<Link>;
+
+// The aligner exactly as the rules read: every pair compared, one candidate
+// chain per link, recursion on the groups. Quadratic and deep, so test-only.
+namespace literal {
+
+Links allMatches(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
+  Links out;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    for (std::size_t j = 0; j < witness.size(); ++j) {
+      if (witness[j] == model[i]) out.push_back({std::int64_t(i), std::int64_t(j)});
+    }
+  }
+  return out;
+}
+
+Links chainFrom(Link first, std::span<const Link> rest) {
+  Links chain{first};
+  Link last = first;
+  for (const Link& next : rest) {
+    if (next.model == last.model + 1 && next.witness == last.witness + 1) {
+      chain.push_back(next);
+      last = next;
+    } else if (next.model != last.model && next.model != last.model + 1) {
+      break;
+    }
+  }
+  return chain;
+}
+
+Links leftmostLongestChain(std::span<const Link> links) {
+  Links best;
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    Links candidate = chainFrom(links[k], links.subspan(k + 1));
+    if (k == 0 || candidate.size() > best.size()) best = std::move(candidate);
+  }
+  return best;
+}
+
+ChainSplit extractLongestChainAndCleanup(std::span<const Link> matches) {
+  ChainSplit out;
+  out.chain = leftmostLongestChain(matches);
+  Links rest;
+  for (const Link& link : matches) {
+    const bool shares = std::any_of(out.chain.begin(), out.chain.end(), [&](const Link& c) {
+      return c.model == link.model || c.witness == link.witness;
+    });
+    if (!shares) rest.push_back(link);
+  }
+  if (out.chain.size() >= 6) {
+    const Link first = out.chain.front(), last = out.chain.back();
+    for (const Link& link : rest) {
+      if (link.model < first.model && link.witness < first.witness) out.before.push_back(link);
+      if (link.model > last.model && link.witness > last.witness) out.after.push_back(link);
+    }
+  } else {
+    out.before = rest;
+  }
+  return out;
+}
+
+bool allDistinct(const std::vector<std::int64_t>& values) {
+  std::set<std::int64_t> seen;
+  for (std::int64_t v : values) {
+    if (!seen.insert(v).second) return false;
+  }
+  return true;
+}
+
+bool oneToOne(const Links& links) {
+  std::vector<std::int64_t> models, witnesses;
+  for (const Link& link : links) {
+    models.push_back(link.model);
+    witnesses.push_back(link.witness);
+  }
+  return allDistinct(models) && allDistinct(witnesses);
+}
+
+Chains extractChains(std::span<const Link> matches) {
+  ChainSplit split = extractLongestChainAndCleanup(matches);
+  Chains out;
+  out.chains.push_back(split.chain);
+  if (split.chain.size() >= 2) {
+    for (const Links& group : {split.before, split.after}) {
+      Chains sub = extractChains(group);
+      out.chains.insert(out.chains.end(), sub.chains.begin(), sub.chains.end());
+      out.loose.insert(out.loose.end(), sub.loose.begin(), sub.loose.end());
+    }
+  } else if (oneToOne(split.before)) {
+    out.loose = split.before;
+  } else {
+    Chains sub = extractChains(split.before);
+    out.chains.insert(out.chains.end(), sub.chains.begin(), sub.chains.end());
+    out.loose = sub.loose;
+  }
+  return out;
+}
+
+Alignment align(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
+  const Chains chains = extractChains(allMatches(model, witness));
+  Links links;
+  for (const Links& chain : chains.chains) links.insert(links.end(), chain.begin(), chain.end());
+  links.insert(links.end(), chains.loose.begin(), chains.loose.end());
+  std::stable_sort(links.begin(), links.end(),
+                   [](const Link& a, const Link& b) { return a.model < b.model; });
+  return types::mkAlignment(links, std::int64_t(model.size()), std::int64_t(witness.size()));
+}
+
+}  // namespace literal
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  for (char c : text) out.emplace_back(1, c);
+  return out;
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+Alignment alignText(std::string_view model, std::string_view witness) {
+  return align(words(model), words(witness), [](const std::string& s) -> const std::string& { return s; });
+}
+
+TEST(Align, ListsMatchesByModelThenWitnessPosition) {
+  const auto model = words("abc"), witness = words("xabc");
+  EXPECT_EQ(allMatches(views(model), views(witness)), (Links{{0, 1}, {1, 2}, {2, 3}}));
+  const auto twice = words("aa");
+  EXPECT_EQ(allMatches(views(twice), views(twice)), (Links{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  EXPECT_TRUE(allMatches(views(model), {}).empty());
+  EXPECT_TRUE(allMatches({}, views(model)).empty());
+}
+
+TEST(Align, LeftmostLongestChainBreaksTiesByListPosition) {
+  struct Case {
+    Links links;
+    Links expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{4, 7}}, {{4, 7}}},
+      {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+      {{{3, 7}, {3, 9}, {4, 2}, {4, 8}}, {{3, 7}, {4, 8}}},
+      {{{0, 0}, {1, 1}, {1, 5}, {2, 2}}, {{0, 0}, {1, 1}, {2, 2}}},
+      {{{0, 5}, {1, 6}, {3, 0}, {4, 1}}, {{0, 5}, {1, 6}}},
+      {{{0, 0}, {0, 3}, {1, 1}, {1, 4}}, {{0, 0}, {1, 1}}},
+      {{{0, 0}, {1, 1}, {5, 2}, {6, 3}, {7, 4}}, {{5, 2}, {6, 3}, {7, 4}}},
+      // out of order: the scan from (0,0) ends at (2,5)
+      {{{0, 0}, {2, 5}, {1, 1}}, {{0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.links));
+    EXPECT_EQ(leftmostLongestChain(c.links), c.expected);
+  }
+}
+
+TEST(Align, ExtractsChainsAndLooseLinksInRecursionOrder) {
+  struct Case {
+    Links matches;
+    ChainSplit split;
+    Chains chains;
+  };
+  const Links five{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+  const Links six{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  const Links sixFrom0{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+  const Case cases[] = {
+      {{}, {{}, {}, {}}, {{{}}, {}}},
+      {{{0, 0}}, {{{0, 0}}, {}, {}}, {{{{0, 0}}}, {}}},
+      {{{0, 2}, {1, 0}, {3, 1}}, {{{0, 2}}, {{1, 0}, {3, 1}}, {}}, {{{{0, 2}}}, {{1, 0}, {3, 1}}}},
+      {{{0, 0}, {1, 2}, {2, 2}}, {{{0, 0}}, {{1, 2}, {2, 2}}, {}}, {{{{0, 0}}, {{1, 2}}}, {}}},
+      {{{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}},
+       {{{0, 0}, {1, 1}, {2, 2}}, {}, {}},
+       {{{{0, 0}, {1, 1}, {2, 2}}, {}, {}}, {}}},
+      {{{0, 7}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 0}},
+       {five, {{0, 7}, {8, 0}}, {}},
+       {{five, {{0, 7}}, {}}, {{8, 0}}}},
+      {{{0, 7}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {8, 0}},
+       {six, {}, {}},
+       {{six, {}, {}}, {}}},
+      {{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 0}, {7, 8}, {8, 9}},
+       {sixFrom0, {}, {{7, 8}, {8, 9}}},
+       {{sixFrom0, {}, {{7, 8}, {8, 9}}, {}, {}}, {}}},
+      {{{0, 3}, {1, 4}, {3, 0}, {4, 1}},
+       {{{0, 3}, {1, 4}}, {{3, 0}, {4, 1}}, {}},
+       {{{{0, 3}, {1, 4}}, {{3, 0}, {4, 1}}, {}, {}, {}}, {}}},
+      {{{0, 0}, {2, 0}}, {{{0, 0}}, {}, {}}, {{{{0, 0}}}, {}}},
+      {{{0, 0}, {0, 1}}, {{{0, 0}}, {}, {}}, {{{{0, 0}}}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.matches));
+    const ChainSplit split = extractLongestChainAndCleanup(c.matches);
+    EXPECT_EQ(split.chain, c.split.chain);
+    EXPECT_EQ(split.before, c.split.before);
+    EXPECT_EQ(split.after, c.split.after);
+    const Chains chains = extractChains(c.matches);
+    EXPECT_EQ(chains.chains, c.chains.chains);
+    EXPECT_EQ(chains.loose, c.chains.loose);
+  }
+}
+
+TEST(Align, AlignsInModelOrderWithBothCounts) {
+  struct Case {
+    std::string_view model;
+    std::string_view witness;
+    Links links;
+  };
+  const Case cases[] = {
+      {"", "", {}},
+      {"abc", "", {}},
+      {"", "abc", {}},
+      {"abc", "xyz", {}},
+      {"abc", "xabc", {{0, 1}, {1, 2}, {2, 3}}},
+      // a word moved far: the six-word anchor drops the crossing match
+      {"xabcdefy", "yabcdefx", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},
+      // a five-word chain keeps it
+      {"xabcdey", "yabcdex", {{0, 6}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 0}}},
+      {"aaaa", "aa", {{0, 0}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " / " + std::string(c.witness));
+    const Alignment alignment = alignText(c.model, c.witness);
+    EXPECT_EQ(alignment.links, c.links);
+    EXPECT_EQ(alignment.modelCount, std::int64_t(c.model.size()));
+    EXPECT_EQ(alignment.witnessCount, std::int64_t(c.witness.size()));
+  }
+}
+
+TEST(Align, AlignWithIdNamesBothTokensOfEveryLink) {
+  struct Tok {
+    std::string key;
+    std::string id;
+  };
+  const std::vector<Tok> model{{"a", "m-0"}, {"b", "m-1"}, {"c", "m-2"}};
+  const std::vector<Tok> witness{{"c", "w-0"}, {"a", "w-1"}};
+  const AlignmentWithId result = alignWithId(
+      model, witness, [](const Tok& t) { return t.key; }, [](const Tok& t) { return t.id; });
+  const AlignmentWithId expected{{{0, "m-0", 1, "w-1"}, {2, "m-2", 0, "w-0"}}, 3, 2};
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(types::simplifyAlignment(result), (Alignment{{{0, 1}, {2, 0}}, 3, 2}));
+}
+
+TEST(Align, RepetitiveTextAlignsOnTheMainDiagonal) {
+  const std::vector<std::string> model(2000, "und"), witness(2001, "und");
+  const Alignment alignment =
+      align(model, witness, [](const std::string& s) -> const std::string& { return s; });
+  ASSERT_EQ(alignment.links.size(), 2000u);
+  for (std::size_t k = 0; k < alignment.links.size(); ++k) {
+    EXPECT_EQ(alignment.links[k], (Link{std::int64_t(k), std::int64_t(k)}));
+  }
+}
+
+std::vector<std::string> randomWords(std::mt19937& rng, int alphabet, int maxLength) {
+  std::uniform_int_distribution<int> length(0, maxLength), letter(0, alphabet - 1);
+  std::vector<std::string> out(std::size_t(length(rng)));
+  for (std::string& w : out) w = std::string(1, char('a' + letter(rng)));
+  return out;
+}
+
+// Like a witness: the model with a few words replaced, dropped, added or moved.
+std::vector<std::string> edited(std::mt19937& rng, std::vector<std::string> text, int alphabet) {
+  std::uniform_int_distribution<int> coin(0, 9), letter(0, alphabet - 1);
+  std::vector<std::string> out;
+  for (std::string& w : text) {
+    switch (coin(rng)) {
+      case 0: break;
+      case 1: out.emplace_back(1, char('a' + letter(rng))); break;
+      case 2: out.push_back(w); out.emplace_back(1, char('a' + letter(rng))); break;
+      default: out.push_back(w);
+    }
+  }
+  if (out.size() > 4 && coin(rng) < 5) {
+    std::uniform_int_distribution<std::size_t> at(0, out.size() - 1);
+    std::swap(out[at(rng)], out[at(rng)]);
+  }
+  return out;
+}
+
+TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 4000; ++round) {
+    // Small alphabets give many equal chains (tie-breaks); the reference is
+    // cubic in the matches, so their texts stay short.
+    const int alphabet = 1 + round % 5;
+    const int maxLength = alphabet == 1 ? 14 : alphabet == 2 ? 24 : round % 3 == 0 ? 45 : 30;
+    const std::vector<std::string> model = randomWords(rng, alphabet, maxLength);
+    const std::vector<std::string> witness =
+        round % 2 == 0 ? edited(rng, model, alphabet) : randomWords(rng, alphabet, maxLength);
+    std::string trace;
+    for (const auto& w : model) trace += w;
+    trace += " / ";
+    for (const auto& w : witness) trace += w;
+    SCOPED_TRACE(trace);
+
+    const Links matches = literal::allMatches(model, witness);
+    ASSERT_EQ(allMatches(views(model), views(witness)), matches);
+    ASSERT_EQ(leftmostLongestChain(matches), literal::leftmostLongestChain(matches));
+    const Chains fast = extractChains(matches), slow = literal::extractChains(matches);
+    ASSERT_EQ(fast.chains, slow.chains);
+    ASSERT_EQ(fast.loose, slow.loose);
+    ASSERT_EQ(alignKeys(views(model), views(witness)), literal::align(model, witness));
+  }
+}
+
+TEST(Align, LongestChainEqualsTheLiteralOneOnListsInAnyOrder) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> size(0, 12), index(0, 5);
+  for (int round = 0; round < 3000; ++round) {
+    Links links(std::size_t(size(rng)));
+    for (Link& link : links) link = {index(rng), index(rng)};
+    if (round % 2 == 0) std::sort(links.begin(), links.end());
+    SCOPED_TRACE(::testing::PrintToString(links));
+    ASSERT_EQ(leftmostLongestChain(links), literal::leftmostLongestChain(links));
+  }
+}
+
+TEST(Align, ReturnedLinksUseNoTokenTwice) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 500; ++round) {
+    const auto model = randomWords(rng, 3, 80), witness = randomWords(rng, 3, 80);
+    const Alignment alignment = alignKeys(views(model), views(witness));
+    std::set<std::int64_t> witnesses;
+    for (std::size_t k = 0; k < alignment.links.size(); ++k) {
+      if (k > 0) {
+        ASSERT_LT(alignment.links[k - 1].model, alignment.links[k].model);
+      }
+      ASSERT_TRUE(witnesses.insert(alignment.links[k].witness).second);
+      ASSERT_EQ(model[std::size_t(alignment.links[k].model)],
+                witness[std::size_t(alignment.links[k].witness)]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fendo::logic
