@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "utils/InternalError.h"
+#include "utils/Show.h"
 #include "utils/Text.h"
 #include "utils/Utils.h"
 
@@ -22,17 +23,6 @@ std::string toText(std::string_view argument) {
   out.reserve(argument.size());
   for (std::size_t pos = 0; pos < argument.size();) encodeUtf8(out, decodeUtf8(argument, pos));
   return out;
-}
-
-std::string showBool(bool value) { return value ? "True" : "False"; }
-
-std::string showList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += showText(items[i]);
-  }
-  return out + "]";
 }
 
 }  // namespace
@@ -58,18 +48,18 @@ std::string showOption(const FendoOption& option) {
           [](const OptVersion&) -> std::string { return "OptVersion"; },
           [](const OptHelp&) -> std::string { return "OptHelp"; },
           [](const OptConfigFile& o) { return "OptConfigFile " + showText(o.path); },
-          [](const OptDevMode& o) { return "OptDevMode " + showBool(o.on); },
+          [](const OptDevMode& o) { return "OptDevMode " + show(o.on); },
           [](const OptCollateX& o) { return "OptCollateX " + showText(o.algorithm); },
-          [](const OptDivIds& o) { return "OptDivIds " + showList(o.ids); },
-          [](const OptWitIds& o) { return "OptWitIds " + showList(o.ids); },
+          [](const OptDivIds& o) { return "OptDivIds " + show(o.ids); },
+          [](const OptWitIds& o) { return "OptWitIds " + show(o.ids); },
           [](const OptModel& o) { return "OptModel " + showText(o.witId); },
-          [](const OptMilestones& o) { return "OptMilestones " + showList(o.tags); },
-          [](const OptNormalise& o) { return "OptNormalise " + showBool(o.on); },
-          [](const OptNormStats& o) { return "OptNormStats " + showBool(o.on); },
-          [](const OptCorrect& o) { return "OptCorrect " + showBool(o.on); },
-          [](const OptCollate& o) { return "OptCollate " + showBool(o.on); },
-          [](const OptStandoff& o) { return "OptStandoff " + showBool(o.on); },
-          [](const OptPairings& o) { return "OptPairings " + showBool(o.on); },
+          [](const OptMilestones& o) { return "OptMilestones " + show(o.tags); },
+          [](const OptNormalise& o) { return "OptNormalise " + show(o.on); },
+          [](const OptNormStats& o) { return "OptNormStats " + show(o.on); },
+          [](const OptCorrect& o) { return "OptCorrect " + show(o.on); },
+          [](const OptCollate& o) { return "OptCollate " + show(o.on); },
+          [](const OptStandoff& o) { return "OptStandoff " + show(o.on); },
+          [](const OptPairings& o) { return "OptPairings " + show(o.on); },
           [](const OptOutPath& o) { return "OptOutPath " + showText(o.path); },
           [](const OptLogPath& o) { return "OptLogPath " + showText(o.path); },
           [](const OptLogLevel& o) {

@@ -27,6 +27,8 @@ TEST(RuntimeArgsTest, OptionsCompareByAlternativeThenField) {
   EXPECT_NE(FendoOption(OptModel{"W1"}), FendoOption(OptModel{"w1"}));
   EXPECT_EQ(FendoOption(OptLogLevel{LogLevel::Info}), FendoOption(OptLogLevel{" (Info) "}));
   EXPECT_NE(FendoOption(OptLogLevel{LogLevel::Info}), FendoOption(OptLogLevel{LogLevel::Full}));
+  EXPECT_EQ(showOption(OptDivIds{{"a", "b"}}), "OptDivIds [\"a\",\"b\"]");
+  EXPECT_EQ(showOption(OptDevMode{false}), "OptDevMode False");
 }
 
 TEST(RuntimeArgsTest, FindConfigFileTakesTheFirst) {
