@@ -1,0 +1,411 @@
+// Safe reading of outside XML: libxml2 set up so that no file, network
+// resource or external entity is ever loaded, diagnostics kept as text.
+#include "utils/XmlRead.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace fendo::utils {
+
+namespace {
+
+std::string_view fromXml(const xmlChar* s) {
+  return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
+}
+
+// Receives libxml2's errors and warnings while one document is parsed.
+struct Collector {
+  std::string name;
+  std::vector<std::string> lines;
+
+  void add(std::string_view level, int line, std::string_view message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+      message.remove_suffix(1);
+    }
+    std::string text = name;
+    if (line > 0) text += ":" + std::to_string(line);
+    text += ": ";
+    text += level;
+    text += ": ";
+    text += message;
+    lines.push_back(std::move(text));
+  }
+};
+
+void onStructuredError(void* data, xmlErrorPtr error) {
+  auto* collector = static_cast<Collector*>(data);
+  if (collector == nullptr || error == nullptr) return;
+  const std::string_view level = error->level == XML_ERR_WARNING ? "warning" : "error";
+  collector->add(level, error->line, error->message != nullptr ? error->message : "unknown error");
+}
+
+void onGenericError(void* data, const char* format, ...) {
+  auto* collector = static_cast<Collector*>(data);
+  if (collector == nullptr || format == nullptr) return;
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  collector->add("error", 0, buffer);
+}
+
+// The one place where libxml2 would open files or URLs for a document read
+// from memory: DTDs and external entities. Fendo never loads them.
+xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlParserCtxtPtr) {
+  auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
+  if (collector != nullptr) {
+    collector->add("warning", 0,
+                   std::string("external entity not loaded: ") + (url != nullptr ? url : "(none)"));
+  }
+  return nullptr;
+}
+
+// Installs the handlers and the loader for one parse and restores the
+// previous ones however the parse ends.
+class ParserGuard {
+ public:
+  explicit ParserGuard(Collector& collector)
+      : oldStructured_(xmlStructuredError),
+        oldStructuredContext_(xmlStructuredErrorContext),
+        oldGeneric_(xmlGenericError),
+        oldGenericContext_(xmlGenericErrorContext),
+        oldLoader_(xmlGetExternalEntityLoader()) {
+    xmlSetStructuredErrorFunc(&collector, onStructuredError);
+    xmlSetGenericErrorFunc(&collector, onGenericError);
+    xmlSetExternalEntityLoader(refuseExternalEntity);
+  }
+  ~ParserGuard() {
+    xmlSetExternalEntityLoader(oldLoader_);
+    xmlSetGenericErrorFunc(oldGenericContext_, oldGeneric_);
+    xmlSetStructuredErrorFunc(oldStructuredContext_, oldStructured_);
+  }
+  ParserGuard(const ParserGuard&) = delete;
+  ParserGuard& operator=(const ParserGuard&) = delete;
+
+ private:
+  xmlStructuredErrorFunc oldStructured_;
+  void* oldStructuredContext_;
+  xmlGenericErrorFunc oldGeneric_;
+  void* oldGenericContext_;
+  xmlExternalEntityLoader oldLoader_;
+};
+
+bool isXmlWhiteSpace(std::string_view s) {
+  for (const char c : s) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+// Comments go (unless kept), adjacent character data is joined, and
+// white-space-only character data is dropped by the xml:space rule. Works on
+// the children of one element; the caller walks the tree without recursion.
+void tidyChildren(xmlNode* parent, const XmlReadOptions& options) {
+  xmlNode* child = parent->children;
+  while (child != nullptr) {
+    xmlNode* next = child->next;
+    if (child->type == XML_COMMENT_NODE && !options.keepComments) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_TEXT_NODE && child->prev != nullptr &&
+               child->prev->type == XML_TEXT_NODE) {
+      xmlNode* prev = child->prev;
+      xmlNodeAddContent(prev, child->content);
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    }
+    child = next;
+  }
+  if (!options.removeWhiteSpace || parent->type != XML_ELEMENT_NODE) return;
+
+  bool onlyWhiteSpace = parent->children != nullptr;
+  for (xmlNode* c = parent->children; c != nullptr && onlyWhiteSpace; c = c->next) {
+    onlyWhiteSpace = c->type == XML_TEXT_NODE && isXmlWhiteSpace(fromXml(c->content));
+  }
+  const bool preserve = xmlNodeGetSpacePreserve(parent) == 1;
+  if (preserve && !onlyWhiteSpace) return;
+  child = parent->children;
+  while (child != nullptr) {
+    xmlNode* next = child->next;
+    if (child->type == XML_TEXT_NODE && isXmlWhiteSpace(fromXml(child->content))) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    }
+    child = next;
+  }
+}
+
+void tidyTree(xmlDoc* doc, const XmlReadOptions& options) {
+  tidyChildren(reinterpret_cast<xmlNode*>(doc), options);
+  xmlNode* node = xmlDocGetRootElement(doc);
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) tidyChildren(node, options);
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      if (node == nullptr || node->type != XML_ELEMENT_NODE) node = nullptr;
+    }
+    if (node != nullptr) node = node->next;
+  }
+}
+
+void appendEscapedText(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+void appendEscapedAttValue(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '&': out += "&amp;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+void appendStartTag(std::string& out, const xmlNode* element, bool empty) {
+  out.push_back('<');
+  out += qualifiedName(element);
+  for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
+    out += ns->prefix != nullptr ? " xmlns:" : " xmlns";
+    out += fromXml(ns->prefix);
+    out += "=\"";
+    appendEscapedAttValue(out, fromXml(ns->href));
+    out.push_back('"');
+  }
+  for (const xmlAttr* att = element->properties; att != nullptr; att = att->next) {
+    out.push_back(' ');
+    if (att->ns != nullptr && att->ns->prefix != nullptr) {
+      out += fromXml(att->ns->prefix);
+      out.push_back(':');
+    }
+    out += fromXml(att->name);
+    out += "=\"";
+    appendEscapedAttValue(out, attributeValue(att));
+    out.push_back('"');
+  }
+  out += empty ? "/>" : ">";
+}
+
+void appendLeaf(std::string& out, const xmlNode* node) {
+  switch (node->type) {
+    case XML_TEXT_NODE: appendEscapedText(out, nodeText(node)); break;
+    case XML_CDATA_SECTION_NODE:
+      out += "<![CDATA[";
+      out += nodeText(node);
+      out += "]]>";
+      break;
+    case XML_COMMENT_NODE:
+      out += "<!--";
+      out += nodeText(node);
+      out += "-->";
+      break;
+    case XML_PI_NODE:
+      out += "<?";
+      out += fromXml(node->name);
+      if (!nodeText(node).empty()) {
+        out.push_back(' ');
+        out += nodeText(node);
+      }
+      out += "?>";
+      break;
+    case XML_ENTITY_REF_NODE:
+      out.push_back('&');
+      out += fromXml(node->name);
+      out.push_back(';');
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+const xmlNode* XmlDocument::root() const { return xmlDocGetRootElement(doc_.get()); }
+
+std::string XmlParsed::diagnosticsText() const {
+  std::string out;
+  for (const auto& line : diagnostics) {
+    out += line;
+    out.push_back('\n');
+  }
+  return out;
+}
+
+XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::string_view name) {
+  XmlParsed result;
+  Collector collector{std::string(name), {}};
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    collector.add("error", 0, "document too large");
+    result.diagnostics = std::move(collector.lines);
+    return result;
+  }
+  xmlInitParser();
+  {
+    ParserGuard guard(collector);
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) {
+      collector.add("error", 0, "out of memory");
+    } else {
+      // NOENT substitutes the entities the document itself declares; the
+      // loader above refuses every external one. Without XML_PARSE_HUGE
+      // libxml2 bounds entity expansion and nesting depth.
+      const int flags = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
+      const std::string url(name);
+      xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url.c_str(),
+                                      nullptr, flags);
+      const bool nsOk = ctxt->nsWellFormed != 0 || !options.checkNamespaces;
+      xmlFreeParserCtxt(ctxt);
+      if (doc != nullptr && !nsOk) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+      }
+      if (doc != nullptr) {
+        tidyTree(doc, options);
+        result.document.emplace(doc);
+      }
+    }
+  }
+  result.diagnostics = std::move(collector.lines);
+  return result;
+}
+
+XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {
+  std::string content;
+  int err = 0;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+    if (std::ferror(file)) err = errno != 0 ? errno : EIO;
+    std::fclose(file);
+  } else {
+    err = errno != 0 ? errno : ENOENT;
+  }
+  if (err != 0) {
+    XmlParsed result;
+    result.diagnostics.push_back(path + ": error: cannot read file: " + std::strerror(err));
+    return result;
+  }
+  return parseXml(content, options, path);
+}
+
+std::string qualifiedName(const xmlNode* node) {
+  std::string out;
+  if (node->ns != nullptr && node->ns->prefix != nullptr) {
+    out += fromXml(node->ns->prefix);
+    out.push_back(':');
+  }
+  out += fromXml(node->name);
+  return out;
+}
+
+std::string clarkName(const xmlNode* node) {
+  std::string out;
+  if (node->ns != nullptr && node->ns->href != nullptr) {
+    out.push_back('{');
+    out += fromXml(node->ns->href);
+    out.push_back('}');
+  }
+  out += fromXml(node->name);
+  return out;
+}
+
+std::string_view namespaceUri(const xmlNode* node) {
+  return node->ns != nullptr ? fromXml(node->ns->href) : std::string_view();
+}
+
+std::string_view localName(const xmlNode* node) { return fromXml(node->name); }
+
+std::string attributeValue(const xmlAttr* attribute) {
+  // The common case, one text child, needs no copy through libxml2.
+  const xmlNode* child = attribute->children;
+  if (child == nullptr) return {};
+  if (child->next == nullptr && child->type == XML_TEXT_NODE) return std::string(fromXml(child->content));
+  xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+  std::string out(fromXml(value));
+  xmlFree(value);
+  return out;
+}
+
+std::optional<std::string> attributeByQualifiedName(const xmlNode* element, std::string_view qname) {
+  for (const xmlAttr* att = element->properties; att != nullptr; att = att->next) {
+    std::string name;
+    if (att->ns != nullptr && att->ns->prefix != nullptr) {
+      name += fromXml(att->ns->prefix);
+      name.push_back(':');
+    }
+    name += fromXml(att->name);
+    if (name == qname) return attributeValue(att);
+  }
+  return std::nullopt;
+}
+
+std::string_view nodeText(const xmlNode* node) { return fromXml(node->content); }
+
+bool isContentNode(const xmlNode* node) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE: return true;
+    default: return false;
+  }
+}
+
+void appendXmlContent(std::string& out, const xmlNode* first) {
+  if (first == nullptr) return;
+  const xmlNode* top = first->parent;
+  const xmlNode* node = first;
+  // Walks the subtrees through the parent links: no recursion, so no depth
+  // can exhaust the stack.
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) {
+      const bool empty = node->children == nullptr;
+      appendStartTag(out, node, empty);
+      if (!empty) {
+        node = node->children;
+        continue;
+      }
+    } else if (isContentNode(node)) {
+      appendLeaf(out, node);
+    }
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      if (node == top || node == nullptr) return;
+      out += "</";
+      out += qualifiedName(node);
+      out.push_back('>');
+    }
+    if (node != nullptr) node = node->next;
+  }
+}
+
+}  // namespace fendo::utils

@@ -1,0 +1,88 @@
+// Safe reading of outside XML into a libxml2 tree (no network, no external
+// entities or DTDs, bounded entity expansion), with its diagnostics as text.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fendo::utils {
+
+/// What the reader does to the tree before anyone reads it. References and
+/// CDATA sections always arrive as plain character data, adjacent character
+/// data is joined, and entities declared in the document are substituted.
+struct XmlReadOptions {
+  /// Drop white-space-only character data between elements, except below an
+  /// element whose xml:space is "preserve"; an element holding nothing but
+  /// white space becomes empty either way.
+  bool removeWhiteSpace = false;
+  /// An undeclared prefix or an illegal namespace declaration makes the
+  /// document unreadable (namespace well-formedness).
+  bool checkNamespaces = true;
+  bool keepComments = false;
+};
+
+/// Owner of a parsed document.
+class XmlDocument {
+ public:
+  explicit XmlDocument(xmlDoc* doc) : doc_(doc) {}
+  [[nodiscard]] const xmlDoc* doc() const { return doc_.get(); }
+  /// The document element.
+  [[nodiscard]] const xmlNode* root() const;
+
+ private:
+  struct Free {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+  };
+  std::unique_ptr<xmlDoc, Free> doc_;
+};
+
+/// A parsed document, or none when the input is not (namespace-)well-formed;
+/// the reader's errors and warnings either way, one line each.
+struct [[nodiscard]] XmlParsed {
+  std::optional<XmlDocument> document;
+  std::vector<std::string> diagnostics;
+
+  /// The diagnostics, each followed by a line feed.
+  [[nodiscard]] std::string diagnosticsText() const;
+};
+
+/// Parses `text`; `name` stands for the source in diagnostics.
+XmlParsed parseXml(std::string_view text, const XmlReadOptions& options,
+                   std::string_view name = "document");
+/// Reads and parses the file at `path`; a file that cannot be read gives a
+/// diagnostic and no document.
+XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
+
+// ---------------------------------------------------------------------------
+// Looking at nodes
+
+/// "prefix:local", or the local name alone when the node has no prefix.
+[[nodiscard]] std::string qualifiedName(const xmlNode* node);
+/// "{uri}local", or the local name alone outside any namespace.
+[[nodiscard]] std::string clarkName(const xmlNode* node);
+/// The namespace URI of an element, empty when it has none.
+[[nodiscard]] std::string_view namespaceUri(const xmlNode* node);
+[[nodiscard]] std::string_view localName(const xmlNode* node);
+/// The value of the attribute written with this qualified name.
+[[nodiscard]] std::optional<std::string> attributeByQualifiedName(const xmlNode* element,
+                                                                  std::string_view qname);
+/// The value of an attribute as a text.
+[[nodiscard]] std::string attributeValue(const xmlAttr* attribute);
+/// Text content of a character-data node (text, CDATA, comment, PI).
+[[nodiscard]] std::string_view nodeText(const xmlNode* node);
+/// The nodes that carry content for a reader: elements, character data, CDATA,
+/// comments, processing instructions and entity references.
+[[nodiscard]] bool isContentNode(const xmlNode* node);
+
+/// Writes `first` and its following siblings back as XML text: "<" and "&" of
+/// character data escaped; elements with their prefixes, namespace
+/// declarations first and then attributes in document order, values between
+/// double quotes with < > " ' & tab LF CR escaped; empty elements as "<a/>".
+void appendXmlContent(std::string& out, const xmlNode* first);
+
+}  // namespace fendo::utils
