@@ -13,10 +13,6 @@ std::string norm(char32_t c) {
   return utils::toLower(c);
 }
 
-void showsPrec(std::string& out, int /*prec*/, const std::string& text) {
-  out += utils::showText(text);
-}
-
 void showsPrec(std::string& out, int prec, const Context& context) {
   const bool parens = prec >= 11;
   if (parens) out.push_back('(');
@@ -35,12 +31,6 @@ void showsPrec(std::string& out, int prec, const Context& context) {
   }
   out += "]}";
   if (parens) out.push_back(')');
-}
-
-std::string show(const Context& context) {
-  std::string out;
-  showsPrec(out, 0, context);
-  return out;
 }
 
 }  // namespace fendo::types

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/Show.h"
+
 namespace fendo::types {
 
 // ---------------------------------------------------------------------------
@@ -174,38 +176,11 @@ concept FNormal = Normal<E> && requires(const C& c, const NormalStep<E>& step) {
 };
 
 // ---------------------------------------------------------------------------
-// Context: text form (Haskell-style `show`, used inside the text forms of
-// tokens and annotations) and equality (defaulted above).
+// Context: text form (used inside the text forms of tokens and annotations);
+// lists of contexts and utils::show take it through utils/Show.h.
 
 /// Appends the text form of `context` at precedence `prec` (parentheses from 11 on).
 void showsPrec(std::string& out, int prec, const Context& context);
-std::string show(const Context& context);
-
-/// Text form of a quoted text; the value of a `WithId<std::string>` shows this way.
-void showsPrec(std::string& out, int prec, const std::string& text);
-
-template <typename T>
-concept Showable = requires(std::string& out, const T& t) { showsPrec(out, 0, t); };
-
-/// Appends "[", the elements at precedence 0 separated by ",", and "]".
-template <Showable T>
-void showList(std::string& out, std::span<const T> xs) {
-  out.push_back('[');
-  bool first = true;
-  for (const T& x : xs) {
-    if (!first) out.push_back(',');
-    first = false;
-    showsPrec(out, 0, x);
-  }
-  out.push_back(']');
-}
-
-template <Showable T>
-std::string showList(const std::vector<T>& xs) {
-  std::string out;
-  showList(out, std::span<const T>(xs));
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 // WithId: identifier, mapping, folding and traversal over the one value
@@ -287,8 +262,9 @@ auto traverseAll(F&& f, const WithId<V>& w) {
 }
 
 /// Diagnostic text form: WithId {_theId = "...", _val = ...}.
-template <Showable V>
+template <typename V>
 void showsPrec(std::string& out, int prec, const WithId<V>& w) {
+  using utils::showsPrec;
   if (prec >= 11) out.push_back('(');
   out += "WithId {_theId = ";
   showsPrec(out, 0, w.theId);

@@ -31,7 +31,10 @@ struct Collector {
       message.remove_suffix(1);
     }
     std::string text = name;
-    if (line > 0) text += ":" + std::to_string(line);
+    if (line > 0) {
+      text.push_back(':');
+      text += std::to_string(line);
+    }
     text += ": ";
     text += level;
     text += ": ";

@@ -144,21 +144,21 @@ TEST(FNormalList, StepsEveryElementInOrderAndKeepsTheRest) {
 TEST(ContextShow, GoldenForms) {
   const Context seg{"seg", {{"type", "note"}, {"n", "2"}}};
   const Context hi{"hi", {}};
-  EXPECT_EQ(show(seg),
+  EXPECT_EQ(utils::show(seg),
             R"(Context {contextName = "seg", contextAtts = fromList [("n","2"),("type","note")]})");
   std::string at10, at11;
   showsPrec(at10, 10, seg);
   showsPrec(at11, 11, seg);
-  EXPECT_EQ(at10, show(seg));
-  EXPECT_EQ(at11, "(" + show(seg) + ")");
-  EXPECT_EQ(showList(std::vector<Context>{seg, hi}),
-            "[" + show(seg) + R"(,Context {contextName = "hi", contextAtts = fromList []}])");
-  EXPECT_EQ(showList(std::vector<Context>{}), "[]");
-  EXPECT_EQ(showList(std::vector<Context>{hi}), "[" + show(hi) + "]");
-  EXPECT_EQ(show(Context{"a\"\u00FC1", {}}),
+  EXPECT_EQ(at10, utils::show(seg));
+  EXPECT_EQ(at11, "(" + utils::show(seg) + ")");
+  EXPECT_EQ(utils::show(std::vector<Context>{seg, hi}),
+            "[" + utils::show(seg) + R"(,Context {contextName = "hi", contextAtts = fromList []}])");
+  EXPECT_EQ(utils::show(std::vector<Context>{}), "[]");
+  EXPECT_EQ(utils::show(std::vector<Context>{hi}), "[" + utils::show(hi) + "]");
+  EXPECT_EQ(utils::show(Context{"a\"\u00FC1", {}}),
             R"(Context {contextName = "a\"\252\&1", contextAtts = fromList []})");
-  EXPECT_EQ(show(Context{"", {}}), R"(Context {contextName = "", contextAtts = fromList []})");
-  EXPECT_EQ(show(Context{"x", {{"na", ""}, {"a", ""}, {"n", ""}, {"Z", ""}}}),
+  EXPECT_EQ(utils::show(Context{"", {}}), R"(Context {contextName = "", contextAtts = fromList []})");
+  EXPECT_EQ(utils::show(Context{"x", {{"na", ""}, {"a", ""}, {"n", ""}, {"Z", ""}}}),
             R"(Context {contextName = "x", contextAtts = fromList [("Z",""),("a",""),("n",""),("na","")]})");
 }
 
