@@ -125,6 +125,9 @@ std::vector<C> onNormalsM(const NormalStep<NormalElementOf<C>>& step,
 //   norm(a) -> text, match(a, b) -> bool Collat (match has a default)
 //   txt(a) -> text                       HasTxt
 //   getId(a) -> text                     HasId
+// Generic code outside fendo::types that may meet plain texts or characters
+// brings the implementations here in with `using fendo::types::norm;` etc.,
+// since argument-dependent lookup of std::string does not reach them.
 
 template <typename A>
 concept ToXml = requires(const A& a) {

@@ -80,7 +80,10 @@ TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {
 TEST(XmlRead, ReportsMalformedInputAsDiagnostics) {
   for (std::string_view bad : {"", "<a>", "<a></b>", "<a>&nbsp;</a>", "text", "<a/><b/>"}) {
     SCOPED_TRACE(bad);
+    // Diagnostics are collected, never written to the console.
+    ::testing::internal::CaptureStderr();
     const auto parsed = parseXml(bad, {}, "model.xml");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(parsed.document);
     ASSERT_FALSE(parsed.diagnostics.empty());
     EXPECT_TRUE(parsed.diagnostics[0].starts_with("model.xml"));
