@@ -129,7 +129,7 @@ std::u32string cleanAlphabet(std::string_view chars) {
   return out;
 }
 
-ParseResult<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
+utils::Result<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
                                          const std::optional<std::string>& runningText,
                                          const std::optional<std::string>& punctuation) {
   ParseOptions options;
@@ -154,12 +154,12 @@ ParseResult<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
     }
   }
   if (!conflicts.empty()) {
-    return ParseResult<ParseOptions>::fromError(std::string(kConflictMessage) +
+    return utils::Result<ParseOptions>::failure(std::string(kConflictMessage) +
                                                 utils::showText(utils::fromCodePoints(conflicts)));
   }
   if (running) options.poAlphaNumParser = CharReader::customAlphaNum(*running);
   if (punct) options.poPcParser = CharReader::customPunctuation(*punct);
-  return ParseResult<ParseOptions>::fromValue(std::move(options));
+  return utils::Result<ParseOptions>::success(std::move(options));
 }
 
 }  // namespace fendo::input

@@ -7,33 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "input/ParserCore.h"
+#include "utils/Result.h"
 
 namespace fendo::input {
-
-/// A result that is either a value or an error text.
-template <class T>
-class [[nodiscard]] ParseResult {
- public:
-  static ParseResult fromValue(T value) { return ParseResult(std::in_place_index<1>, std::move(value)); }
-  static ParseResult fromError(std::string error) { return ParseResult(std::in_place_index<0>, std::move(error)); }
-
-  [[nodiscard]] bool hasValue() const noexcept { return result_.index() == 1; }
-  [[nodiscard]] T& value() & { return std::get<1>(result_); }
-  [[nodiscard]] const T& value() const& { return std::get<1>(result_); }
-  [[nodiscard]] T&& value() && { return std::get<1>(std::move(result_)); }
-  [[nodiscard]] const std::string& error() const { return std::get<0>(result_); }
-
- private:
-  template <std::size_t I, class V>
-  ParseResult(std::in_place_index_t<I> which, V&& value) : result_(which, std::forward<V>(value)) {}
-
-  std::variant<std::string, T> result_;
-};
 
 /// The reserved markup characters, in their fixed order: backslash and "[]{}|_<>".
 inline constexpr std::u32string_view reservedMarkupChars = U"\\[]{}|_<>";
@@ -119,9 +98,9 @@ struct ParseOptions {
 /// Builds the options from the two flags and the optional custom running-text
 /// and punctuation characters (white space removed, repeats dropped). A
 /// character that would be both gives the error text instead.
-[[nodiscard]] ParseResult<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
-                                                      const std::optional<std::string>& runningText,
-                                                      const std::optional<std::string>& punctuation);
+[[nodiscard]] utils::Result<ParseOptions> mkParseOptions(bool corrFlag, bool normFlag,
+                                                        const std::optional<std::string>& runningText,
+                                                        const std::optional<std::string>& punctuation);
 
 /// The list cleaning of custom alphabets: white space removed, every
 /// character kept once at its first occurrence.

@@ -40,10 +40,10 @@ TEST(ParseOptionsTest, RefusesCharactersThatAreBothRunningTextAndPunctuation) {
     SCOPED_TRACE(c.name);
     const auto made = mkParseOptions(true, false, c.runningText, c.punctuation);
     if (c.conflicts) {
-      ASSERT_FALSE(made.hasValue());
+      ASSERT_FALSE(made.ok());
       EXPECT_EQ(made.error(), std::string(kConflict) + *c.conflicts);
     } else {
-      ASSERT_TRUE(made.hasValue());
+      ASSERT_TRUE(made.ok());
       EXPECT_TRUE(made.value().poCorrFlag);
       EXPECT_FALSE(made.value().poNormFlag);
     }

@@ -30,7 +30,7 @@ Ran<ReplyValue<P>> runOn(std::string_view text, P&& production, const ParseOptio
 /// Options with the given custom alphabets; the lists must not conflict.
 inline ParseOptions optionsWith(std::optional<std::string> runningText, std::optional<std::string> punctuation) {
   auto made = mkParseOptions(false, false, runningText, punctuation);
-  return made.hasValue() ? made.value() : ParseOptions{};
+  return made.ok() ? made.value() : ParseOptions{};
 }
 
 }  // namespace fendo::input::testing
