@@ -1,22 +1,132 @@
-// Standoff anchoring: the anchor readings of a text, anchorage of lists and
-// the standoff reading, a passage anchored at two tokens of the model.
+// Standoff annotations: records anchored at token identifiers (with or without
+// the readings expected there), notes, anchors, and the anchoring interfaces.
 #pragma once
 
+#include <concepts>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "types/Class.h"
+#include "utils/Result.h"
 #include "utils/Show.h"
 
 namespace fendo::types {
+
+// ---------------------------------------------------------------------------
+// Records. Constructors store their fields unchanged: checking anchors against
+// a text is the standoff validator's business.
+
+/// An annotation over the token range from..to.
+template <class V>
+struct Standoff {
+  std::string stFrom;
+  std::string stTo;
+  V stValue;
+
+  friend bool operator==(const Standoff&, const Standoff&) = default;
+};
+
+/// An annotation as written in an input file: besides both identifiers it
+/// carries the reading expected at each, so it can be validated before use.
+template <class V>
+struct StandoffRd {
+  std::string stRdFrom;
+  std::string stRdFromW;
+  std::string stRdTo;
+  std::string stRdToW;
+  V stRdValue;
+
+  friend bool operator==(const StandoffRd&, const StandoffRd&) = default;
+};
+
+/// The contents of one standoff file.
+template <class V>
+struct StandoffRdList {
+  std::string divisionId;
+  /// Given to every note of the XML form; the validator gives it to the
+  /// "undefined" notes of the YAML form.
+  std::string appType;
+  std::vector<StandoffRd<V>> apps;
+
+  friend bool operator==(const StandoffRdList&, const StandoffRdList&) = default;
+};
+
+/// The value of a standoff file's entries.
+struct BasicNote {
+  std::string noteType;
+  std::string noteText;
+  std::optional<std::string> noteUrl;
+
+  friend bool operator==(const BasicNote&, const BasicNote&) = default;
+};
+
+/// The note type of entries that name none.
+inline constexpr std::string_view undefinedNoteType = "undefined";
 
 /// An anchor of a text: a token or range identifier with its reading text.
 struct AnchorRd {
   std::string anchorId;
   std::string anchorRd;
+
+  friend bool operator==(const AnchorRd&, const AnchorRd&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Anchoring interfaces
+//
+//   fromId(a), toId(a), value(a)   Anchored   (Standoff, StandoffRd)
+//   fromRd(a), toRd(a)             AnchoredRd (StandoffRd)
+//   anchorage(x) -> vector<Anchor> Anchorage  (anchors with getId and txt)
+
+template <class V>
+[[nodiscard]] const std::string& fromId(const Standoff<V>& s) noexcept {
+  return s.stFrom;
+}
+template <class V>
+[[nodiscard]] const std::string& toId(const Standoff<V>& s) noexcept {
+  return s.stTo;
+}
+template <class V>
+[[nodiscard]] const V& value(const Standoff<V>& s) noexcept {
+  return s.stValue;
+}
+
+template <class V>
+[[nodiscard]] const std::string& fromId(const StandoffRd<V>& s) noexcept {
+  return s.stRdFrom;
+}
+template <class V>
+[[nodiscard]] const std::string& toId(const StandoffRd<V>& s) noexcept {
+  return s.stRdTo;
+}
+template <class V>
+[[nodiscard]] const V& value(const StandoffRd<V>& s) noexcept {
+  return s.stRdValue;
+}
+template <class V>
+[[nodiscard]] const std::string& fromRd(const StandoffRd<V>& s) noexcept {
+  return s.stRdFromW;
+}
+template <class V>
+[[nodiscard]] const std::string& toRd(const StandoffRd<V>& s) noexcept {
+  return s.stRdToW;
+}
+
+template <class A>
+concept Anchored = requires(const A& a) {
+  { fromId(a) } -> std::convertible_to<std::string>;
+  { toId(a) } -> std::convertible_to<std::string>;
+  value(a);
+};
+
+template <class A>
+concept AnchoredRd = Anchored<A> && requires(const A& a) {
+  { fromRd(a) } -> std::convertible_to<std::string>;
+  { toRd(a) } -> std::convertible_to<std::string>;
 };
 
 [[nodiscard]] inline const std::string& getId(const AnchorRd& anchor) noexcept {
@@ -27,6 +137,7 @@ struct AnchorRd {
 }
 
 /// Anchorage of a list: the anchors of its elements, element after element.
+/// Nothing is merged or dropped, and lists of lists flatten to any depth.
 template <class T>
 [[nodiscard]] auto anchorage(const std::vector<T>& list) {
   using Anchor = typename decltype(anchorage(std::declval<const T&>()))::value_type;
@@ -39,28 +150,155 @@ template <class T>
   return out;
 }
 
-/// A passage as written in an input file: the identifiers of the tokens at
-/// which it starts and ends, the readings expected there, and its value.
-template <class A>
-struct StandoffRd {
-  std::string stRdFrom;
-  std::string stRdFromW;
-  std::string stRdTo;
-  std::string stRdToW;
-  A stRdValue;
-
-  friend bool operator==(const StandoffRd&, const StandoffRd&) = default;
+template <class X>
+concept Anchorage = requires(const X& x) {
+  { anchorage(x) } -> std::ranges::input_range;
+  requires HasId<typename decltype(anchorage(x))::value_type>;
+  requires HasTxt<typename decltype(anchorage(x))::value_type>;
 };
 
-/// The reading with `f` applied to its value; the four anchor texts stay.
-template <class A, class F>
-[[nodiscard]] auto fmap(F&& f, const StandoffRd<A>& rd) -> StandoffRd<std::invoke_result_t<F, const A&>> {
-  return {rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::invoke(std::forward<F>(f), rd.stRdValue)};
+/// The annotation without its expected readings.
+template <class V>
+[[nodiscard]] Standoff<V> unRd(const StandoffRd<V>& rd) {
+  return {rd.stRdFrom, rd.stRdTo, rd.stRdValue};
+}
+template <class V>
+[[nodiscard]] Standoff<V> unRd(StandoffRd<V>&& rd) {
+  return {std::move(rd.stRdFrom), std::move(rd.stRdTo), std::move(rd.stRdValue)};
 }
 
-/// "StandoffRd {_stRdFrom = ..., _stRdValue = ...}", the value at precedence 0.
-template <class A>
-void showsPrec(std::string& out, int prec, const StandoffRd<A>& rd) {
+// ---------------------------------------------------------------------------
+// Each annotation is a container of exactly one value; these operations reach
+// it and carry the anchor texts over unchanged.
+
+/// The annotation with `f` applied to its value.
+template <class V, class F>
+[[nodiscard]] auto fmap(F&& f, const Standoff<V>& s) -> Standoff<std::invoke_result_t<F, const V&>> {
+  return {s.stFrom, s.stTo, std::invoke(std::forward<F>(f), s.stValue)};
+}
+template <class V, class F>
+[[nodiscard]] auto fmap(F&& f, const StandoffRd<V>& rd)
+    -> StandoffRd<std::invoke_result_t<F, const V&>> {
+  return {rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW,
+          std::invoke(std::forward<F>(f), rd.stRdValue)};
+}
+template <class V, class F>
+[[nodiscard]] auto fmap(F&& f, StandoffRd<V>&& rd) -> StandoffRd<std::invoke_result_t<F, V&&>> {
+  return {std::move(rd.stRdFrom), std::move(rd.stRdFromW), std::move(rd.stRdTo),
+          std::move(rd.stRdToW), std::invoke(std::forward<F>(f), std::move(rd.stRdValue))};
+}
+
+/// The annotation with `x` as its value; the old value is not read.
+template <class X, class V>
+[[nodiscard]] Standoff<std::decay_t<X>> replaceVal(X&& x, const Standoff<V>& s) {
+  return {s.stFrom, s.stTo, std::forward<X>(x)};
+}
+template <class X, class V>
+[[nodiscard]] StandoffRd<std::decay_t<X>> replaceVal(X&& x, const StandoffRd<V>& rd) {
+  return {rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::forward<X>(x)};
+}
+
+/// Right fold over the one value: f(v, z).
+template <class V, class Z, class F>
+[[nodiscard]] auto foldr(F&& f, Z&& z, const Standoff<V>& s) {
+  return std::invoke(std::forward<F>(f), s.stValue, std::forward<Z>(z));
+}
+template <class V, class Z, class F>
+[[nodiscard]] auto foldr(F&& f, Z&& z, const StandoffRd<V>& rd) {
+  return std::invoke(std::forward<F>(f), rd.stRdValue, std::forward<Z>(z));
+}
+
+/// Left fold over the one value: f(z, v).
+template <class V, class Z, class F>
+[[nodiscard]] auto foldl(F&& f, Z&& z, const Standoff<V>& s) {
+  return std::invoke(std::forward<F>(f), std::forward<Z>(z), s.stValue);
+}
+template <class V, class Z, class F>
+[[nodiscard]] auto foldl(F&& f, Z&& z, const StandoffRd<V>& rd) {
+  return std::invoke(std::forward<F>(f), std::forward<Z>(z), rd.stRdValue);
+}
+
+/// The one value as a list (a list value is not flattened).
+template <class V>
+[[nodiscard]] std::vector<V> toList(const Standoff<V>& s) {
+  return {s.stValue};
+}
+template <class V>
+[[nodiscard]] std::vector<V> toList(const StandoffRd<V>& rd) {
+  return {rd.stRdValue};
+}
+
+namespace detail {
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<utils::Result<T>> : std::true_type {};
+}  // namespace detail
+
+/// Traversal with a value-or-error step: the step's error unchanged, or the
+/// annotation rebuilt around its value.
+template <class V, class F>
+  requires detail::IsResult<std::invoke_result_t<F&, const V&>>::value
+[[nodiscard]] auto traverse(F&& f, const StandoffRd<V>& rd) {
+  auto r = std::invoke(f, rd.stRdValue);
+  using R = std::decay_t<decltype(r.value())>;
+  using Out = utils::Result<StandoffRd<R>>;
+  if (!r) return Out::failure(r.error());
+  return Out::success({rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::move(r).value()});
+}
+template <class V, class F>
+  requires detail::IsResult<std::invoke_result_t<F&, const V&>>::value
+[[nodiscard]] auto traverse(F&& f, const Standoff<V>& s) {
+  auto r = std::invoke(f, s.stValue);
+  using R = std::decay_t<decltype(r.value())>;
+  using Out = utils::Result<Standoff<R>>;
+  if (!r) return Out::failure(r.error());
+  return Out::success({s.stFrom, s.stTo, std::move(r).value()});
+}
+
+/// Traversal with an optional step: absent when the step gives nothing.
+template <class V, class F>
+  requires detail::IsOptional<std::invoke_result_t<F&, const V&>>::value
+[[nodiscard]] auto traverse(F&& f, const StandoffRd<V>& rd) {
+  auto r = std::invoke(f, rd.stRdValue);
+  using R = typename decltype(r)::value_type;
+  std::optional<StandoffRd<R>> out;
+  if (r) out = StandoffRd<R>{rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::move(*r)};
+  return out;
+}
+
+/// Traversal with a list of alternatives: one annotation per alternative.
+template <class V, class F>
+  requires requires(F f, const V& v) {
+    { std::invoke(f, v) } -> std::ranges::input_range;
+  }
+[[nodiscard]] auto traverseAll(F&& f, const StandoffRd<V>& rd) {
+  auto rs = std::invoke(std::forward<F>(f), rd.stRdValue);
+  using R = std::ranges::range_value_t<decltype(rs)>;
+  std::vector<StandoffRd<R>> out;
+  for (auto& r : rs) out.push_back({rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::move(r)});
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Text forms (diagnostics only): record notation, values at precedence 0.
+
+template <class V>
+void showsPrec(std::string& out, int prec, const Standoff<V>& s) {
+  using utils::showsPrec;
+  if (prec >= 11) out += '(';
+  out += "Standoff {_stFrom = ";
+  showsPrec(out, 0, s.stFrom);
+  out += ", _stTo = ";
+  showsPrec(out, 0, s.stTo);
+  out += ", _stValue = ";
+  showsPrec(out, 0, s.stValue);
+  out += '}';
+  if (prec >= 11) out += ')';
+}
+
+template <class V>
+void showsPrec(std::string& out, int prec, const StandoffRd<V>& rd) {
   using utils::showsPrec;
   if (prec >= 11) out += '(';
   out += "StandoffRd {_stRdFrom = ";
@@ -76,5 +314,7 @@ void showsPrec(std::string& out, int prec, const StandoffRd<A>& rd) {
   out += '}';
   if (prec >= 11) out += ')';
 }
+
+void showsPrec(std::string& out, int prec, const BasicNote& note);
 
 }  // namespace fendo::types

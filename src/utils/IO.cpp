@@ -170,6 +170,14 @@ std::string directoryPart(std::string_view path) {
   return std::string(path.substr(0, end + 1));
 }
 
+std::string fileExtension(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(name.substr(dot));
+}
+
 // ---------------------------------------------------------------------------
 // Repository revision
 

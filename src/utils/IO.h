@@ -39,6 +39,10 @@ std::string absoluteFrom(std::string_view base, std::string_view path);
 /// at the root; separators at the end are dropped.
 std::string directoryPart(std::string_view path);
 
+/// The extension of the file name (the last component after "/"): from its
+/// last "." to the end, the dot included; empty when the name has no dot.
+std::string fileExtension(std::string_view path);
+
 /// The revision that HEAD names in the git repository holding `path`: the
 /// trimmed standard output of "git rev-parse HEAD" run in the file's
 /// directory; nothing when git fails or is not installed. Throws

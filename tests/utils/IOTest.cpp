@@ -158,6 +158,20 @@ TEST(PathTest, DirectoryPartOfAFile) {
   }
 }
 
+TEST(PathTest, FileExtensionIsTheLastDotOfTheFileName) {
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {{"a/b.c/model.xml", ".xml"}, {"a.b.xml", ".xml"},   {"a/b.xml.bak", ".bak"},
+                        {"dir.x/model", ""},         {"name.", "."},         {".xml", ".xml"},
+                        {"d/.yaml", ".yaml"},        {"", ""},               {"M.XML", ".XML"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fileExtension(c.path), c.expected);
+  }
+}
+
 // Runs each test with a PATH of our choosing, restored afterwards.
 class GitTest : public TempDirTest {
  protected:
