@@ -177,17 +177,43 @@ class ChainEngine {
     return true;
   }
 
-  // The pieces of two or more links that a run keeps between used rows and columns.
-  void pushPieces(const Run& run, std::vector<Run>& heap) const {
+  // Appends the pieces of two or more links that a run keeps between used
+  // rows and columns.
+  void appendPieces(const Run& run, std::vector<Run>& runs) const {
     Pos begin = 0;
     for (Pos k = 0; k <= run.len; ++k) {
       if (k < run.len && !usedRow_[run.i + k] && !usedCol_[run.j + k]) continue;
-      if (k - begin >= 2) {
-        heap.push_back({run.i + begin, run.j + begin, k - begin});
-        std::push_heap(heap.begin(), heap.end(), runBelow);
-      }
+      if (k - begin >= 2) runs.push_back({run.i + begin, run.j + begin, k - begin});
       begin = k + 1;
     }
+  }
+
+  // Takes the best intact run out of unordered runs; len 0 when none is left.
+  Run popBestByScan(std::vector<Run>& runs) const {
+    while (!runs.empty()) {
+      const auto top = std::max_element(runs.begin(), runs.end(), runBelow);
+      const Run run = *top;
+      *top = runs.back();
+      runs.pop_back();
+      if (intact(run)) return run;
+      appendPieces(run, runs);
+    }
+    return {0, 0, 0};
+  }
+
+  Run popBestFromHeap(std::vector<Run>& heap) const {
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), runBelow);
+      const Run run = heap.back();
+      heap.pop_back();
+      if (intact(run)) return run;
+      const std::size_t kept = heap.size();
+      appendPieces(run, heap);
+      for (std::size_t k = kept + 1; k <= heap.size(); ++k) {
+        std::push_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(k), runBelow);
+      }
+    }
+    return {0, 0, 0};
   }
 
   void take(Pos i, Pos j) {
@@ -207,30 +233,20 @@ class ChainEngine {
   }
 
   void process(Task& task, std::vector<Task>& stack) {
-    std::vector<Run>& heap = task.runs;
-    std::make_heap(heap.begin(), heap.end(), runBelow);
-    while (true) {
-      Run best{0, 0, 0};
-      while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), runBelow);
-        const Run top = heap.back();
-        heap.pop_back();
-        if (intact(top)) {
-          best = top;
-          break;
-        }
-        pushPieces(top, heap);
-      }
-      if (best.len == 0) {
-        takeIsolated(task);
-        return;
-      }
+    // Chains only get shorter within a rectangle, so one that does not open
+    // with an anchor never splits; most open with one, found by one scan.
+    Run best = popBestByScan(task.runs);
+    if (best.len < anchorChainLength) {
+      std::make_heap(task.runs.begin(), task.runs.end(), runBelow);
+    }
+    for (; best.len > 0; best = popBestFromHeap(task.runs)) {
       for (Pos k = 0; k < best.len; ++k) take(best.i + k, best.j + k);
       if (best.len >= anchorChainLength) {
         splitAtAnchor(task, best, stack);
         return;
       }
     }
+    takeIsolated(task);
   }
 
   // Only isolated matches are left: take them by model, then witness position.
@@ -246,27 +262,27 @@ class ChainEngine {
     }
   }
 
-  // The rectangles before and after an anchor chain; runs crossing it are dropped.
-  void splitAtAnchor(Task& task, const Run& anchor, std::vector<Task>& stack) const {
+  // The rectangles before and after an anchor chain; runs crossing it are
+  // dropped. The before part reuses the rectangle's run list.
+  static void splitAtAnchor(Task& task, const Run& anchor, std::vector<Task>& stack) {
     const Pos m1 = anchor.i, w1 = anchor.j;
     const Pos mL = anchor.i + anchor.len - 1, wL = anchor.j + anchor.len - 1;
-    Task before{task.r0, m1, task.c0, w1, {}};
-    Task after{mL + 1, task.r1, wL + 1, task.c1, {}};
+    std::vector<Run> after;
+    std::size_t kept = 0;
     for (const Run& run : task.runs) {
       const std::int64_t i = run.i, len = run.len;
       const std::int64_t d = std::int64_t{run.j} - i;
       const std::int64_t end = std::min({i + len, std::int64_t{m1}, std::int64_t{w1} - d});
-      if (end - i >= 2) before.runs.push_back({run.i, run.j, static_cast<Pos>(end - i)});
       const std::int64_t begin = std::max({i, std::int64_t{mL} + 1, std::int64_t{wL} + 1 - d});
       if (i + len - begin >= 2) {
-        after.runs.push_back(
+        after.push_back(
             {static_cast<Pos>(begin), static_cast<Pos>(begin + d), static_cast<Pos>(i + len - begin)});
       }
+      if (end - i >= 2) task.runs[kept++] = {run.i, run.j, static_cast<Pos>(end - i)};
     }
-    task.runs.clear();
-    task.runs.shrink_to_fit();
-    stack.push_back(std::move(after));
-    stack.push_back(std::move(before));
+    task.runs.resize(kept);
+    stack.push_back({mL + 1, task.r1, wL + 1, task.c1, std::move(after)});
+    stack.push_back({task.r0, m1, task.c0, w1, std::move(task.runs)});
   }
 
   const KeyIds& ids_;

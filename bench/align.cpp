@@ -1,0 +1,96 @@
+// Aligning and classifying a witness section against its model: text-like
+// sections of 1k to 50k words and one highly repetitive section.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "logic/Align.h"
+#include "logic/Collate.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Words drawn from a Zipf-distributed vocabulary, as in running text.
+Words zipfText(std::mt19937& rng, std::size_t length, std::size_t vocabulary) {
+  std::vector<double> weights(vocabulary);
+  for (std::size_t k = 0; k < vocabulary; ++k) weights[k] = 1.0 / double(k + 1);
+  std::discrete_distribution<std::size_t> word(weights.begin(), weights.end());
+  Words text(length);
+  for (std::string& w : text) w = "w" + std::to_string(word(rng));
+  return text;
+}
+
+// About 5% of the words edited: substituted, omitted or added, and a few
+// short phrases moved.
+Words witnessOf(std::mt19937& rng, const Words& model, std::size_t vocabulary) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> anyWord(0, vocabulary - 1);
+  Words out;
+  out.reserve(model.size() + model.size() / 20);
+  for (const std::string& w : model) {
+    switch (percent(rng)) {
+      case 0: case 1: out.push_back("v" + std::to_string(anyWord(rng))); break;
+      case 2: break;
+      case 3: out.push_back(w); out.push_back("v" + std::to_string(anyWord(rng))); break;
+      default: out.push_back(w);
+    }
+  }
+  for (std::size_t moved = 0; out.size() > 20 && moved < out.size() / 500 + 1; ++moved) {
+    std::uniform_int_distribution<std::size_t> at(0, out.size() - 8);
+    const std::size_t from = at(rng);
+    std::rotate(out.begin() + long(from), out.begin() + long(from) + 2, out.begin() + long(from) + 5);
+  }
+  return out;
+}
+
+const std::string& self(const std::string& w) { return w; }
+
+void run(benchmark::State& state, const Words& model, const Words& witness) {
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const fendo::logic::Alignment alignment = fendo::logic::align(model, witness, self);
+    const auto result = fendo::logic::collate(alignment);
+    findings = result.size();
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(model.size()));
+  state.counters["findings"] = double(findings);
+  state.counters["per_token"] = benchmark::Counter(
+      double(model.size()) * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_AlignSection(benchmark::State& state) {
+  constexpr std::size_t vocabulary = 4000;
+  std::mt19937 rng(2024);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  const Words witness = witnessOf(rng, model, vocabulary);
+  run(state, model, witness);
+}
+BENCHMARK(BM_AlignSection)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Two unrelated texts: no anchors, short chains and isolated matches
+// everywhere, and crossing links for the classifier.
+void BM_AlignUnrelated(benchmark::State& state) {
+  constexpr std::size_t vocabulary = 4000;
+  std::mt19937 rng(7);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  const Words witness = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  run(state, model, witness);
+}
+BENCHMARK(BM_AlignUnrelated)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_AlignRepetitive(benchmark::State& state) {
+  const Words model(std::size_t(state.range(0)), "und");
+  const Words witness(std::size_t(state.range(0)), "und");
+  run(state, model, witness);
+}
+BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
