@@ -67,8 +67,8 @@ Reply<Nothing> charRunParser(ParserState& s, const CharReader& reader, std::stri
     // Without escapes the characters read are exactly the input's bytes.
     const std::size_t start = s.pos;
     Reply<char32_t> last = defaultAlphaNumParser(s);
-    if (!last.ok) return failure<Nothing>(false, last.error);
-    while ((last = defaultAlphaNumParser(s)).ok) {
+    if (!last.ok()) return failure<Nothing>(false, last.error);
+    while ((last = defaultAlphaNumParser(s)).ok()) {
     }
     out.append(s.input.substr(start, s.pos - start));
     return success(Nothing{}, true, last.error);
@@ -95,9 +95,9 @@ Reply<PieceTexts> wordSegmentParser(ParserState& s) {
   });
   seq.step(braced);
   PieceTexts texts{run, run};
-  if (braced.value) {
-    texts.transcript += braced.value->transcript;
-    texts.reading += braced.value->reading;
+  if (braced.value()) {
+    texts.transcript += braced.value()->transcript;
+    texts.reading += braced.value()->reading;
   }
   return seq.ok(std::move(texts));
 }
@@ -116,7 +116,7 @@ Reply<char32_t> todoCommentCharParser(ParserState& s) {
 Reply<std::string> todoCommentTextParser(ParserState& s) {
   std::string text;
   auto chars = many1(s, todoCommentCharParser, [&text](char32_t c) { append(text, c); });
-  if (!chars.ok) return failure<std::string>(chars.consumed, chars.error);
+  if (!chars.ok()) return failure<std::string>(chars.consumed, chars.error);
   return success(std::move(text), chars.consumed, chars.error);
 }
 
@@ -129,7 +129,7 @@ Reply<std::optional<std::string>> todoMarkParser(ParserState& s) {
   auto comment = todoCommentParser(s);
   if (!seq.step(comment)) return seq.fail<Comment>();
   if (!seq.step(closingBracketParser(s))) return seq.fail<Comment>();
-  return seq.ok(std::move(comment.value));
+  return seq.ok(std::move(comment.value()));
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +141,7 @@ Reply<std::string> xmlNameParser(ParserState& s) {
   if (!seq.step(first)) return seq.fail<std::string>();
   const std::size_t start = s.pos - 1;
   auto rest = runOf(s, isXmlNameChar);
-  seq.step(rest.ok ? rest : success(std::string(), false, rest.error));
+  seq.step(rest.ok() ? rest : success(std::string(), false, rest.error));
   return seq.ok(std::string(s.input.substr(start, s.pos - start)));
 }
 
@@ -152,7 +152,7 @@ Reply<std::string> xmlNameThenBarParser(ParserState& s) {
   auto name = xmlNameParser(s);
   if (!seq.step(name)) return seq.fail<std::string>();
   if (!seq.step(verticalBarParser(s))) return seq.fail<std::string>();
-  return seq.ok(std::move(name.value));
+  return seq.ok(std::move(name.value()));
 }
 
 Reply<char32_t> attValueCharParser(ParserState& s) { return satisfy(s, isAttValueChar); }
@@ -191,7 +191,7 @@ Reply<std::string> entityReferenceParser(ParserState& s) {
     auto name = xmlNameParser(st);
     if (!seq.step(name)) return seq.fail<std::string>();
     if (!seq.step(semicolonParser(st))) return seq.fail<std::string>();
-    return seq.ok(resolveEntity(name.value));
+    return seq.ok(resolveEntity(name.value()));
   });
 }
 
@@ -204,7 +204,7 @@ Reply<std::string> numericReference(ParserState& s, const Keyword& open, int bas
     auto digits = base == 16 ? hexDigitsParser(st) : decimalDigitsParser(st);
     if (!seq.step(digits)) return seq.fail<std::string>();
     if (!seq.step(semicolonParser(st))) return seq.fail<std::string>();
-    return seq.ok(resolveCharReference(digits.value, base));
+    return seq.ok(resolveCharReference(digits.value(), base));
   });
 }
 

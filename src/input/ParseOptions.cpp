@@ -93,10 +93,10 @@ bool CharReader::escapable(char32_t c) const {
 Reply<char32_t> CharReader::operator()(ParserState& s) const {
   if (kind_ == Kind::DefaultAlphaNum) return defaultAlphaNumParser(s);
   auto first = satisfy(s, [this](char32_t c) { return plain(c); });
-  if (first.ok || !hasEscape_) return first;
+  if (first.ok() || !hasEscape_) return first;
   auto second = backslashEscape(
       s, [this](ParserState& st) { return satisfy(st, [this](char32_t c) { return escapable(c); }); });
-  if (second.ok) return second;
+  if (second.ok()) return second;
   return failure<char32_t>(false, s.merge(first.error, second.error));
 }
 

@@ -27,9 +27,9 @@ template <class P>
 [[nodiscard]] Reply<char32_t> backslashEscape(ParserState& s, P&& second) {
   const std::size_t start = s.pos;
   auto backslash = literalChar(s, '\\');
-  if (!backslash.ok) return backslash;
+  if (!backslash.ok()) return backslash;
   auto escaped = second(s);
-  if (escaped.ok) return escaped;
+  if (escaped.ok()) return escaped;
   s.pos = start;
   return failure<char32_t>(false, escaped.error);
 }

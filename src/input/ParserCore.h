@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -123,30 +124,44 @@ struct Nothing {
 template <class T>
 struct [[nodiscard]] Reply {
   using Value = T;
-  T value{};
+  std::optional<T> result;  // present exactly on success
   ParseError error;
-  bool ok = false;
   bool consumed = false;
+
+  [[nodiscard]] bool ok() const noexcept { return result.has_value(); }
+  /// The value of a success; asking a failure for it is a fault of the grammar.
+  [[nodiscard]] T& value() & { return checked(); }
+  [[nodiscard]] const T& value() const& { return const_cast<Reply*>(this)->checked(); }
+  [[nodiscard]] T&& value() && { return std::move(checked()); }
+  [[nodiscard]] T* operator->() { return &checked(); }
+
+ private:
+  T& checked() {
+    if (!result) throw utils::InternalError("parser: the value of a failed production was used");
+    return *result;
+  }
 };
 
 template <class T>
 [[nodiscard]] Reply<T> success(T value, bool consumed, ParseError error) {
-  return Reply<T>{std::move(value), error, true, consumed};
+  return Reply<T>{std::optional<T>(std::move(value)), error, consumed};
 }
 template <class T>
 [[nodiscard]] Reply<T> failure(bool consumed, ParseError error) {
-  return Reply<T>{T{}, error, false, consumed};
+  return Reply<T>{std::nullopt, error, consumed};
 }
 
 /// Everything a production reads or changes: the section text and position,
 /// the parse options, the stack of open markup elements and the error arena.
 struct ParserState {
   ParserState(std::string_view text, const ParseOptions& opts) : input(text), options(&opts) {}
+  // The state keeps a pointer to the options: they must outlive it.
+  ParserState(std::string_view text, const ParseOptions&& opts) = delete;
 
   std::string_view input;
   std::size_t pos = 0;
   const ParseOptions* options;
-  /// Open markup elements, innermost last (annotations list them innermost first).
+  /// Open markup elements, innermost first, as annotations list them.
   std::vector<types::Context> openElements;
   ErrorArena errors;
   /// How many nesting constructs are open; see NestingGuard.
@@ -168,6 +183,19 @@ struct ParserState {
     return errors.merge(earlier, later);
   }
 };
+
+/// Puts an element on top of the stack of open markup elements.
+inline void pushOpenElement(ParserState& s, types::Context context) {
+  s.openElements.insert(s.openElements.begin(), std::move(context));
+}
+
+/// Takes elements off the stack until `count` are left.
+inline void dropOpenElementsTo(ParserState& s, std::size_t count) {
+  if (s.openElements.size() > count) {
+    s.openElements.erase(s.openElements.begin(),
+                         s.openElements.begin() + static_cast<std::ptrdiff_t>(s.openElements.size() - count));
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Character readers
@@ -258,7 +286,7 @@ class Seq {
     } else {
       error_ = s_.merge(error_, reply.error);
     }
-    return reply.ok;
+    return reply.ok();
   }
   template <class T>
   [[nodiscard]] Reply<T> fail() const {
@@ -284,9 +312,9 @@ template <class P>
   const std::size_t start = s.pos;
   const std::size_t open = s.openElements.size();
   auto reply = p(s);
-  if (!reply.ok && reply.consumed) {
+  if (!reply.ok() && reply.consumed) {
     s.pos = start;
-    s.openElements.resize(open);
+    dropOpenElementsTo(s, open);
     reply.consumed = false;
   }
   return reply;
@@ -297,7 +325,7 @@ template <class P>
 template <class P>
 [[nodiscard]] auto label(ParserState& s, std::string_view text, P&& p) -> Reply<ReplyValue<P>> {
   auto reply = p(s);
-  if (!reply.consumed && (!reply.ok || !reply.error.isUnknown())) {
+  if (!reply.consumed && (!reply.ok() || !reply.error.isUnknown())) {
     reply.error = s.errors.label(reply.error, text);
   }
   return reply;
@@ -314,7 +342,7 @@ template <class T, class P, class... Rest>
 Reply<T> choiceFrom(ParserState& s, ParseError gathered, P& first, Rest&... rest) {
   Reply<T> reply = first(s);
   if (reply.consumed) return reply;
-  if (reply.ok) {
+  if (reply.ok()) {
     reply.error = s.merge(gathered, reply.error);
     return reply;
   }
@@ -339,14 +367,14 @@ template <class P, class Sink>
     const ErrorArena::Mark mark = s.errors.mark();
     auto reply = p(s);
     if (reply.consumed) {
-      if (!reply.ok) return failure<Nothing>(true, reply.error);
-      sink(std::move(reply.value));
+      if (!reply.ok()) return failure<Nothing>(true, reply.error);
+      sink(std::move(reply.value()));
       consumedAny = true;
       // The pass's pending error is dropped, so its nodes are garbage.
       s.errors.release(mark);
       continue;
     }
-    if (reply.ok) {
+    if (reply.ok()) {
       throw utils::InternalError("parser: a repeated production succeeded without reading input");
     }
     return success(Nothing{}, consumedAny, reply.error);
@@ -363,11 +391,11 @@ template <class P>
 template <class P, class Sink>
 [[nodiscard]] Reply<Nothing> many1(ParserState& s, P&& p, Sink&& sink) {
   auto first = p(s);
-  if (!first.ok) return failure<Nothing>(first.consumed, first.error);
+  if (!first.ok()) return failure<Nothing>(first.consumed, first.error);
   if (!first.consumed) {
     throw utils::InternalError("parser: a repeated production succeeded without reading input");
   }
-  sink(std::move(first.value));
+  sink(std::move(first.value()));
   Seq seq(s);
   seq.step(first);
   seq.step(many(s, p, sink));
@@ -379,7 +407,7 @@ template <class P, class Sink>
 template <class P>
 [[nodiscard]] auto optional(ParserState& s, P&& p) -> Reply<std::optional<ReplyValue<P>>> {
   auto reply = p(s);
-  if (reply.ok) return success(std::optional(std::move(reply.value)), reply.consumed, reply.error);
+  if (reply.ok()) return success(std::optional(std::move(reply.value())), reply.consumed, reply.error);
   if (reply.consumed) return failure<std::optional<ReplyValue<P>>>(true, reply.error);
   return success(std::optional<ReplyValue<P>>(), false, reply.error);
 }
@@ -390,7 +418,7 @@ template <class P, class Sep, class Sink>
   Seq seq(s);
   auto first = p(s);
   if (!seq.step(first)) return seq.fail<Nothing>();
-  sink(std::move(first.value));
+  sink(std::move(first.value()));
   auto rest = many(
       s,
       [&](ParserState& st) {
@@ -398,7 +426,7 @@ template <class P, class Sep, class Sink>
         if (!pass.step(sep(st))) return pass.fail<ReplyValue<P>>();
         auto next = p(st);
         if (!pass.step(next)) return pass.fail<ReplyValue<P>>();
-        return pass.ok(std::move(next.value));
+        return pass.ok(std::move(next.value()));
       },
       sink);
   if (!seq.step(rest)) return seq.fail<Nothing>();

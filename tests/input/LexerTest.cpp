@@ -216,7 +216,7 @@ Reply<std::string> quotedValue(ParserState& s) {
   auto value = attributeValueParser(s);
   if (!seq.step(value)) return seq.fail<std::string>();
   if (!seq.step(doubleQuoteParser(s))) return seq.fail<std::string>();
-  return seq.ok(std::move(value.value));
+  return seq.ok(std::move(value.value()));
 }
 
 TEST(LexerTest, AttributeValuesResolveReferencesWithoutLosingText) {

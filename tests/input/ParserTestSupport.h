@@ -24,7 +24,9 @@ template <class P>
 Ran<ReplyValue<P>> runOn(std::string_view text, P&& production, const ParseOptions& options = ParseOptions{}) {
   ParserState s(text, options);
   auto reply = production(s);
-  return {std::move(reply.value), reply.ok, reply.consumed, s.pos, renderParseError(text, s.errors, reply.error)};
+  const bool ok = reply.ok();
+  return {ok ? std::move(reply).value() : ReplyValue<P>{}, ok, reply.consumed, s.pos,
+          renderParseError(text, s.errors, reply.error)};
 }
 
 /// Options with the given custom alphabets; the lists must not conflict.

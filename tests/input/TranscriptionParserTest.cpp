@@ -1,0 +1,97 @@
+// Tests of the transcription parser's entry: section texts, the token list,
+// punctuation and to-do tokens, and the located error text.
+#include "input/TranscriptionParser.h"
+
+#include <gtest/gtest.h>
+
+#include "utils/Show.h"
+
+namespace fendo::input {
+namespace {
+
+ParsedStruct pc(std::string text) { return types::pcTok(ParseAnnotation{}, types::Pc{std::move(text)}); }
+ParsedStruct todo(std::optional<std::string> comment) {
+  return types::todoTok(ParseAnnotation{}, types::Todo{std::move(comment)});
+}
+
+TEST(TranscriptionParserTest, ReadsSeparatedTokensOfASectionText) {
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    ParsedStructs expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty text", "", {}},
+      {"white space only", " \t\n ", {}},
+      {"one bar", "|", {}},
+      {"leading bar", "|.,", {pc("."), pc(",")}},
+      {"tokens need no separator", ".[#]", {pc("."), todo(std::nullopt)}},
+      {"bar or white space between tokens", ". ,|;\n!", {pc("."), pc(","), pc(";"), pc("!")}},
+      {"separator after the last token", ".\n", {pc(".")}},
+      {"escaped reserved punctuation", "\\[\\\\", {pc("["), pc("\\")}},
+      {"to-do marks with comments", "[#prüfen] [# a\\]b]", {todo("prüfen"), todo(" a]b")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parseTranscription(ParseOptions{}, c.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed.value(), c.expected);
+  }
+}
+
+TEST(TranscriptionParserTest, ReportsTheFurthestFailureWithItsContext) {
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    std::string_view head;  // the rendered error's first lines
+    std::string_view following;
+    std::string_view failedAt;
+  };
+  const std::vector<Case> cases = {
+      {"inside a to-do mark", ". [#a\\b]", "(line 1, column 7):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"",
+       ". [#a\\", "b]"},
+      {"a tab shifts the column but not the cut", "\t[#a\\b]",
+       "(line 1, column 13):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"", "\t[#a\\b]", ""},
+      {"after a final line feed", "[#\n", "(line 2, column 1):\nunexpected end of input\nexpecting \"\\\\\" or \"]\"",
+       "", ""},
+      {"leftover input", ".\n.+", "(line 2, column 2):\nunexpected '+'", ".", "+"},
+      {"bar then white space", "| .", "(line 1, column 2):\nunexpected ' '", "|", " ."},
+      {"unescaped reserved character", "._", "(line 1, column 2):\nunexpected '_'", ".", "_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parseTranscription(ParseOptions{}, c.text);
+    ASSERT_FALSE(parsed.ok());
+    const std::string& error = parsed.error();
+    EXPECT_EQ(error.substr(0, c.head.size()), c.head);
+    const std::string tail = "\nfollowing: " + std::string(c.following) + "\nfailed at: " + std::string(c.failedAt);
+    ASSERT_GE(error.size(), tail.size());
+    EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
+  }
+}
+
+TEST(TranscriptionParserTest, TokensRecordTheOpenElementsAndNoIdentifier) {
+  const ParseOptions options;
+  ParserState s(".", options);
+  pushOpenElement(s, types::Context{"outer", {}});
+  pushOpenElement(s, types::Context{"inner", {{"rend", "b"}}});
+  const auto token = punctuationTokenParser(s);
+  ASSERT_TRUE(token.ok());
+  const ParsedTok* tok = token.value().tok();
+  ASSERT_NE(tok, nullptr);
+  EXPECT_FALSE(tok->ann.explicitId);
+  ASSERT_EQ(tok->ann.openElements.size(), 2u);
+  EXPECT_EQ(tok->ann.openElements[0].contextName, "inner");
+  EXPECT_TRUE(tok->ann.groups.empty());
+}
+
+TEST(TranscriptionParserTest, AnnotationTextFormIsAPairOfPairs) {
+  EXPECT_EQ(utils::show(ParseAnnotation{}), "(Nothing,([],[]))");
+  const ParseAnnotation annotation{"w7", {}, {LabelledGroup{{"A", {types::W{"eins", "eins", std::nullopt, std::nullopt}}}}}};
+  EXPECT_EQ(utils::show(annotation),
+            "(Just \"w7\",([],[fromList [(\"A\",[W {wtranscript = \"eins\", wreading = \"eins\", wnorm = Nothing, "
+            "wmark = Nothing}])]]))");
+}
+
+}  // namespace
+}  // namespace fendo::input
