@@ -9,6 +9,7 @@
 #include "types/Standoff.h"
 #include "utils/Json.h"
 #include "utils/Result.h"
+#include "utils/XmlBind.h"
 
 namespace fendo::types {
 
@@ -69,5 +70,23 @@ template <class DecodeV>
 
 /// The YAML or JSON form of a standoff file.
 [[nodiscard]] StandoffRdList<BasicNote> decodeStandoffNoteList(const utils::JsonCursor& cursor);
+
+// ---------------------------------------------------------------------------
+// XML form: "standoff-list" in Fendo's namespace, bound strictly.
+
+/// One "standoff" element: the attributes "from", "fromW", "to", "toW" (and
+/// no other) and its whole content written back as XML text.
+[[nodiscard]] const utils::Xp<StandoffRd<std::string>>& standoffPickler();
+/// The root "standoff-list": "divisionId", "appType", then "standoff"
+/// elements; of the root's attributes only those with the prefix "xml" fail it.
+[[nodiscard]] const utils::Xp<StandoffRdList<std::string>>& standoffListPickler();
+
+// ---------------------------------------------------------------------------
+// Reader
+
+/// A standoff file of a division, its form chosen by the exact extension
+/// (".xml" or ".yaml"), identified by the path as given. XML notes take the
+/// list's type. Every failure is the message.
+[[nodiscard]] utils::Result<WithId<StandoffRdList<BasicNote>>> readStandoff(const std::string& path);
 
 }  // namespace fendo::types

@@ -216,9 +216,9 @@ void appendStartTag(std::string& out, const xmlNode* element, bool empty) {
   out += empty ? "/>" : ">";
 }
 
-void appendLeaf(std::string& out, const xmlNode* node) {
+void appendLeaf(std::string& out, const xmlNode* node, XmlTextWriter writeText) {
   switch (node->type) {
-    case XML_TEXT_NODE: appendEscapedText(out, nodeText(node)); break;
+    case XML_TEXT_NODE: writeText(out, nodeText(node)); break;
     case XML_CDATA_SECTION_NODE:
       out += "<![CDATA[";
       out += nodeText(node);
@@ -384,6 +384,10 @@ bool isContentNode(const xmlNode* node) {
 }
 
 void appendXmlContent(std::string& out, const xmlNode* first) {
+  appendXmlContent(out, first, appendEscapedText);
+}
+
+void appendXmlContent(std::string& out, const xmlNode* first, XmlTextWriter writeText) {
   if (first == nullptr) return;
   const xmlNode* top = first->parent;
   const xmlNode* node = first;
@@ -398,7 +402,7 @@ void appendXmlContent(std::string& out, const xmlNode* first) {
         continue;
       }
     } else if (isContentNode(node)) {
-      appendLeaf(out, node);
+      appendLeaf(out, node, writeText);
     }
     while (node != nullptr && node->next == nullptr) {
       node = node->parent;

@@ -85,4 +85,10 @@ XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
 /// double quotes with < > " ' & tab LF CR escaped; empty elements as "<a/>".
 void appendXmlContent(std::string& out, const xmlNode* first);
 
+/// How appendXmlContent writes a piece of character data.
+using XmlTextWriter = void (*)(std::string& out, std::string_view text);
+/// appendXmlContent with character data written by `writeText`, for readers
+/// whose content is another markup than XML (the model's transcriptions).
+void appendXmlContent(std::string& out, const xmlNode* first, XmlTextWriter writeText);
+
 }  // namespace fendo::utils

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,139 @@ TEST(StandoffTest, DecodesReadingsOfWitnessFiles) {
       [](const JsonCursor& c) { return decodeStandoffRdList(c, utils::decodeText); });
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list.value().apps, (std::vector<StandoffRd<std::string>>{{"f", "a", "t", "b", "x"}}));
+}
+
+}  // namespace
+}  // namespace fendo::types
+
+namespace fendo::types {
+namespace {
+
+std::string dataPath(std::string_view name) { return std::string(FENDO_TEST_DATA) + "/standoff/" + std::string(name); }
+
+// Writes `text` to a fresh file of the test's temporary directory.
+std::string writeTemp(std::string_view name, std::string_view text) {
+  const std::string path = ::testing::TempDir() + "standoff-" + std::string(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string showNotes(const StandoffRdList<BasicNote>& list) {
+  return utils::show(list.divisionId) + " " + utils::show(list.appType) + " " + utils::show(list.apps);
+}
+
+TEST(StandoffFileTest, ReadsTheFixturesOfBothForms) {
+  const auto xml = readStandoff(dataPath("notes.xml"));
+  ASSERT_TRUE(xml.ok()) << xml.error();
+  EXPECT_EQ(xml.value().theId, dataPath("notes.xml"));
+  EXPECT_EQ(xml.value().val.divisionId, "d1");
+  const std::vector<StandoffRd<BasicNote>> xmlApps{
+      {"t4", "In", "t6", "earth", {"commentary", "A later gloss on <hi>earth</hi>", std::nullopt}},
+      {"t9", "and", "t9", "and", {"commentary", "", std::nullopt}},
+      {"", "", "t12", "Gott", {"commentary", "see <hi>this</hi> &amp; more", std::nullopt}}};
+  EXPECT_EQ(xml.value().val.apps, xmlApps);
+
+  const auto yaml = readStandoff(dataPath("notes.yaml"));
+  ASSERT_TRUE(yaml.ok()) << yaml.error();
+  const std::vector<StandoffRd<BasicNote>> yamlApps{
+      {"t4", "In", "t6", "earth", {"gloss", "A later gloss.", "notes/gloss-4"}},
+      {"t9", "and", "t9", "and", {"undefined", "Second note.", std::nullopt}}};
+  EXPECT_EQ(yaml.value().val.apps, yamlApps);
+  EXPECT_EQ(yaml.value().val.appType, "commentary");
+
+  const auto json = readStandoff(dataPath("notes-json.yaml"));
+  ASSERT_TRUE(json.ok()) << json.error();
+  EXPECT_EQ(json.value().val.apps, (std::vector<StandoffRd<BasicNote>>{yamlApps[1]}));
+}
+
+TEST(StandoffFileTest, RefusesOtherExtensionsWithoutOpeningTheFile) {
+  const Case cases[] = {
+      {"a/notes.XML", "Cannot read standoff from path 'a/notes.XML'.\nFile extension '.XML' is not supported (use .xml or .yaml)."},
+      {"notes.yml", "Cannot read standoff from path 'notes.yml'.\nFile extension '.yml' is not supported (use .xml or .yaml)."},
+      {"notes.json", "Cannot read standoff from path 'notes.json'.\nFile extension '.json' is not supported (use .xml or .yaml)."},
+      {"dir.xml/notes", "Cannot read standoff from path 'dir.xml/notes'.\nFile extension '' is not supported (use .xml or .yaml)."},
+      {"notes.xml.bak", "Cannot read standoff from path 'notes.xml.bak'.\nFile extension '.bak' is not supported (use .xml or .yaml)."},
+      {"notes.", "Cannot read standoff from path 'notes.'.\nFile extension '.' is not supported (use .xml or .yaml)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto r = readStandoff(c.input);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected);
+  }
+}
+
+TEST(StandoffFileTest, PassesReaderMessagesOn) {
+  const std::string missing = ::testing::TempDir() + "no-such-notes.xml";
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const auto r = readStandoff(missing);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("Parsed no standoff list\n" + missing + ": error: cannot read file"))
+      << r.error();
+
+  const std::string yaml = writeTemp("bad.yaml", "divisionId: d\nappType: c\napps:\n- {from: f}\n");
+  const auto y = readStandoff(yaml);
+  ASSERT_FALSE(y.ok());
+  EXPECT_EQ(y.error(), utils::readFromYaml(yaml, decodeStandoffNoteList).error());
+  EXPECT_EQ(y.error(), "AesonException \"Error in $.apps[0]: key \\\"fromW\\\" not found\"");
+}
+
+TEST(StandoffFileTest, BindsTheXmlFormStrictly) {
+  const std::string ns = R"(xmlns:fdx="urn:fendo:fdx")";
+  const auto doc = [&](std::string_view body, std::string_view rootAtts = "") {
+    return "<fdx:standoff-list " + ns + std::string(rootAtts) + "><fdx:divisionId>d1</fdx:divisionId>"
+           "<fdx:appType>c</fdx:appType>" + std::string(body) + "</fdx:standoff-list>";
+  };
+  const std::string e = R"( from="f" fromW="a" to="t" toW="b")";
+  const auto one = [](std::string_view value) {
+    return "\"d1\" \"c\" [StandoffRd {_stRdFrom = \"f\", _stRdFromW = \"a\", _stRdTo = \"t\", _stRdToW = \"b\", "
+           "_stRdValue = BasicNote {_noteType = \"c\", _noteText = " + utils::show(std::string(value)) +
+           ", _noteUrl = Nothing}}]";
+  };
+  const std::string fails = "FAILS";
+  const Case cases[] = {
+      {doc(""), "\"d1\" \"c\" []"},
+      {doc("<fdx:standoff" + e + "/>"), one("")},
+      {doc("<fdx:standoff" + e + ">  \n </fdx:standoff>"), one("")},
+      {doc("<fdx:standoff" + e + ">see <hi>this</hi> &amp; more<br/></fdx:standoff>"), one("see <hi>this</hi> &amp; more<br/>")},
+      {doc("<fdx:standoff" + e + "><a>x</a> <b>y</b></fdx:standoff>"), one("<a>x</a><b>y</b>")},
+      {doc("<fdx:standoff" + e + ">\n  text\n</fdx:standoff>"), one("\n  text\n")},
+      {doc("<fdx:standoff" + e + "><![CDATA[<b>]]>&#62;\"</fdx:standoff>"), one("&lt;b>>\"")},
+      {doc("<fdx:standoff" + e + R"(><q a='x"y&lt;'/></fdx:standoff>)"), one("<q a=\"x&quot;y&lt;\"/>")},
+      // Another prefix, or the default namespace, for Fendo's namespace.
+      {R"(<s:standoff-list xmlns:s="urn:fendo:fdx"><s:divisionId>d1</s:divisionId><s:appType>c</s:appType></s:standoff-list>)",
+       "\"d1\" \"c\" []"},
+      {R"(<standoff-list xmlns="urn:fendo:fdx" other="x"><divisionId> d1 </divisionId><appType>c</appType></standoff-list>)",
+       "\" d1 \" \"c\" []"},
+      {doc("", R"( xml:lang="en")"), fails},
+      {R"(<standoff-list><divisionId>d1</divisionId><appType>c</appType></standoff-list>)", fails},
+      {R"(<fdx:standoff-list xmlns:fdx="urn:other"><fdx:divisionId>d1</fdx:divisionId><fdx:appType>c</fdx:appType></fdx:standoff-list>)", fails},
+      {"<fdx:standoff-list " + ns + "><fdx:appType>c</fdx:appType><fdx:divisionId>d1</fdx:divisionId></fdx:standoff-list>", fails},
+      {"<fdx:standoff-list " + ns + "><fdx:divisionId></fdx:divisionId><fdx:appType>c</fdx:appType></fdx:standoff-list>", fails},
+      {"<fdx:standoff-list " + ns + "><fdx:divisionId>  </fdx:divisionId><fdx:appType>c</fdx:appType></fdx:standoff-list>", fails},
+      {"<fdx:standoff-list " + ns + "><fdx:divisionId " + ns + ">d1</fdx:divisionId><fdx:appType>c</fdx:appType></fdx:standoff-list>", fails},
+      {doc(R"(<fdx:standoff from="f" fromW="a" to="t"/>)"), fails},
+      {doc("<fdx:standoff" + e + R"( type="x"/>)"), fails},
+      {doc("<fdx:standoff" + e + "/><fdx:note/><fdx:standoff" + e + "/>"), fails},
+      {doc("<fdx:standoff" + e + "/>text"), fails},
+      {"<fdx:other " + ns + "/>", fails},
+      {"<fdx:standoff-list " + ns + "><fdx:divisionId>d1", fails},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto r = readStandoff(writeTemp("case" + std::to_string(n++) + ".xml", c.input));
+    if (c.expected == fails) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_TRUE(r.error().starts_with("Parsed no standoff list\n")) << r.error();
+    } else {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(showNotes(r.value().val), c.expected);
+    }
+  }
 }
 
 }  // namespace
