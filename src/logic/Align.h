@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "types/Alignment.h"
+#include "types/Class.h"
 
 namespace fendo::logic {
 
@@ -116,6 +117,31 @@ template <typename T, typename KeyOf, typename IdOf>
                             std::string(std::invoke(idOf, witness[w]))});
   }
   return result;
+}
+
+/// Aligns tokens of a type with Fendo's collation interface. The aligner
+/// compares comparison keys (`norm`), so `match` must mean equal keys, as it
+/// does for every token type of Fendo.
+template <types::Collat T>
+[[nodiscard]] Alignment align(const std::vector<T>& model, const std::vector<T>& witness) {
+  return align(model, witness, [](const T& token) {
+    using types::norm;
+    return norm(token);
+  });
+}
+
+/// align, with the identifiers (`getId`) of both tokens on every link.
+template <typename T>
+  requires types::Collat<T> && types::HasId<T>
+[[nodiscard]] AlignmentWithId alignWithId(const std::vector<T>& model,
+                                          const std::vector<T>& witness) {
+  return alignWithId(
+      model, witness,
+      [](const T& token) {
+        using types::norm;
+        return norm(token);
+      },
+      [](const T& token) -> decltype(auto) { return getId(token); });
 }
 
 }  // namespace fendo::logic

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "types/Token.h"
 #include "utils/InternalError.h"
 
 namespace fendo::logic {
@@ -253,6 +254,17 @@ TEST(Align, AlignWithIdNamesBothTokensOfEveryLink) {
   const AlignmentWithId expected{{{0, "m-0", 1, "w-1"}, {2, "m-2", 0, "w-0"}}, 3, 2};
   EXPECT_EQ(result, expected);
   EXPECT_EQ(types::simplifyAlignment(result), (Alignment{{{0, 1}, {2, 0}}, 3, 2}));
+}
+
+TEST(Align, AlignsFendoWordsByTheirComparisonKeys) {
+  using types::W;
+  const auto word = [](std::string id, std::string reading) {
+    return types::WithId<W>{std::move(id), W{reading, reading, std::nullopt, std::nullopt}};
+  };
+  const std::vector<types::WithId<W>> model{word("m-1", "Der"), word("m-2", "Hund")};
+  const std::vector<types::WithId<W>> witness{word("w-1", "der"), word("w-2", "Katze")};
+  EXPECT_EQ(alignWithId(model, witness), (AlignmentWithId{{{0, "m-1", 0, "w-1"}}, 2, 2}));
+  EXPECT_EQ(align(model, witness), (Alignment{{{0, 0}}, 2, 2}));
 }
 
 TEST(Align, RepetitiveTextAlignsOnTheMainDiagonal) {

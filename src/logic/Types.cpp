@@ -1,0 +1,168 @@
+// Collation records: witnesses, lemma texts, anchors and text forms.
+#include "logic/Types.h"
+
+#include <utility>
+
+#include "types/TokenOps.h"
+#include "types/TokenText.h"
+#include "utils/Show.h"
+
+namespace fendo::logic {
+
+Witness mkWitness(std::string siglum, std::vector<IdTok> tokens) {
+  return {std::move(siglum), std::move(tokens)};
+}
+
+EditionTokens::EditionTokens(const std::vector<IdStruct>& edition)
+    : tokens_(types::getIdToks(edition)) {
+  first_.reserve(tokens_.size());
+  last_.reserve(tokens_.size());
+  for (std::size_t k = 0; k < tokens_.size(); ++k) {
+    const std::string_view id = types::getId(tokens_[k]);
+    first_.try_emplace(id, k);
+    last_[id] = k;
+  }
+}
+
+std::optional<std::string> EditionTokens::lemma(std::string_view from, std::string_view to) const {
+  const auto start = first_.find(from);
+  const auto end = last_.find(to);
+  // The last token identified `to` lies at or after `from` exactly when any does.
+  if (start == first_.end() || end == last_.end() || end->second < start->second) {
+    return std::nullopt;
+  }
+  return types::toLemmaText(std::span<const IdTok>(tokens_).subspan(
+      start->second, end->second - start->second + 1));
+}
+
+types::Standoff<Variant> withLemma(const EditionTokens& edition,
+                                   types::Standoff<std::vector<VariantReading>> readings) {
+  std::optional<std::string> lemma = edition.lemma(readings.stFrom, readings.stTo);
+  return {std::move(readings.stFrom), std::move(readings.stTo),
+          Variant{std::move(lemma), std::move(readings.stValue)}};
+}
+
+types::Standoff<Variant> withLemma(const std::vector<IdStruct>& edition,
+                                   types::Standoff<std::vector<VariantReading>> readings) {
+  return withLemma(EditionTokens(edition), std::move(readings));
+}
+
+std::vector<types::AnchorRd> anchorage(const CollOutput& output) {
+  std::vector<types::AnchorRd> anchors;
+  for (const IdStruct& s : output.coEdition) types::appendAnchorRds(anchors, s);
+  return anchors;
+}
+
+// ---------------------------------------------------------------------------
+// Text forms
+
+namespace {
+
+using utils::showsPrec;
+
+// A record: "Name {field = value, ...}", parenthesised from precedence 11.
+class RecordForm {
+ public:
+  RecordForm(std::string& out, int prec, std::string_view name) : out_(out), paren_(prec >= 11) {
+    if (paren_) out_ += '(';
+    out_ += name;
+    out_ += " {";
+  }
+  template <class V>
+  RecordForm& field(std::string_view name, const V& value) {
+    if (!first_) out_ += ", ";
+    first_ = false;
+    out_ += name;
+    out_ += " = ";
+    showsPrec(out_, 0, value);
+    return *this;
+  }
+  ~RecordForm() {
+    out_ += '}';
+    if (paren_) out_ += ')';
+  }
+  RecordForm(const RecordForm&) = delete;
+  RecordForm& operator=(const RecordForm&) = delete;
+
+ private:
+  std::string& out_;
+  bool paren_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void showsPrec(std::string& out, int prec, const Witness& witness) {
+  RecordForm(out, prec, "Witness")
+      .field("_witnessId", witness.witnessId)
+      .field("_witnessText", witness.witnessText);
+}
+
+void showsPrec(std::string& out, int prec, const CollInput& input) {
+  RecordForm(out, prec, "CollInput")
+      .field("ciId", input.ciId)
+      .field("ciSectionName", input.ciSectionName)
+      .field("ciModel", input.ciModel)
+      .field("ciImages", input.ciImages)
+      .field("ciFragments", input.ciFragments);
+}
+
+void showsPrec(std::string& out, int prec, const DeepCollInput& input) {
+  RecordForm(out, prec, "DeepCollInput")
+      .field("dciDivision", input.dciDivision)
+      .field("dciDivisionId", input.dciDivisionId)
+      .field("dciDivisionNr", input.dciDivisionNr)
+      .field("dciCollInputs", input.dciCollInputs);
+}
+
+void showsPrec(std::string& out, int prec, const VariantContent& content) {
+  static constexpr std::string_view names[] = {"VarOmission", "VarAddition ", "VarVariance ",
+                                               "VarTransposition "};
+  if (content.kind == VariantContent::Kind::VarOmission) {
+    out += names[0];
+    return;
+  }
+  if (prec >= types::appPrec) out += '(';
+  out += names[static_cast<std::size_t>(content.kind)];
+  showsPrec(out, types::appPrec, content.items);
+  if (prec >= types::appPrec) out += ')';
+}
+
+void showsPrec(std::string& out, int prec, const VariantReading& reading) {
+  RecordForm(out, prec, "VariantReading")
+      .field("rdgWits", detail::FromList{reading.rdgWits})
+      .field("rdgText", reading.rdgText);
+}
+
+void showsPrec(std::string& out, int prec, const Variant& variant) {
+  RecordForm(out, prec, "Variant").field("varLem", variant.varLem).field("varRdgs", variant.varRdgs);
+}
+
+void showsPrec(std::string& out, int prec, const Milestone& milestone) {
+  if (prec >= types::appPrec) out += '(';
+  out += "Milestone ";
+  showsPrec(out, types::appPrec, milestone.milestoneName);
+  out += ' ';
+  detail::showsFromList(out, types::appPrec, milestone.milestoneAtts);
+  if (prec >= types::appPrec) out += ')';
+}
+
+void showsPrec(std::string& out, int prec, const CollOutput& output) {
+  RecordForm(out, prec, "CollOutput")
+      .field("_coId", output.coId)
+      .field("_coSectionName", output.coSectionName)
+      .field("_coEdition", output.coEdition)
+      .field("_coSupport", output.coSupport)
+      .field("_coVariants", output.coVariants)
+      .field("_coMetadata", output.coMetadata);
+}
+
+void showsPrec(std::string& out, int prec, const DeepCollOutput& output) {
+  RecordForm(out, prec, "DeepCollOutput")
+      .field("_dcoDivision", output.dcoDivision)
+      .field("_dcoDivisionId", output.dcoDivisionId)
+      .field("_dcoDivisionNr", output.dcoDivisionNr)
+      .field("_dcoCollOutputs", output.dcoCollOutputs);
+}
+
+}  // namespace fendo::logic

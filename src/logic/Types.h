@@ -1,0 +1,223 @@
+// The records the collation steps hand on: witnesses, collation inputs and
+// outputs, variants with their readings, milestones, and the lemma texts and
+// anchors of a collation output.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "types/Class.h"
+#include "types/Container.h"
+#include "types/Standoff.h"
+#include "types/Struct.h"
+#include "types/Token.h"
+
+namespace fendo::logic {
+
+using types::IdStruct;
+using types::IdTok;
+
+/// A witness word under its witness token identifier: the words of every reading.
+using IdWord = types::WithId<types::W>;
+
+// ---------------------------------------------------------------------------
+// Collation inputs and outputs
+
+/// One witness's tokens of one collation unit, in document order.
+struct Witness {
+  std::string witnessId;  // the siglum
+  std::vector<IdTok> witnessText;
+};
+
+[[nodiscard]] Witness mkWitness(std::string siglum, std::vector<IdTok> tokens);
+[[nodiscard]] inline const std::string& witSigle(const Witness& w) noexcept { return w.witnessId; }
+[[nodiscard]] inline const std::vector<IdTok>& witText(const Witness& w) noexcept {
+  return w.witnessText;
+}
+
+/// A fragmentary passage: anchored on model tokens, collated under `theId`.
+using Fragment = types::WithId<types::StandoffRd<std::vector<IdTok>>>;
+
+/// One collation unit: a section of the model with its witnesses.
+struct CollInput {
+  std::string ciId;
+  std::string ciSectionName;
+  std::vector<IdStruct> ciModel;
+  std::vector<Witness> ciImages;  // the witnesses that transcribe the section in full
+  std::vector<Fragment> ciFragments;
+};
+
+/// The collation input of one division.
+struct DeepCollInput {
+  std::string dciDivision;
+  std::string dciDivisionId;
+  std::optional<float> dciDivisionNr;
+  std::vector<CollInput> dciCollInputs;
+};
+
+// ---------------------------------------------------------------------------
+// Variants, readings and milestones
+
+/// What a reading has at its place: nothing (an omission), or the witness
+/// words added, standing instead, or of a reordered block. An omission
+/// carries no words.
+struct VariantContent {
+  enum class Kind : std::uint8_t { VarOmission, VarAddition, VarVariance, VarTransposition };
+
+  Kind kind = Kind::VarOmission;
+  std::vector<IdWord> items;
+
+  /// Same kind, then the words position by position.
+  friend bool operator==(const VariantContent&, const VariantContent&) = default;
+};
+
+[[nodiscard]] inline VariantContent varOmission() { return {VariantContent::Kind::VarOmission, {}}; }
+[[nodiscard]] inline VariantContent varAddition(std::vector<IdWord> items) {
+  return {VariantContent::Kind::VarAddition, std::move(items)};
+}
+[[nodiscard]] inline VariantContent varVariance(std::vector<IdWord> items) {
+  return {VariantContent::Kind::VarVariance, std::move(items)};
+}
+[[nodiscard]] inline VariantContent varTransposition(std::vector<IdWord> items) {
+  return {VariantContent::Kind::VarTransposition, std::move(items)};
+}
+
+/// One reading and the sigla of the witnesses that share it.
+struct VariantReading {
+  std::set<std::string> rdgWits;
+  VariantContent rdgText;
+
+  friend bool operator==(const VariantReading&, const VariantReading&) = default;
+};
+
+/// An apparatus entry: the lemma (absent when its span was not found) and
+/// the readings in the order of their merging.
+struct Variant {
+  std::optional<std::string> varLem;
+  std::vector<VariantReading> varRdgs;
+
+  friend bool operator==(const Variant&, const Variant&) = default;
+};
+
+/// A witness element carried into the edition as a milestone.
+struct Milestone {
+  std::string milestoneName;
+  std::map<std::string, std::string> milestoneAtts;
+
+  friend bool operator==(const Milestone&, const Milestone&) = default;
+};
+
+/// The result of collating one unit.
+struct CollOutput {
+  std::string coId;
+  std::string coSectionName;
+  std::vector<IdStruct> coEdition;
+  std::vector<std::string> coSupport;  // sigla of the witnesses supporting the edition text
+  std::vector<types::Standoff<Variant>> coVariants;
+  std::vector<types::Standoff<Milestone>> coMetadata;
+};
+
+/// The collation output of one division.
+struct DeepCollOutput {
+  std::string dcoDivision;
+  std::string dcoDivisionId;
+  std::optional<float> dcoDivisionNr;
+  std::vector<CollOutput> dcoCollOutputs;
+};
+
+// Focus accessors: read, replace or change one field of a copy.
+inline constexpr types::FieldLens witnessId{[](auto& r) -> auto& { return r.witnessId; }};
+inline constexpr types::FieldLens witnessText{[](auto& r) -> auto& { return r.witnessText; }};
+inline constexpr types::FieldLens coId{[](auto& r) -> auto& { return r.coId; }};
+inline constexpr types::FieldLens coSectionName{[](auto& r) -> auto& { return r.coSectionName; }};
+inline constexpr types::FieldLens coEdition{[](auto& r) -> auto& { return r.coEdition; }};
+inline constexpr types::FieldLens coSupport{[](auto& r) -> auto& { return r.coSupport; }};
+inline constexpr types::FieldLens coVariants{[](auto& r) -> auto& { return r.coVariants; }};
+inline constexpr types::FieldLens coMetadata{[](auto& r) -> auto& { return r.coMetadata; }};
+inline constexpr types::FieldLens dcoDivision{[](auto& r) -> auto& { return r.dcoDivision; }};
+inline constexpr types::FieldLens dcoDivisionId{[](auto& r) -> auto& { return r.dcoDivisionId; }};
+inline constexpr types::FieldLens dcoDivisionNr{[](auto& r) -> auto& { return r.dcoDivisionNr; }};
+inline constexpr types::FieldLens dcoCollOutputs{[](auto& r) -> auto& { return r.dcoCollOutputs; }};
+
+// ---------------------------------------------------------------------------
+// Lemma texts and anchors
+
+/// The tokens of an edition text with an index of their identifiers, so that
+/// every apparatus entry of a section finds its span without a scan.
+class EditionTokens {
+ public:
+  explicit EditionTokens(const std::vector<IdStruct>& edition);
+
+  /// The lemma text of the tokens from the first one identified `from` to the
+  /// last one at or after it identified `to`; absent when there is none.
+  [[nodiscard]] std::optional<std::string> lemma(std::string_view from, std::string_view to) const;
+
+  [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return tokens_; }
+
+ private:
+  std::vector<IdTok> tokens_;
+  std::unordered_map<std::string_view, std::size_t> first_;
+  std::unordered_map<std::string_view, std::size_t> last_;
+};
+
+/// The apparatus entry of a group of readings over the span from..to, with
+/// the lemma of that span in `edition`.
+[[nodiscard]] types::Standoff<Variant> withLemma(
+    const EditionTokens& edition, types::Standoff<std::vector<VariantReading>> readings);
+[[nodiscard]] types::Standoff<Variant> withLemma(
+    const std::vector<IdStruct>& edition, types::Standoff<std::vector<VariantReading>> readings);
+
+/// The anchors of a collation output: every token and range of its edition
+/// text, each range before its contents.
+[[nodiscard]] std::vector<types::AnchorRd> anchorage(const CollOutput& output);
+
+// ---------------------------------------------------------------------------
+// Text forms (diagnostic only)
+
+namespace detail {
+/// "fromList [..]" of an ordered set or map, parenthesised from precedence 11.
+template <class Ordered>
+void showsFromList(std::string& out, int prec, const Ordered& elements) {
+  using utils::showsPrec;
+  if (prec >= types::appPrec) out += '(';
+  out += "fromList [";
+  bool first = true;
+  for (const auto& element : elements) {
+    if (!first) out += ',';
+    first = false;
+    showsPrec(out, 0, element);
+  }
+  out += ']';
+  if (prec >= types::appPrec) out += ')';
+}
+
+/// An ordered set or map shown as "fromList [..]" where a field takes it.
+template <class Ordered>
+struct FromList {
+  const Ordered& elements;
+};
+
+template <class Ordered>
+void showsPrec(std::string& out, int prec, const FromList<Ordered>& list) {
+  showsFromList(out, prec, list.elements);
+}
+}  // namespace detail
+
+void showsPrec(std::string& out, int prec, const Witness& witness);
+void showsPrec(std::string& out, int prec, const CollInput& input);
+void showsPrec(std::string& out, int prec, const DeepCollInput& input);
+void showsPrec(std::string& out, int prec, const VariantContent& content);
+void showsPrec(std::string& out, int prec, const VariantReading& reading);
+void showsPrec(std::string& out, int prec, const Variant& variant);
+void showsPrec(std::string& out, int prec, const Milestone& milestone);
+void showsPrec(std::string& out, int prec, const CollOutput& output);
+void showsPrec(std::string& out, int prec, const DeepCollOutput& output);
+
+}  // namespace fendo::logic
