@@ -63,16 +63,7 @@ PieceTexts bracedPiece(std::string text) {
 }
 
 Reply<Nothing> charRunParser(ParserState& s, const CharReader& reader, std::string& out) {
-  if (reader.kind() == CharReader::Kind::DefaultAlphaNum) {
-    // Without escapes the characters read are exactly the input's bytes.
-    const std::size_t start = s.pos;
-    Reply<char32_t> last = defaultAlphaNumParser(s);
-    if (!last.ok()) return failure<Nothing>(false, last.error);
-    while ((last = defaultAlphaNumParser(s)).ok()) {
-    }
-    out.append(s.input.substr(start, s.pos - start));
-    return success(Nothing{}, true, last.error);
-  }
+  if (reader.kind() == CharReader::Kind::DefaultAlphaNum) return defaultAlphaNumRun(s, out);
   return many1(s, reader, [&out](char32_t c) { append(out, c); });
 }
 
@@ -94,7 +85,7 @@ Reply<PieceTexts> wordSegmentParser(ParserState& s) {
     return attempt(st, [&reader](ParserState& inner) { return bracedPieceParser(inner, reader); });
   });
   seq.step(braced);
-  PieceTexts texts{run, run};
+  PieceTexts texts{run, std::move(run)};
   if (braced.value()) {
     texts.transcript += braced.value()->transcript;
     texts.reading += braced.value()->reading;
@@ -122,14 +113,13 @@ Reply<std::string> todoCommentTextParser(ParserState& s) {
 
 Reply<std::optional<std::string>> todoCommentParser(ParserState& s) { return optional(s, todoCommentTextParser); }
 
-Reply<std::optional<std::string>> todoMarkParser(ParserState& s) {
-  using Comment = std::optional<std::string>;
+Reply<types::Todo> todoMarkParser(ParserState& s) {
   Seq seq(s);
-  if (!seq.step(keyword(s, markupKeywords().todo))) return seq.fail<Comment>();
+  if (!seq.step(keyword(s, markupKeywords().todo))) return seq.fail<types::Todo>();
   auto comment = todoCommentParser(s);
-  if (!seq.step(comment)) return seq.fail<Comment>();
-  if (!seq.step(closingBracketParser(s))) return seq.fail<Comment>();
-  return seq.ok(std::move(comment.value()));
+  if (!seq.step(comment)) return seq.fail<types::Todo>();
+  if (!seq.step(closingBracketParser(s))) return seq.fail<types::Todo>();
+  return seq.ok(types::Todo{std::move(comment.value())});
 }
 
 // ---------------------------------------------------------------------------
@@ -236,12 +226,22 @@ Reply<std::string> attributeValueParser(ParserState& s) {
 // ---------------------------------------------------------------------------
 // Separators
 
+// Read after every token, so written out: the same outcomes as the choice of
+// the bar and of one or more `space`, each backtracking.
 Reply<Nothing> separatorParser(ParserState& s) {
-  return choice(
-      s, [](ParserState& st) { return attempt(st, [](ParserState& in) { return keyword(in, markupKeywords().bar); }); },
-      [](ParserState& st) {
-        return attempt(st, [](ParserState& in) { return many1(in, space, [](char32_t) {}); });
-      });
+  if (!s.atEnd() && s.input[s.pos] == '|') {
+    ++s.pos;
+    return success(Nothing{}, true, s.noError());
+  }
+  const std::size_t start = s.pos;
+  while (!s.atEnd()) {
+    std::size_t next = 0;
+    if (!utils::isWhiteSpace(s.peek(next))) break;
+    s.pos = next;
+  }
+  const ParseError stop{s.pos, ParseError::labelledCharHere(spaceLabel().id())};
+  if (s.pos > start) return success(Nothing{}, true, stop);
+  return failure<Nothing>(false, s.merge({start, ParseError::labelledCharHere(markupKeywords().bar.label().id())}, stop));
 }
 
 Reply<Nothing> optionalSeparatorParser(ParserState& s) {

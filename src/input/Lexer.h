@@ -10,6 +10,7 @@
 
 #include "input/ParseOptions.h"
 #include "input/ParserCore.h"
+#include "types/Token.h"
 
 namespace fendo::input {
 
@@ -105,8 +106,8 @@ struct PieceTexts {
 [[nodiscard]] Reply<std::string> todoCommentTextParser(ParserState& s);
 /// The optional comment: absent when not even one character stands there.
 [[nodiscard]] Reply<std::optional<std::string>> todoCommentParser(ParserState& s);
-/// "[#", the optional comment and "]"; yields the comment.
-[[nodiscard]] Reply<std::optional<std::string>> todoMarkParser(ParserState& s);
+/// "[#", the optional comment and "]".
+[[nodiscard]] Reply<types::Todo> todoMarkParser(ParserState& s);
 
 // ---------------------------------------------------------------------------
 // Markup names, digits and attribute values

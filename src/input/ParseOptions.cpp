@@ -8,24 +8,9 @@ namespace fendo::input {
 
 namespace {
 
-constexpr std::string_view kLetterOrDigit = "letter or digit";
 constexpr std::string_view kConflictMessage =
     "Invalid custom alphabets. The following chars are set both running text and punctuation "
     "(maybe in one case by default): ";
-
-// Letters and digits among ASCII, so that plain prose never asks ICU.
-constexpr std::array<bool, 128> kAsciiAlphaNum = [] {
-  std::array<bool, 128> table{};
-  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-  return table;
-}();
-
-inline bool alphaNum(char32_t c) {
-  if (c < 128) return kAsciiAlphaNum[c];
-  return utils::isAlphaNum(c);
-}
 
 }  // namespace
 
@@ -74,7 +59,7 @@ CharReader CharReader::customPunctuation(std::u32string_view chars) {
 bool CharReader::plain(char32_t c) const {
   switch (kind_) {
     case Kind::DefaultAlphaNum:
-      return alphaNum(c);
+      return isDefaultAlphaNum(c);
     case Kind::CustomAlphaNum:
       return members_.contains(c);
     case Kind::DefaultPunctuation:
@@ -102,22 +87,42 @@ Reply<char32_t> CharReader::operator()(ParserState& s) const {
 
 Reply<char32_t> defaultAlphaNumParser(ParserState& s) {
   if (!s.atEnd()) {
-    const auto byte = static_cast<unsigned char>(s.input[s.pos]);
-    if (byte < 0x80) {
-      if (kAsciiAlphaNum[byte]) {
-        ++s.pos;
-        return success(static_cast<char32_t>(byte), true, s.noError());
-      }
-    } else {
-      std::size_t next = 0;
-      const char32_t c = s.peek(next);
-      if (utils::isAlphaNum(c)) {
-        s.pos = next;
-        return success(c, true, s.noError());
-      }
+    std::size_t next = 0;
+    const char32_t c = s.peek(next);
+    if (isDefaultAlphaNum(c)) {
+      s.pos = next;
+      return success(c, true, s.noError());
     }
   }
-  return failure<char32_t>(false, s.errors.label({s.pos, ParseError::charHere}, kLetterOrDigit));
+  return failure<char32_t>(false, {s.pos, ParseError::labelledCharHere(letterOrDigit().id())});
+}
+
+Label letterOrDigit() {
+  static const Label label("letter or digit");
+  return label;
+}
+
+Reply<Nothing> defaultAlphaNumRun(ParserState& s, std::string& out) {
+  const std::size_t start = s.pos;
+  const std::string_view input = s.input;
+  std::size_t pos = start;
+  while (pos < input.size()) {
+    const auto byte = static_cast<unsigned char>(input[pos]);
+    if (byte < 0x80) {
+      if (!kAsciiAlphaNum[byte]) break;
+      ++pos;
+    } else {
+      std::size_t next = pos;
+      if (!utils::isAlphaNum(utils::decodeUtf8(input, next))) break;
+      pos = next;
+    }
+  }
+  const ParseError stop{pos, ParseError::labelledCharHere(letterOrDigit().id())};
+  if (pos == start) return failure<Nothing>(false, stop);
+  // Without escapes the characters read are exactly the input's bytes.
+  out.append(input.substr(start, pos - start));
+  s.pos = pos;
+  return success(Nothing{}, true, stop);
 }
 
 std::u32string cleanAlphabet(std::string_view chars) {

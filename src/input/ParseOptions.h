@@ -3,6 +3,7 @@
 // from the division's custom alphabets.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <optional>
 #include <string>
@@ -32,6 +33,20 @@ template <class P>
   if (escaped.ok()) return escaped;
   s.pos = start;
   return failure<char32_t>(false, escaped.error);
+}
+
+/// Letters and digits among ASCII, so that plain prose never asks ICU.
+inline constexpr std::array<bool, 128> kAsciiAlphaNum = [] {
+  std::array<bool, 128> table{};
+  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  return table;
+}();
+
+/// Running text of the default alphabet: the Unicode letters and numbers.
+[[nodiscard]] inline bool isDefaultAlphaNum(char32_t c) {
+  return c < 128 ? kAsciiAlphaNum[c] : utils::isAlphaNum(c);
 }
 
 /// Punctuation of the default alphabet: Unicode punctuation that is not reserved.
@@ -94,6 +109,11 @@ struct ParseOptions {
 /// Letters and numbers: the running text of the default alphabet, labelled
 /// "letter or digit". Also reads the labels of labelled groups.
 [[nodiscard]] Reply<char32_t> defaultAlphaNumParser(ParserState& s);
+/// The expected label of the default running text.
+[[nodiscard]] Label letterOrDigit();
+/// One or more default running-text characters appended to `out`, exactly as
+/// repeating defaultAlphaNumParser gives them, in one pass over the bytes.
+[[nodiscard]] Reply<Nothing> defaultAlphaNumRun(ParserState& s, std::string& out);
 
 /// Builds the options from the two flags and the optional custom running-text
 /// and punctuation characters (white space removed, repeats dropped). A

@@ -3,7 +3,6 @@
 #include "input/ParserCore.h"
 
 #include <array>
-#include <limits>
 
 namespace fendo::input {
 
@@ -25,61 +24,58 @@ SourcePos sourcePosAt(std::string_view text, std::size_t offset) {
 }
 
 // ---------------------------------------------------------------------------
-// Error arena
+// Labels
 
-std::int32_t ErrorArena::push(const Node& node) {
-  if (nodes_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw utils::InternalError("parser: too many error messages in one section text");
+namespace {
+
+// The registered label texts; the first 128 are the ASCII character literals.
+std::deque<std::string>& labelTable() {
+  static std::deque<std::string> table = [] {
+    std::deque<std::string> ascii;
+    for (int c = 0; c < 128; ++c) ascii.push_back(utils::showText(std::string(1, static_cast<char>(c))));
+    return ascii;
+  }();
+  return table;
+}
+
+}  // namespace
+
+Label::Label(std::string_view text) {
+  std::deque<std::string>& table = labelTable();
+  // Labels are made once each (as constants), so a linear search is cheap.
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == text) {
+      id_ = static_cast<std::uint32_t>(i);
+      return;
+    }
   }
-  nodes_.push_back(node);
-  return static_cast<std::int32_t>(nodes_.size() - 1);
+  table.emplace_back(text);
+  id_ = static_cast<std::uint32_t>(table.size() - 1);
 }
 
-std::int32_t ErrorArena::sysUnExpect(char32_t cp, bool atEnd) {
-  return push({atEnd ? Shape::SysEnd : Shape::SysChar, MessageKind::SysUnExpect, cp,
-               ParseError::noMessages, ParseError::noMessages, {}});
-}
+std::string_view Label::text() const { return labelText(id_); }
 
-std::int32_t ErrorArena::fixed(MessageKind kind, std::string_view text) {
-  return push({Shape::Text, kind, 0, ParseError::noMessages, ParseError::noMessages, text});
-}
+std::string_view labelText(std::uint32_t id) { return labelTable().at(id); }
+
+// ---------------------------------------------------------------------------
+// Error arena
 
 std::int32_t ErrorArena::owned(MessageKind kind, std::string text) {
   owned_.push_back(std::move(text));
-  return fixed(kind, owned_.back());
+  return push({Shape::Owned, kind, 0, static_cast<std::int32_t>(owned_.size() - 1), 0});
 }
 
-std::int32_t ErrorArena::unexpectedChar(char32_t cp) {
-  return push({Shape::CharLit, MessageKind::UnExpect, cp, ParseError::noMessages,
-               ParseError::noMessages, {}});
-}
-
-ParseError ErrorArena::merge(ParseError earlier, ParseError later) {
-  if (later.isUnknown() && !earlier.isUnknown()) return earlier;
-  if (earlier.isUnknown() && !later.isUnknown()) return later;
-  if (earlier.offset == later.offset) {
-    if (earlier.isUnknown()) return earlier;
-    return {earlier.offset, push({Shape::Pool, MessageKind::Expect, 0, earlier.node, later.node, {}})};
-  }
-  return earlier.offset > later.offset ? earlier : later;
-}
-
-ParseError ErrorArena::label(ParseError error, std::string_view label) {
-  std::int32_t inner = error.node;
-  // A label over a label: the outer one drops the inner one's expectation anyway.
-  if (inner >= 0 && nodes_[static_cast<std::size_t>(inner)].shape == Shape::Label) {
-    inner = nodes_[static_cast<std::size_t>(inner)].left;
-  }
-  return {error.offset, push({Shape::Label, MessageKind::Expect, 0, inner, ParseError::noMessages, label})};
-}
-
-void ErrorArena::release(Mark mark) {
-  if (mark.nodes < nodes_.size()) nodes_.resize(mark.nodes);
-  if (mark.owned < owned_.size()) owned_.resize(mark.owned);
+void ErrorArena::tooManyNodes() {
+  throw utils::InternalError("parser: too many error messages in one section text");
 }
 
 std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_view text) const {
   std::vector<ParseMessage> out;
+  const auto foundHere = [&] {
+    if (error.offset >= text.size()) return std::string();
+    std::size_t at = error.offset;
+    return utils::showText(utils::fromCodePoint(utils::decodeUtf8(text, at)));
+  };
   // The messages of a label are its expectation followed by the labelled
   // report's other messages; walk the tree in order with an explicit stack.
   struct Item {
@@ -91,13 +87,11 @@ std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_vie
     const Item item = stack.back();
     stack.pop_back();
     if (item.node == ParseError::noMessages) continue;
-    if (item.node == ParseError::charHere) {
-      if (error.offset >= text.size()) {
-        out.push_back({MessageKind::SysUnExpect, ""});
-      } else {
-        std::size_t at = error.offset;
-        out.push_back({MessageKind::SysUnExpect, utils::showText(utils::fromCodePoint(utils::decodeUtf8(text, at)))});
+    if (item.node < ParseError::noMessages) {
+      if (item.node != ParseError::charHere && !item.dropExpect) {
+        out.push_back({MessageKind::Expect, std::string(labelText(static_cast<std::uint32_t>(-3 - item.node)))});
       }
+      out.push_back({MessageKind::SysUnExpect, foundHere()});
       continue;
     }
     const Node& node = nodes_.at(static_cast<std::size_t>(item.node));
@@ -111,9 +105,12 @@ std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_vie
       case Shape::CharLit:
         out.push_back({node.kind, utils::showChar(node.cp)});
         break;
-      case Shape::Text:
+      case Shape::Fixed:
+      case Shape::Owned:
         if (!(item.dropExpect && node.kind == MessageKind::Expect)) {
-          out.push_back({node.kind, std::string(node.text)});
+          const std::size_t index = static_cast<std::size_t>(node.left);
+          out.push_back({node.kind, node.shape == Shape::Fixed ? std::string(labelText(static_cast<std::uint32_t>(index)))
+                                                               : owned_.at(index)});
         }
         break;
       case Shape::Pool:
@@ -121,7 +118,9 @@ std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_vie
         stack.push_back({node.left, item.dropExpect});
         break;
       case Shape::Label:
-        if (!item.dropExpect) out.push_back({MessageKind::Expect, std::string(node.text)});
+        if (!item.dropExpect) {
+          out.push_back({MessageKind::Expect, std::string(labelText(static_cast<std::uint32_t>(node.right)))});
+        }
         stack.push_back({node.left, true});
         break;
     }
@@ -131,23 +130,6 @@ std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_vie
 
 // ---------------------------------------------------------------------------
 // Primitive readers
-
-std::string_view charLabel(char c) {
-  static const std::array<std::string, 128> labels = [] {
-    std::array<std::string, 128> all;
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = utils::showText(std::string(1, static_cast<char>(i)));
-    return all;
-  }();
-  return labels[static_cast<unsigned char>(c) & 0x7F];
-}
-
-Reply<char32_t> literalChar(ParserState& s, char c) {
-  if (!s.atEnd() && s.input[s.pos] == c) {
-    ++s.pos;
-    return success(static_cast<char32_t>(c), true, s.noError());
-  }
-  return failure<char32_t>(false, s.errors.label({s.pos, ParseError::charHere}, charLabel(c)));
-}
 
 Reply<Nothing> keyword(ParserState& s, const Keyword& kw) {
   const std::string_view text = kw.text();
@@ -171,14 +153,19 @@ Reply<Nothing> keyword(ParserState& s, const Keyword& kw) {
   return success(Nothing{}, true, s.noError());
 }
 
+Label spaceLabel() {
+  static const Label label("space");
+  return label;
+}
+
 Reply<char32_t> space(ParserState& s) {
-  return label(s, "space", [](ParserState& st) { return satisfy(st, utils::isWhiteSpace); });
+  return label(s, spaceLabel(), [](ParserState& st) { return satisfy(st, utils::isWhiteSpace); });
 }
 
 Reply<Nothing> spaces(ParserState& s) { return skipMany(s, space); }
 
 Reply<Nothing> endOfInput(ParserState& s) {
-  static constexpr std::string_view kEndOfInput = "end of input";
+  static const Label kEndOfInput("end of input");
   if (s.atEnd()) {
     return success(Nothing{}, false, s.errors.label({s.pos, ParseError::charHere}, kEndOfInput));
   }

@@ -48,14 +48,36 @@ struct ParseMessage {
   friend bool operator==(const ParseMessage&, const ParseMessage&) = default;
 };
 
+/// An expected label. Labels are few and fixed, so each is registered once
+/// for the program and error reports refer to it by number.
+class Label {
+ public:
+  explicit Label(std::string_view text);
+  /// The label of an ASCII character: the character as a string literal.
+  [[nodiscard]] static Label ofChar(char c) noexcept { return Label(static_cast<std::uint32_t>(c) & 0x7F); }
+  [[nodiscard]] std::uint32_t id() const noexcept { return id_; }
+  [[nodiscard]] std::string_view text() const;
+
+ private:
+  explicit Label(std::uint32_t id) noexcept : id_(id) {}
+  std::uint32_t id_;
+};
+
+/// The text of a registered label.
+[[nodiscard]] std::string_view labelText(std::uint32_t id);
+
 /// A parse error as the combinators hand it on: a position (a byte offset
 /// into the section text; byte order equals line-and-column order) and a
-/// handle on its messages in the state's ErrorArena.
+/// handle on its messages. Failed character tests, the commonest errors, are
+/// encoded in the handle itself and cost no node.
 struct ParseError {
   static constexpr std::int32_t noMessages = -1;
-  /// The messages are one system-unexpected message: the character at
-  /// `offset`, or the end of input. Saves a node on every failed character test.
+  /// One system-unexpected message: the character at `offset`, or the end of input.
   static constexpr std::int32_t charHere = -2;
+  /// Handles from -3 down: the expected label number (-3 - node) and charHere.
+  [[nodiscard]] static constexpr std::int32_t labelledCharHere(std::uint32_t labelId) noexcept {
+    return -3 - static_cast<std::int32_t>(labelId);
+  }
 
   std::size_t offset = 0;
   std::int32_t node = noMessages;
@@ -63,7 +85,7 @@ struct ParseError {
   [[nodiscard]] bool isUnknown() const noexcept { return node == noMessages; }
 };
 
-/// The message nodes of all error reports of one parse. A report's messages
+/// The message nodes of the error reports of one parse. A report's messages
 /// form a small tree (pools of two reports at one position, labels over a
 /// report); it is flattened only when an error is rendered.
 class ErrorArena {
@@ -75,40 +97,70 @@ class ErrorArena {
 
   /// A system-unexpected message naming `cp` (as a one-character string
   /// literal) or, with `atEnd`, the end of input.
-  [[nodiscard]] std::int32_t sysUnExpect(char32_t cp, bool atEnd);
-  /// A message of `kind` with a fixed text; `text` must outlive the parse.
-  [[nodiscard]] std::int32_t fixed(MessageKind kind, std::string_view text);
+  [[nodiscard]] std::int32_t sysUnExpect(char32_t cp, bool atEnd) {
+    return push({atEnd ? Shape::SysEnd : Shape::SysChar, MessageKind::SysUnExpect, cp, 0, 0});
+  }
+  /// A message of `kind` with a label's text.
+  [[nodiscard]] std::int32_t fixed(MessageKind kind, Label text) {
+    return push({Shape::Fixed, kind, 0, static_cast<std::int32_t>(text.id()), 0});
+  }
   /// A message of `kind` whose text the arena keeps.
   [[nodiscard]] std::int32_t owned(MessageKind kind, std::string text);
   /// An unexpected message naming `cp` as a character literal ('x').
-  [[nodiscard]] std::int32_t unexpectedChar(char32_t cp);
+  [[nodiscard]] std::int32_t unexpectedChar(char32_t cp) {
+    return push({Shape::CharLit, MessageKind::UnExpect, cp, 0, 0});
+  }
 
   /// Merges two reports, the earlier first: one without messages gives way,
   /// else the later position wins, and at one position the messages pool.
-  [[nodiscard]] ParseError merge(ParseError earlier, ParseError later);
-  /// Replaces every expected message of `error` by `label` ("" removes them).
-  [[nodiscard]] ParseError label(ParseError error, std::string_view label);
+  [[nodiscard]] ParseError merge(ParseError earlier, ParseError later) {
+    if (later.isUnknown()) return earlier.isUnknown() && later.offset > earlier.offset ? later : earlier;
+    if (earlier.isUnknown()) return later;
+    if (earlier.offset != later.offset) return earlier.offset > later.offset ? earlier : later;
+    return {earlier.offset, push({Shape::Pool, MessageKind::Expect, 0, earlier.node, later.node})};
+  }
+
+  /// Replaces every expected message of `error` by `label` (an empty label removes them).
+  [[nodiscard]] ParseError label(ParseError error, Label with) {
+    std::int32_t inner = error.node;
+    if (inner == ParseError::charHere || inner < ParseError::charHere) {
+      return {error.offset, ParseError::labelledCharHere(with.id())};
+    }
+    // A label over a label: the outer one drops the inner one's expectation anyway.
+    if (inner >= 0 && nodes_[static_cast<std::size_t>(inner)].shape == Shape::Label) {
+      inner = nodes_[static_cast<std::size_t>(inner)].left;
+    }
+    return {error.offset, push({Shape::Label, MessageKind::Expect, 0, inner, static_cast<std::int32_t>(with.id())})};
+  }
 
   /// Nodes made after a mark can be dropped once no report refers to them.
   [[nodiscard]] Mark mark() const noexcept { return {nodes_.size(), owned_.size()}; }
-  void release(Mark mark);
+  void release(Mark mark) {
+    if (mark.nodes < nodes_.size()) nodes_.resize(mark.nodes);
+    if (mark.owned < owned_.size()) owned_.resize(mark.owned);
+  }
 
   /// The messages of `error` in pooled order; `text` is the parsed text.
   [[nodiscard]] std::vector<ParseMessage> messages(ParseError error, std::string_view text) const;
 
  private:
-  enum class Shape : std::uint8_t { SysChar, SysEnd, Text, CharLit, Pool, Label };
+  enum class Shape : std::uint8_t { SysChar, SysEnd, Fixed, Owned, CharLit, Pool, Label };
   struct Node {
     Shape shape;
     MessageKind kind;
     char32_t cp;
-    std::int32_t left;   // Pool: earlier report; Label: the labelled report
-    std::int32_t right;  // Pool: later report
-    std::string_view text;
+    std::int32_t left;   // Pool: earlier report; Label: the labelled report; Fixed: label; Owned: text
+    std::int32_t right;  // Pool: later report; Label: label
   };
 
-  std::int32_t push(const Node& node);
+  std::int32_t push(const Node& node) {
+    if (nodes_.size() >= kMaxNodes) tooManyNodes();
+    nodes_.push_back(node);
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+  [[noreturn]] static void tooManyNodes();
 
+  static constexpr std::size_t kMaxNodes = 0x7FFFFFFF;
   std::vector<Node> nodes_;
   std::deque<std::string> owned_;
 };
@@ -212,11 +264,14 @@ template <class Test>
   return success(cp, true, s.noError());
 }
 
-/// The expected label of a literal character: the character as a string literal.
-[[nodiscard]] std::string_view charLabel(char c);
-
 /// Exactly the character `c` (ASCII), labelled with its string literal.
-[[nodiscard]] Reply<char32_t> literalChar(ParserState& s, char c);
+[[nodiscard]] inline Reply<char32_t> literalChar(ParserState& s, char c) {
+  if (!s.atEnd() && s.input[s.pos] == c) {
+    ++s.pos;
+    return success(static_cast<char32_t>(c), true, s.noError());
+  }
+  return failure<char32_t>(false, {s.pos, ParseError::labelledCharHere(Label::ofChar(c).id())});
+}
 
 /// A fixed string of the markup with its expected label (the string in
 /// double quotes). Keywords are built once and live as long as the program.
@@ -224,16 +279,19 @@ class Keyword {
  public:
   explicit Keyword(std::string_view text) : text_(text), label_(utils::showText(text)) {}
   [[nodiscard]] std::string_view text() const noexcept { return text_; }
-  [[nodiscard]] std::string_view label() const noexcept { return label_; }
+  [[nodiscard]] Label label() const noexcept { return label_; }
 
  private:
   std::string text_;
-  std::string label_;
+  Label label_;
 };
 
 /// A keyword: a mismatch at its first character fails without consuming
 /// input, a later one after consuming it; both errors lie at its start.
 [[nodiscard]] Reply<Nothing> keyword(ParserState& s, const Keyword& kw);
+
+/// The label of white space, "space".
+[[nodiscard]] Label spaceLabel();
 
 /// One white-space character, labelled "space".
 [[nodiscard]] Reply<char32_t> space(ParserState& s);
@@ -323,7 +381,7 @@ template <class P>
 /// A label: replaces the expected messages when `p` consumed nothing (on a
 /// success only when its pending error has messages).
 template <class P>
-[[nodiscard]] auto label(ParserState& s, std::string_view text, P&& p) -> Reply<ReplyValue<P>> {
+[[nodiscard]] auto label(ParserState& s, Label text, P&& p) -> Reply<ReplyValue<P>> {
   auto reply = p(s);
   if (!reply.consumed && (!reply.ok() || !reply.error.isUnknown())) {
     reply.error = s.errors.label(reply.error, text);
@@ -356,6 +414,12 @@ Reply<T> choiceFrom(ParserState& s, ParseError gathered, P& first, Rest&... rest
 template <class P, class... Rest>
 [[nodiscard]] auto choice(ParserState& s, P&& first, Rest&&... rest) -> Reply<ReplyValue<P>> {
   return detail::choiceFrom<ReplyValue<P>>(s, s.noError(), first, rest...);
+}
+
+/// The ordered choice over character readers, as the escapes use it.
+template <class P, class... Rest>
+[[nodiscard]] Reply<char32_t> charChoice(ParserState& s, P&& first, Rest&&... rest) {
+  return choice(s, first, rest...);
 }
 
 /// Zero or more passes of `p`, each value handed to `sink`. Ends at the first
@@ -431,6 +495,15 @@ template <class P, class Sep, class Sink>
       sink);
   if (!seq.step(rest)) return seq.fail<Nothing>();
   return seq.ok(Nothing{});
+}
+
+/// `p` followed by the end of the input; yields the value of `p`.
+template <class P>
+[[nodiscard]] auto wholeInputParser(ParserState& s, P&& p) -> Reply<ReplyValue<P>> {
+  Seq seq(s);
+  auto reply = p(s);
+  if (!seq.step(reply) || !seq.step(endOfInput(s))) return seq.fail<ReplyValue<P>>();
+  return seq.ok(std::move(reply).value());
 }
 
 /// Bounds how deep markup may nest, so that no input can exhaust the stack.

@@ -48,7 +48,7 @@ Reply<ParsedStruct> todoTokenParser(ParserState& s) {
     Seq seq(st);
     auto mark = todoMarkParser(st);
     if (!seq.step(mark)) return seq.fail<ParsedStruct>();
-    return seq.ok<ParsedStruct>(types::todoTok(annotationHere(st), types::Todo{std::move(mark.value())}));
+    return seq.ok<ParsedStruct>(types::todoTok(annotationHere(st), std::move(mark.value())));
   });
 }
 

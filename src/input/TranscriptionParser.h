@@ -68,10 +68,9 @@ template <class P>
                                                          P&& production) {
   using T = ReplyValue<P>;
   ParserState s(text, options);
-  Seq seq(s);
-  auto reply = production(s);
-  if (seq.step(reply) && seq.step(endOfInput(s))) return utils::Result<T>::success(std::move(reply.value()));
-  return utils::Result<T>::failure(parseErrorText(text, s.errors, seq.error()));
+  auto reply = wholeInputParser(s, production);
+  if (reply.ok()) return utils::Result<T>::success(std::move(reply).value());
+  return utils::Result<T>::failure(parseErrorText(text, s.errors, reply.error));
 }
 
 /// Parses one section text into its token structures, or gives the error

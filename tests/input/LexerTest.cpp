@@ -149,7 +149,7 @@ TEST(LexerTest, ToDoMarkReadsItsCommentWithTwoEscapes) {
     const auto ran = runOn(c.input, todoMarkParser);
     ASSERT_EQ(ran.ok, c.comment.has_value());
     if (c.comment) {
-      EXPECT_EQ(ran.value, *c.comment);
+      EXPECT_EQ(ran.value.comment, *c.comment);
       EXPECT_EQ(ran.pos, c.pos);
     } else {
       EXPECT_TRUE(ran.consumed);

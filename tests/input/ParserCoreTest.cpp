@@ -101,9 +101,9 @@ TEST(ParserCoreTest, MergesReportsByMessagesThenPosition) {
   const ParseOptions options;
   ParserState s("abcdef", options);
   ErrorArena& arena = s.errors;
-  const ParseError atTwo{2, arena.fixed(Kind::Expect, "two")};
-  const ParseError otherAtTwo{2, arena.fixed(Kind::Expect, "other")};
-  const ParseError atFour{4, arena.fixed(Kind::Expect, "four")};
+  const ParseError atTwo{2, arena.fixed(Kind::Expect, Label("two"))};
+  const ParseError otherAtTwo{2, arena.fixed(Kind::Expect, Label("other"))};
+  const ParseError atFour{4, arena.fixed(Kind::Expect, Label("four"))};
   const ParseError emptyAtFive{5, ParseError::noMessages};
 
   EXPECT_EQ(arena.merge(emptyAtFive, atTwo).offset, 2u);
@@ -168,20 +168,20 @@ TEST(ParserCoreTest, BacktrackedErrorKeepsItsPositionAndWinsLater) {
 
 TEST(ParserCoreTest, LabelReplacesExpectationsOnlyWhereNothingWasConsumed) {
   static const Keyword ab("ab");
-  const auto inPlace = runOn("x", [](ParserState& s) { return label(s, "thing", charA); });
+  const auto inPlace = runOn("x", [](ParserState& s) { return label(s, Label("thing"), charA); });
   EXPECT_EQ(inPlace.error, "(line 1, column 1):\nunexpected \"x\"\nexpecting thing");
 
-  const auto removed = runOn("x", [](ParserState& s) { return label(s, "", charA); });
+  const auto removed = runOn("x", [](ParserState& s) { return label(s, Label(""), charA); });
   EXPECT_EQ(removed.error, "(line 1, column 1):\nunexpected \"x\"");
 
   const auto consumed = runOn("ax", [](ParserState& s) {
-    return label(s, "thing", [](ParserState& st) { return keyword(st, ab); });
+    return label(s, Label("thing"), [](ParserState& st) { return keyword(st, ab); });
   });
   EXPECT_EQ(consumed.error, "(line 1, column 1):\nunexpected \"x\"\nexpecting \"ab\"");
 
   // A success without input whose pending error has messages is relabelled too.
   const auto pending = runOn("x", [](ParserState& s) {
-    return label(s, "nothing", [](ParserState& st) { return optional(st, charA); });
+    return label(s, Label("nothing"), [](ParserState& st) { return optional(st, charA); });
   });
   EXPECT_TRUE(pending.ok);
   EXPECT_EQ(pending.error, "(line 1, column 1):\nunexpected \"x\"\nexpecting nothing");
