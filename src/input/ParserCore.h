@@ -8,6 +8,18 @@
 // consuming input may leave `s.pos` anywhere: `attempt` (backtracking) or the
 // enclosing failure discards it. Error reports are handles into an arena of
 // message nodes; no message text is built before an error is rendered.
+//
+// A sequence is written with Seq, which merges pending errors as one
+// production followed by another must:
+//   Reply<std::string> hand(ParserState& s) {
+//     Seq seq(s);
+//     auto name = xmlNameParser(s);
+//     if (!seq.step(name)) return seq.fail<std::string>();
+//     if (!seq.step(literalChar(s, '|'))) return seq.fail<std::string>();
+//     return seq.ok(std::move(name.value()));
+//   }
+// Alternatives: choice(s, p1, p2, ...); backtracking: attempt(s, p);
+// repetition: many(s, p, sink), many1, sepBy1; zero or one: optional(s, p).
 #pragma once
 
 #include <cstddef>
