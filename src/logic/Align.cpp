@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 namespace {
@@ -317,17 +317,15 @@ std::size_t chainLengthFrom(std::span<const Link> links, std::size_t first) {
   return len;
 }
 
+// No model position twice, then no witness position twice.
 bool oneToOne(std::span<const Link> links) {
-  std::unordered_set<std::int64_t> seen;
-  seen.reserve(links.size());
-  for (const Link& link : links) {
-    if (!seen.insert(link.model).second) return false;
-  }
-  seen.clear();
-  for (const Link& link : links) {
-    if (!seen.insert(link.witness).second) return false;
-  }
-  return true;
+  std::vector<std::int64_t> indices;
+  indices.reserve(links.size());
+  for (const Link& link : links) indices.push_back(link.model);
+  if (!utils::allDistinct(indices)) return false;
+  indices.clear();
+  for (const Link& link : links) indices.push_back(link.witness);
+  return utils::allDistinct(indices);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using types::Alignment;
 using types::AlignmentWithId;
 using types::Link;
 using types::LinkWithId;
+using types::distance;
 
 /// Two tokens match when their comparison keys are equal; the aligner works
 /// on the keys alone.
