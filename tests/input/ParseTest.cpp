@@ -1,0 +1,127 @@
+// Tests of the section parsing of witness images and of the model: walk
+// order, content choice, the first failure framed with its location lines.
+#include "input/Parse.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fendo::input {
+namespace {
+
+using ISection = NestedImageSection<std::string>;
+using MSection = NestedModelSection<std::string>;
+using Rd = types::StandoffRd<std::string>;
+
+// Texts that parse, and one that never does.
+const std::string good = ". ,";
+const std::string alsoGood = "[# check]";
+const std::string bad = "]";
+
+std::string parsedShow(const std::string& text) {
+  return utils::show(parseTranscription(ParseOptions{}, text).value());
+}
+std::string parseError(const std::string& text) { return parseTranscription(ParseOptions{}, text).error(); }
+
+// A(good; B(good; C(-; f1, f2)), D(-)).
+NestedImage<std::string> sampleImage(const std::string& f2 = alsoGood, const std::string& d = good) {
+  const ISection c{"C", std::nullopt, {Rd{"m-1-1", "x", "m-1-2", "y", good}, Rd{"m-2-1", "z", "m-2-1", "z", f2}}, {}};
+  const ISection b{"B", good, {}, {c}};
+  const ISection dSection = d.empty() ? ISection{"D", std::nullopt, {}, {}} : ISection{"D", std::nullopt, {Rd{"", "", "", "", d}}, {}};
+  return {"div", "W1", {ISection{"A", good, {}, {b}}, dSection}};
+}
+
+TEST(ParseTest, FlattensImageSectionsDepthFirstAndChoosesTheirContent) {
+  const auto flat = flattenImageSections(sampleImage("f2", "").niTranscript);
+  ASSERT_EQ(flat.size(), 4U);
+  std::vector<std::string> ids;
+  for (const auto& s : flat) ids.push_back(s.trSectionId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(flat[0].trContent, types::complete(good));
+  EXPECT_EQ(flat[2].trContent, types::fragment(sampleImage("f2", "").niTranscript[0].niSubsecs[0].niSubsecs[0].niFragments));
+  EXPECT_EQ(flat[3].trContent, types::fragment(std::vector<Rd>{}));
+  // Content wins over fragments.
+  const auto both = flattenImageSections({ISection{"S", "c", {Rd{"", "", "", "", "f"}}, {}}});
+  EXPECT_EQ(both[0].trContent, types::complete(std::string("c")));
+}
+
+TEST(ParseTest, ParsesEveryTextOfAnImage) {
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
+  const auto image = parseNestedImage(ParseOptions{}, sampleImage(), logger);
+  ASSERT_TRUE(image.ok()) << image.error();
+  EXPECT_EQ(log.str(), "");
+  const auto& sections = image.value().trTranscript;
+  ASSERT_EQ(sections.size(), 4U);
+  EXPECT_EQ(image.value().trWitnessId, "W1");
+  EXPECT_EQ(utils::show(*sections[0].trContent.complete()), parsedShow(good));
+  const auto& fragments = *sections[2].trContent.fragment();
+  ASSERT_EQ(fragments.size(), 2U);
+  EXPECT_EQ(fragments[1].stRdFrom, "m-2-1");
+  EXPECT_EQ(fragments[1].stRdToW, "z");
+  EXPECT_EQ(utils::show(fragments[1].stRdValue), parsedShow(alsoGood));
+
+  const auto none = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"d", "w", {}}, logger);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none.value().trTranscript.empty());
+}
+
+TEST(ParseTest, ReportsTheFirstFailureOfAnImageWithItsLocation) {
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
+  // The second fragment of C fails; D would fail too but is never reached.
+  const auto image = parseNestedImage(ParseOptions{}, sampleImage(bad, bad), logger);
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.error(), "DivisionId: div\nWitnessId: W1\nSectionId: C\n" + parseError(bad));
+
+  const auto empty = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"", "", {ISection{"", bad, {}, {}}}}, logger);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error(), "DivisionId: \nWitnessId: \nSectionId: \n" + parseError(bad));
+}
+
+TEST(ParseTest, WarnsOfFragmentsLeftOutBesideContent) {
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Warn, &log);
+  // The fragment would not parse: it is left out, not parsed.
+  const NestedImage<std::string> image{"d1", "A", {ISection{"s1", good, {Rd{"", "", "", "", bad}}, {}}}};
+  const auto parsed = parseNestedImage(ParseOptions{}, image, logger);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_TRUE(parsed.value().trTranscript[0].trContent.isComplete());
+  EXPECT_EQ(log.str(),
+            "Warn: Ignoring 1 fragment(s) of a section that has content. DivisionId: d1, WitnessId: A, SectionId: s1\n");
+}
+
+TEST(ParseTest, ParsesModelSectionsInWalkOrder) {
+  const MSection b{"Bee", "2", good, {MSection{"Sea", "3", alsoGood, {}}}};
+  const NestedModel<std::string> nested{"Division", "d1", 2.5F, {MSection{"Ay", "1", good, {b}}, MSection{"Dee", "4", good, {}}}};
+  const auto flat = flattenModelSections(nested.nmTranscript);
+  ASSERT_EQ(flat.size(), 4U);
+  EXPECT_EQ(flat[1].edSection, "Bee");
+  EXPECT_EQ(flat[2].edSectionId, "3");
+  EXPECT_EQ(flat[2].edContent, alsoGood);
+
+  const auto model = parseNestedModel(ParseOptions{}, nested);
+  ASSERT_TRUE(model.ok()) << model.error();
+  EXPECT_EQ(model.value().edDivision, "Division");
+  EXPECT_EQ(model.value().edDivisionNr, std::optional<float>(2.5F));
+  ASSERT_EQ(model.value().edTranscript.size(), 4U);
+  EXPECT_EQ(model.value().edTranscript[0].edSectionId, "1");
+  EXPECT_EQ(utils::show(model.value().edTranscript[2].edContent), parsedShow(alsoGood));
+
+  // The failure names the division identifier and the section's name.
+  NestedModel<std::string> failing = nested;
+  failing.nmTranscript[0].nmSubsecs[0].nmSubsecs[0].nmContent = bad;
+  failing.nmTranscript[1].nmContent = bad;
+  const auto refused = parseNestedModel(ParseOptions{}, failing);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Edition: d1\nSection: Sea\n" + parseError(bad));
+
+  const auto none = parseNestedModel(ParseOptions{}, NestedModel<std::string>{"x", "y", std::nullopt, {}});
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none.value().edDivisionNr.has_value());
+}
+
+}  // namespace
+}  // namespace fendo::input
