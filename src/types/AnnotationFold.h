@@ -23,28 +23,10 @@ bool forEachAnnotation(const Tok<A>& tok, F&& visit) {
 template <class A, class F>
 bool forEachAnnotation(const Range<A>& range, F&& visit) {
   if (!visit(range.ann)) return false;
-  // An explicit stack: nesting depth never reaches the call stack.
-  struct Frame {
-    const std::vector<Struct<A>>* list;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{{&range.children, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Struct<A>& s = (*top.list)[top.next++];
-    if (const Tok<A>* tok = s.tok()) {
-      if (!visit(tok->ann)) return false;
-    } else {
-      const Range<A>& inner = *s.range();
-      if (!visit(inner.ann)) return false;
-      stack.push_back({&inner.children, 0});
-    }
-  }
-  return true;
+  return walkStructs(range.children, [&](const Struct<A>& s) {
+    if (const Tok<A>* tok = s.tok()) return visit(tok->ann) ? Walk::Next : Walk::Stop;
+    return visit(s.range()->ann) ? Walk::Descend : Walk::Stop;
+  });
 }
 
 template <class A, class F>

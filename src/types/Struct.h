@@ -112,6 +112,44 @@ template <class A>
 }
 
 // ---------------------------------------------------------------------------
+// Walking in document order
+
+/// What a walk does after visiting a node: go on with the next sibling, go
+/// into the children of the range just visited, or stop the whole walk.
+enum class Walk : std::uint8_t { Next, Descend, Stop };
+
+/// Visits every node of `list` in document order (a range before its
+/// children), entering a range's children only when `visit` answers Descend.
+/// An explicit stack keeps deep nesting off the call stack. Gives false when
+/// `visit` stopped the walk.
+template <class A, class Visit>
+bool walkStructs(const std::vector<Struct<A>>& list, Visit&& visit) {
+  struct Frame {
+    const std::vector<Struct<A>>* list;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&list, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Struct<A>& s = (*top.list)[top.next++];
+    switch (visit(s)) {
+      case Walk::Stop:
+        return false;
+      case Walk::Descend:
+        if (const Range<A>* range = s.range()) stack.push_back({&range->children, 0});
+        break;
+      case Walk::Next:
+        break;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Mapping over annotations: same shape, every annotation replaced.
 
 /// The annotation type that f makes of an annotation of type A.

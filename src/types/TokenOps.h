@@ -24,26 +24,14 @@ template <class A>
 [[nodiscard]] std::vector<Tok<A>> getIdToks(const std::vector<Struct<A>>& list) {
   std::vector<Tok<A>> out;
   out.reserve(list.size());
-  // An explicit stack keeps deep nesting off the call stack.
-  struct Frame {
-    const std::vector<Struct<A>>* list;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{{&list, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Struct<A>& s = (*top.list)[top.next++];
+  walkStructs(list, [&out](const Struct<A>& s) {
     if (const Tok<A>* tok = s.tok()) {
       out.push_back(*tok);
-    } else if (const Range<A>& range = *s.range();
-               range.kind == RangeKind::Added || range.kind == RangeKind::XmlRange) {
-      stack.push_back({&range.children, 0});
+      return Walk::Next;
     }
-  }
+    const RangeKind kind = s.range()->kind;
+    return kind == RangeKind::Added || kind == RangeKind::XmlRange ? Walk::Descend : Walk::Next;
+  });
   return out;
 }
 
@@ -255,32 +243,18 @@ template <class A>
 template <class C>
 void appendAnchorRds(std::vector<AnchorRd>& out, const Struct<std::pair<std::string, C>>& root) {
   using A = std::pair<std::string, C>;
-  struct Frame {
-    const std::vector<Struct<A>>* list;
-    std::size_t next;
-  };
-  const auto visit = [&out](const Struct<A>& s) -> const Range<A>* {
+  // Every range is entered, deletions and paragraphs included.
+  const auto visit = [&out](const Struct<A>& s) {
     if (const Tok<A>* tok = s.tok()) {
       out.push_back(AnchorRd{tok->ann.first, rdgValue(*tok)});
-      return nullptr;
+      return Walk::Next;
     }
     const Range<A>& range = *s.range();
     out.push_back(AnchorRd{range.ann.first, rangeRdgValue(range)});
-    return &range;
+    return Walk::Descend;
   };
-  const Range<A>* range = visit(root);
-  if (range == nullptr) return;
-  std::vector<Frame> stack{{&range->children, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    if (const Range<A>* inner = visit((*top.list)[top.next++])) {
-      stack.push_back({&inner->children, 0});
-    }
-  }
+  visit(root);
+  if (const Range<A>* range = root.range()) walkStructs(range->children, visit);
 }
 
 template <class C>
