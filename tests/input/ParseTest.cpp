@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "types/StandoffFile.h"
+#include "utils/Configs.h"
+
 namespace fendo::input {
 namespace {
 
@@ -121,6 +124,34 @@ TEST(ParseTest, ParsesModelSectionsInWalkOrder) {
   const auto none = parseNestedModel(ParseOptions{}, NestedModel<std::string>{"x", "y", std::nullopt, {}});
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none.value().edDivisionNr.has_value());
+}
+
+// The example division of examples/ reads with every reader, as configured.
+TEST(ParseTest, ExampleDivisionReads) {
+  const std::string root = std::string(FENDO_TEST_DATA) + "/../../examples/";
+  const auto configs = utils::readRunConfigs(root + "Configs.yaml");
+  ASSERT_TRUE(configs.ok()) << configs.error();
+  ASSERT_EQ(configs.value().relPaths.size(), 1U);
+  const utils::Paths& paths = configs.value().relPaths[0];
+  const auto model = readNestedModel(root + paths.model);
+  ASSERT_TRUE(model.ok()) << model.error();
+  EXPECT_EQ(model.value().nmDivisionId, paths.divisionId);
+  EXPECT_EQ(types::length(model.value()), 4);
+  ASSERT_EQ(paths.images.size(), 3U);
+  for (const std::string& path : paths.images) {
+    SCOPED_TRACE(path);
+    const auto image = readNestedImage(root + path);
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_EQ(image.value().niDivisionId, paths.divisionId);
+    EXPECT_EQ(flattenImageSections(image.value().niTranscript).size(), 4U);
+  }
+  ASSERT_EQ(paths.standoff.size(), 2U);
+  for (const std::string& path : paths.standoff) {
+    SCOPED_TRACE(path);
+    const auto notes = types::readStandoff(root + path);
+    ASSERT_TRUE(notes.ok()) << notes.error();
+    EXPECT_EQ(notes.value().val.divisionId, paths.divisionId);
+  }
 }
 
 }  // namespace
