@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -25,12 +27,7 @@ struct ProcessResult {
   std::string err;
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using fendo::testing::readFile;
 
 /// Runs the built program in `dir` with `args`, its output captured in files.
 ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir) {
@@ -59,27 +56,15 @@ ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir
   while (waitpid(pid, &status, 0) < 0) {
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = slurp(outFile);
-  run.err = slurp(errFile);
+  run.out = readFile(outFile);
+  run.err = readFile(errFile);
   return run;
 }
 
-class AppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fendo-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
+using AppTest = fendo::testing::TempDirTest;
 
 TEST_F(AppTest, HelpIsTheGoldenTextAndAnEmptyLine) {
-  const std::string golden = slurp(fs::path(FENDO_TEST_DATA) / "cli" / "help.txt");
+  const std::string golden = readFile(fs::path(FENDO_TEST_DATA) / "cli" / "help.txt");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--help"}, {"-vh"}, {"--bogus", "stray", "--h", "--log-level", "Loud"}}) {
     SCOPED_TRACE(args.front());

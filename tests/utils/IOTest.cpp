@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestSupport.h"
 #include "utils/InternalError.h"
 
 namespace fendo::utils {
@@ -19,23 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fendo-io-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using fendo::testing::readFile;
+using fendo::testing::TempDirTest;
 
 using FileOutputTest = TempDirTest;
 

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestSupport.h"
+
 #include "utils/Json.h"
 #include "utils/Yaml.h"
 
 namespace fendo::utils {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using fendo::testing::readFile;
+using LoggingFileTest = fendo::testing::TempDirTest;
 
 TEST(Logging, ParsesLevelTextForm) {
   struct Case {
@@ -80,9 +80,8 @@ TEST(Logging, SetLogLevelAnnouncesOnConsole) {
   EXPECT_EQ(logger.getLogLevel(), LogLevel::Full);
 }
 
-TEST(Logging, FileDestinationIsDeletedThenAppended) {
-  const auto dir = std::filesystem::temp_directory_path() / "fendo-logging-test";
-  std::filesystem::create_directories(dir);
+TEST_F(LoggingFileTest, FileDestinationIsDeletedThenAppended) {
+  const auto& dir = dir_;
   const auto path = dir / "div.log";
   {
     std::ofstream(path) << "old content\n";
@@ -105,7 +104,6 @@ TEST(Logging, FileDestinationIsDeletedThenAppended) {
   // A directory is never deleted as a log file.
   runWithLogger(LogMode::toFile(dir.string()), LogLevel::None, [](Logger&) { return 0; }, &out);
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Logging, DecodesConfiguredLevelNamesOnly) {

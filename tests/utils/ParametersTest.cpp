@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "TestSupport.h"
 #include "utils/InternalError.h"
 
 namespace fendo::utils {
@@ -162,12 +163,7 @@ Params blockExample() {
   return p;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using fendo::testing::readFile;
 
 TEST(ParametersTest, ParameterBlockMatchesGolden) {
   const std::string golden = readFile(std::string(FENDO_TEST_DATA) + "/cli/params-block.txt");
@@ -221,17 +217,8 @@ TEST(ParametersTest, RecordTextFormTakesPrecedence) {
 }
 
 /// A scratch directory holding a configuration file.
-class BuildParamsTest : public ::testing::Test {
+class BuildParamsTest : public fendo::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fendo-params-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string config(const std::string& relPaths) {
     const std::string path = (dir_ / "Configs.yaml").string();
     std::ofstream(path) << "repoRoot: " << dir_.string() << "\nrelPaths:\n" << relPaths;
@@ -248,7 +235,6 @@ class BuildParamsTest : public ::testing::Test {
     return processParamsAndRuntimeArgs(args, out_);
   }
 
-  fs::path dir_;
   std::ostringstream out_;
 };
 

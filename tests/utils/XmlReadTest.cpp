@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "TestSupport.h"
+
 namespace fendo::utils {
 namespace {
 
@@ -91,27 +93,12 @@ TEST(XmlRead, ReportsMalformedInputAsDiagnostics) {
   }
 }
 
-class XmlReadFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("fendo-xmlread-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const std::string& name, std::string_view text) {
-    const auto path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::filesystem::path dir_;
-};
+using XmlReadFiles = fendo::testing::TempDirTest;
 
 // Outside XML must never make Fendo read other files into an edition.
 TEST_F(XmlReadFiles, NeverLoadsExternalEntitiesOrDtds) {
-  const std::string secret = write("secret.txt", "SECRET-CONTENT");
-  const std::string dtd = write("evil.dtd", "<!ENTITY e \"SECRET-FROM-DTD\">");
+  const std::string secret = writeFile("secret.txt", "SECRET-CONTENT");
+  const std::string dtd = writeFile("evil.dtd", "<!ENTITY e \"SECRET-FROM-DTD\">");
   const std::string cases[] = {
       "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret + "\">]><a>&e;</a>",
       "<!DOCTYPE a [<!ENTITY e SYSTEM \"" + secret + "\">]><a>x&e;y</a>",
@@ -134,7 +121,7 @@ TEST_F(XmlReadFiles, NeverLoadsExternalEntitiesOrDtds) {
 }
 
 TEST_F(XmlReadFiles, ReadsFilesAndReportsUnreadableOnes) {
-  const std::string path = write("m.xml", "<a>ü</a>");
+  const std::string path = writeFile("m.xml", "<a>ü</a>");
   const auto parsed = readXmlFile(path, {});
   ASSERT_TRUE(parsed.document);
   EXPECT_EQ(nodeText(parsed.document->root()->children), "ü");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "utils/IO.h"
 
 namespace fendo::utils {
@@ -179,21 +180,13 @@ TEST(YamlTest, BoundsAliasExpansion) {
   EXPECT_TRUE(parseYamlText("a: &a [1, 2]\nb: [*a, *a, *a]").ok());
 }
 
-class YamlFileTest : public ::testing::Test {
+class YamlFileTest : public fendo::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("fendo-yaml-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string file(const std::string& name, std::string_view text) {
     const std::string path = (dir_ / name).string();
     writeUtf8(path, text);
     return path;
   }
-  std::filesystem::path dir_;
 };
 
 struct Named {
