@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "types/Class.h"
-#include "utils/Result.h"
+#include "types/Container.h"
 #include "utils/Show.h"
 
 namespace fendo::types {
@@ -198,73 +198,45 @@ template <class X, class V>
   return {rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::forward<X>(x)};
 }
 
-/// Right fold over the one value: f(v, z).
-template <class V, class Z, class F>
-[[nodiscard]] auto foldr(F&& f, Z&& z, const Standoff<V>& s) {
-  return std::invoke(std::forward<F>(f), s.stValue, std::forward<Z>(z));
-}
-template <class V, class Z, class F>
-[[nodiscard]] auto foldr(F&& f, Z&& z, const StandoffRd<V>& rd) {
-  return std::invoke(std::forward<F>(f), rd.stRdValue, std::forward<Z>(z));
-}
-
-/// Left fold over the one value: f(z, v).
-template <class V, class Z, class F>
-[[nodiscard]] auto foldl(F&& f, Z&& z, const Standoff<V>& s) {
-  return std::invoke(std::forward<F>(f), std::forward<Z>(z), s.stValue);
-}
-template <class V, class Z, class F>
-[[nodiscard]] auto foldl(F&& f, Z&& z, const StandoffRd<V>& rd) {
-  return std::invoke(std::forward<F>(f), std::forward<Z>(z), rd.stRdValue);
-}
-
-/// The one value as a list (a list value is not flattened).
+// Folds (toList, foldr, length, maximum, sum, ...) see the one value; the
+// anchor texts are no values.
 template <class V>
-[[nodiscard]] std::vector<V> toList(const Standoff<V>& s) {
-  return {s.stValue};
-}
+struct ContainerTraits<Standoff<V>> {
+  using Value = V;
+  template <class Visit>
+  static bool each(const Standoff<V>& s, Visit& visit) {
+    return static_cast<bool>(visit(s.stValue));
+  }
+};
+
 template <class V>
-[[nodiscard]] std::vector<V> toList(const StandoffRd<V>& rd) {
-  return {rd.stRdValue};
-}
+struct ContainerTraits<StandoffRd<V>> {
+  using Value = V;
+  template <class Visit>
+  static bool each(const StandoffRd<V>& rd, Visit& visit) {
+    return static_cast<bool>(visit(rd.stRdValue));
+  }
+};
 
-namespace detail {
-template <class T>
-struct IsResult : std::false_type {};
-template <class T>
-struct IsResult<utils::Result<T>> : std::true_type {};
-}  // namespace detail
-
-/// Traversal with a value-or-error step: the step's error unchanged, or the
-/// annotation rebuilt around its value.
+/// Traversal with an effectful step (a value-or-error or an optional): the
+/// step's failure as it is, or the annotation rebuilt around the new value.
 template <class V, class F>
-  requires detail::IsResult<std::invoke_result_t<F&, const V&>>::value
-[[nodiscard]] auto traverse(F&& f, const StandoffRd<V>& rd) {
-  auto r = std::invoke(f, rd.stRdValue);
-  using R = std::decay_t<decltype(r.value())>;
-  using Out = utils::Result<StandoffRd<R>>;
-  if (!r) return Out::failure(r.error());
-  return Out::success({rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::move(r).value()});
+  requires EffectfulStep<F, V>
+[[nodiscard]] auto traverse(F&& step, const StandoffRd<V>& rd) {
+  using E = StepEffect<F, V>;
+  using B = typename E::Value;
+  auto r = std::invoke(step, rd.stRdValue);
+  if (!E::ok(r)) return E::template failed<StandoffRd<B>>(r);
+  return E::template pure<StandoffRd<B>>({rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, E::take(std::move(r))});
 }
 template <class V, class F>
-  requires detail::IsResult<std::invoke_result_t<F&, const V&>>::value
-[[nodiscard]] auto traverse(F&& f, const Standoff<V>& s) {
-  auto r = std::invoke(f, s.stValue);
-  using R = std::decay_t<decltype(r.value())>;
-  using Out = utils::Result<Standoff<R>>;
-  if (!r) return Out::failure(r.error());
-  return Out::success({s.stFrom, s.stTo, std::move(r).value()});
-}
-
-/// Traversal with an optional step: absent when the step gives nothing.
-template <class V, class F>
-  requires detail::IsOptional<std::invoke_result_t<F&, const V&>>::value
-[[nodiscard]] auto traverse(F&& f, const StandoffRd<V>& rd) {
-  auto r = std::invoke(f, rd.stRdValue);
-  using R = typename decltype(r)::value_type;
-  std::optional<StandoffRd<R>> out;
-  if (r) out = StandoffRd<R>{rd.stRdFrom, rd.stRdFromW, rd.stRdTo, rd.stRdToW, std::move(*r)};
-  return out;
+  requires EffectfulStep<F, V>
+[[nodiscard]] auto traverse(F&& step, const Standoff<V>& s) {
+  using E = StepEffect<F, V>;
+  using B = typename E::Value;
+  auto r = std::invoke(step, s.stValue);
+  if (!E::ok(r)) return E::template failed<Standoff<B>>(r);
+  return E::template pure<Standoff<B>>({s.stFrom, s.stTo, E::take(std::move(r))});
 }
 
 /// Traversal with a list of alternatives: one annotation per alternative.

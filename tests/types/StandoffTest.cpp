@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ TEST(StandoffTest, MappingAndTraversalKeepTheAnchorTexts) {
   EXPECT_EQ(foldr([](const std::string& v, std::string z) { return v + z; }, std::string("a"), r), "ba");
   EXPECT_EQ(foldl([](std::string z, const std::string& v) { return z + v; }, std::string("a"), r), "ab");
   EXPECT_EQ(toList(StandoffRd<std::vector<int>>{"", "", "", "", {}}).size(), 1U);
+  EXPECT_EQ(length(Standoff<std::string>{"", "", ""}), 1);
+  EXPECT_FALSE(null(r));
+  EXPECT_EQ(sum(StandoffRd<double>{"", "", "", "", -0.0}), 0.0);
+  EXPECT_FALSE(std::signbit(sum(StandoffRd<double>{"", "", "", "", -0.0})));
+  EXPECT_TRUE(elem(std::string("b"), r));
+  EXPECT_EQ(maximum(r), "b");
 
   const auto ok = traverse([](const std::string& v) { return Result<int>::success(int(v.size())); }, r);
   ASSERT_TRUE(ok.ok());
