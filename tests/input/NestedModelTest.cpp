@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "utils/InternalError.h"
 #include "utils/Text.h"
 #include "utils/Yaml.h"
@@ -22,11 +22,7 @@ using Model = NestedModel<std::string>;
 
 std::string dataPath(std::string_view name) { return std::string(FENDO_TEST_DATA) + "/input/" + std::string(name); }
 
-std::string writeTemp(std::string_view name, std::string_view text) {
-  const std::string path = ::testing::TempDir() + "model-" + std::string(name);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+class NestedModelFileTest : public fendo::testing::TempDirTest {};
 
 struct Case {
   std::string input;
@@ -104,7 +100,7 @@ TEST(NestedModelTest, DecodesTheYamlFormWithItsExactFailures) {
   }
 }
 
-TEST(NestedModelTest, ChoosesTheFormByTheExactExtension) {
+TEST_F(NestedModelFileTest, ChoosesTheFormByTheExactExtension) {
   const Case cases[] = {
       {"model.XML", "Cannot read model from path 'model.XML'.\nFile extension '.XML' is not supported (use .xml or .yaml)."},
       {"m.yml", "Cannot read model from path 'm.yml'.\nFile extension '.yml' is not supported (use .xml or .yaml)."},
@@ -119,20 +115,20 @@ TEST(NestedModelTest, ChoosesTheFormByTheExactExtension) {
     ASSERT_FALSE(model.ok());
     EXPECT_EQ(model.error(), c.expected);
   }
-  const std::string missingXml = ::testing::TempDir() + "no-such-model.xml";
+  const std::string missingXml = (dir_ / "no-such-model.xml").string();
   const auto xml = readNestedModel(missingXml);
   ASSERT_FALSE(xml.ok());
   EXPECT_TRUE(xml.error().starts_with("Could not parse model from file " + missingXml + "\n" + missingXml))
       << xml.error();
-  const std::string missingYaml = ::testing::TempDir() + "no-such-model.yaml";
+  const std::string missingYaml = (dir_ / "no-such-model.yaml").string();
   const auto yaml = readNestedModel(missingYaml);
   ASSERT_FALSE(yaml.ok());
   EXPECT_EQ(yaml.error(), utils::readYamlValue(missingYaml).error());
   // A file named ".xml" has that extension.
-  EXPECT_TRUE(readNestedModel(writeTemp(".xml", "<x/>")).error().starts_with("Could not parse model from file "));
+  EXPECT_TRUE(readNestedModel(writeFile(".xml", "<x/>")).error().starts_with("Could not parse model from file "));
 }
 
-TEST(NestedModelTest, BindsTheXmlFormStrictly) {
+TEST_F(NestedModelFileTest, BindsTheXmlFormStrictly) {
   const std::string ns = R"(xmlns:fdx="urn:fendo:fdx")";
   const auto model = [&](std::string_view number, std::string_view sections, std::string_view rootAtts = "") {
     return "<fdx:model " + ns + std::string(rootAtts) + "><fdx:division>D</fdx:division><fdx:divisionId>d</fdx:divisionId>"
@@ -193,7 +189,7 @@ TEST(NestedModelTest, BindsTheXmlFormStrictly) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const std::string path = writeTemp("case" + std::to_string(n++) + ".xml", c.input);
+    const std::string path = writeFile("case" + std::to_string(n++) + ".xml", c.input);
     const auto m = readNestedModel(path);
     if (c.expected == fails) {
       ASSERT_FALSE(m.ok());
@@ -203,9 +199,9 @@ TEST(NestedModelTest, BindsTheXmlFormStrictly) {
       EXPECT_EQ(shown(m.value()), c.expected);
     }
   }
-  const auto comma = readNestedModel(writeTemp("comma.xml", model("1,5", "")));
+  const auto comma = readNestedModel(writeFile("comma.xml", model("1,5", "")));
   EXPECT_NE(comma.error().find("Cannot read Float from string '1,5'."), std::string::npos) << comma.error();
-  const auto nan = readNestedModel(writeTemp("nan.xml", model("NaN", "")));
+  const auto nan = readNestedModel(writeFile("nan.xml", model("NaN", "")));
   ASSERT_TRUE(nan.ok());
   EXPECT_TRUE(std::isnan(*nan.value().nmDivisionNr));
 }

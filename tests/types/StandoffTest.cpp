@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "types/StandoffFile.h"
 #include "types/Token.h"
 #include "utils/Json.h"
@@ -216,18 +216,13 @@ namespace {
 
 std::string dataPath(std::string_view name) { return std::string(FENDO_TEST_DATA) + "/standoff/" + std::string(name); }
 
-// Writes `text` to a fresh file of the test's temporary directory.
-std::string writeTemp(std::string_view name, std::string_view text) {
-  const std::string path = ::testing::TempDir() + "standoff-" + std::string(name);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+class StandoffFileTest : public fendo::testing::TempDirTest {};
 
 std::string showNotes(const StandoffRdList<BasicNote>& list) {
   return utils::show(list.divisionId) + " " + utils::show(list.appType) + " " + utils::show(list.apps);
 }
 
-TEST(StandoffFileTest, ReadsTheFixturesOfBothForms) {
+TEST_F(StandoffFileTest, ReadsTheFixturesOfBothForms) {
   const auto xml = readStandoff(dataPath("notes.xml"));
   ASSERT_TRUE(xml.ok()) << xml.error();
   EXPECT_EQ(xml.value().theId, dataPath("notes.xml"));
@@ -251,7 +246,7 @@ TEST(StandoffFileTest, ReadsTheFixturesOfBothForms) {
   EXPECT_EQ(json.value().val.apps, (std::vector<StandoffRd<BasicNote>>{yamlApps[1]}));
 }
 
-TEST(StandoffFileTest, RefusesOtherExtensionsWithoutOpeningTheFile) {
+TEST_F(StandoffFileTest, RefusesOtherExtensionsWithoutOpeningTheFile) {
   const Case cases[] = {
       {"a/notes.XML", "Cannot read standoff from path 'a/notes.XML'.\nFile extension '.XML' is not supported (use .xml or .yaml)."},
       {"notes.yml", "Cannot read standoff from path 'notes.yml'.\nFile extension '.yml' is not supported (use .xml or .yaml)."},
@@ -268,25 +263,25 @@ TEST(StandoffFileTest, RefusesOtherExtensionsWithoutOpeningTheFile) {
   }
 }
 
-TEST(StandoffFileTest, PassesReaderMessagesOn) {
-  const std::string missing = ::testing::TempDir() + "no-such-notes.xml";
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
+TEST_F(StandoffFileTest, PassesReaderMessagesOn) {
+  const std::string missing = (dir_ / "no-such-notes.xml").string();
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
   const auto r = readStandoff(missing);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("Parsed no standoff list\n" + missing + ": error: cannot read file"))
       << r.error();
 
-  const std::string yaml = writeTemp("bad.yaml", "divisionId: d\nappType: c\napps:\n- {from: f}\n");
+  const std::string yaml = writeFile("bad.yaml", "divisionId: d\nappType: c\napps:\n- {from: f}\n");
   const auto y = readStandoff(yaml);
   ASSERT_FALSE(y.ok());
   EXPECT_EQ(y.error(), utils::readFromYaml(yaml, decodeStandoffNoteList).error());
   EXPECT_EQ(y.error(), "AesonException \"Error in $.apps[0]: key \\\"fromW\\\" not found\"");
 }
 
-TEST(StandoffFileTest, BindsTheXmlFormStrictly) {
+TEST_F(StandoffFileTest, BindsTheXmlFormStrictly) {
   const std::string ns = R"(xmlns:fdx="urn:fendo:fdx")";
   const auto doc = [&](std::string_view body, std::string_view rootAtts = "") {
     return "<fdx:standoff-list " + ns + std::string(rootAtts) + "><fdx:divisionId>d1</fdx:divisionId>"
@@ -330,7 +325,7 @@ TEST(StandoffFileTest, BindsTheXmlFormStrictly) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const auto r = readStandoff(writeTemp("case" + std::to_string(n++) + ".xml", c.input));
+    const auto r = readStandoff(writeFile("case" + std::to_string(n++) + ".xml", c.input));
     if (c.expected == fails) {
       ASSERT_FALSE(r.ok());
       EXPECT_TRUE(r.error().starts_with("Parsed no standoff list\n")) << r.error();
