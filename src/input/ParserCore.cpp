@@ -61,6 +61,7 @@ std::string_view labelText(std::uint32_t id) { return labelTable().at(id); }
 // Error arena
 
 std::int32_t ErrorArena::owned(MessageKind kind, std::string text) {
+  if (!tracking_) return ParseError::noMessages;
   owned_.push_back(std::move(text));
   return push({Shape::Owned, kind, 0, static_cast<std::int32_t>(owned_.size() - 1), 0});
 }
@@ -83,10 +84,19 @@ std::vector<ParseMessage> ErrorArena::messages(ParseError error, std::string_vie
     bool dropExpect;
   };
   std::vector<Item> stack{{error.node, false}};
+  // Reports share subtrees (a kept outcome pooled on several paths). A
+  // subtree met again adds only messages already listed, which rendering
+  // drops, so it is walked once: the walk stays linear, not exponential.
+  std::vector<bool> seen(2 * nodes_.size(), false);
   while (!stack.empty()) {
     const Item item = stack.back();
     stack.pop_back();
     if (item.node == ParseError::noMessages) continue;
+    if (item.node >= 0) {
+      const std::size_t key = 2 * static_cast<std::size_t>(item.node) + (item.dropExpect ? 1 : 0);
+      if (seen.at(key)) continue;
+      seen[key] = true;
+    }
     if (item.node < ParseError::noMessages) {
       if (item.node != ParseError::charHere && !item.dropExpect) {
         out.push_back({MessageKind::Expect, std::string(labelText(static_cast<std::uint32_t>(-3 - item.node)))});
@@ -259,6 +269,17 @@ std::pair<std::string, std::string> errorContext(std::string_view text, SourcePo
     if (index >= k) after += raw;
   }
   return {before, after};
+}
+
+std::string tooDeepMessage(std::size_t limit) {
+  return "markup nested deeper than " + std::to_string(limit) + " levels";
+}
+
+std::string tooDeepErrorText(std::string_view text, const ParserState::TooDeep& tooDeep) {
+  const SourcePos pos = sourcePosAt(text, tooDeep.offset);
+  const auto [before, after] = errorContext(text, pos);
+  return renderParseError(pos, {{MessageKind::Message, tooDeepMessage(tooDeep.limit)}}) + "\nfollowing: " + before +
+         "\nfailed at: " + after;
 }
 
 std::string parseErrorText(std::string_view text, const ErrorArena& arena, ParseError error) {

@@ -145,6 +145,12 @@ class ErrorArena {
     return {error.offset, push({Shape::Label, MessageKind::Expect, 0, inner, static_cast<std::int32_t>(with.id())})};
   }
 
+  /// Whether reports keep their messages. A run that only needs to know
+  /// whether and how a text parses keeps none: every report is then one
+  /// without messages, and nothing is stored.
+  void setTracking(bool on) noexcept { tracking_ = on; }
+  [[nodiscard]] bool tracking() const noexcept { return tracking_; }
+
   /// Nodes made after a mark can be dropped once no report refers to them.
   [[nodiscard]] Mark mark() const noexcept { return {nodes_.size(), owned_.size()}; }
   void release(Mark mark) {
@@ -152,7 +158,8 @@ class ErrorArena {
     if (mark.owned < owned_.size()) owned_.resize(mark.owned);
   }
 
-  /// The messages of `error` in pooled order; `text` is the parsed text.
+  /// The messages of `error` in pooled order, a subtree shared by several
+  /// pools listed once; `text` is the parsed text.
   [[nodiscard]] std::vector<ParseMessage> messages(ParseError error, std::string_view text) const;
 
  private:
@@ -166,6 +173,7 @@ class ErrorArena {
   };
 
   std::int32_t push(const Node& node) {
+    if (!tracking_) return ParseError::noMessages;
     if (nodes_.size() >= kMaxNodes) tooManyNodes();
     nodes_.push_back(node);
     return static_cast<std::int32_t>(nodes_.size() - 1);
@@ -175,6 +183,7 @@ class ErrorArena {
   static constexpr std::size_t kMaxNodes = 0x7FFFFFFF;
   std::vector<Node> nodes_;
   std::deque<std::string> owned_;
+  bool tracking_ = true;
 };
 
 /// The value of a production that yields nothing a caller keeps.
@@ -230,6 +239,14 @@ struct ParserState {
   ErrorArena errors;
   /// How many nesting constructs are open; see NestingGuard.
   std::size_t depth = 0;
+  /// Where markup first nested deeper than allowed, and the limit. Such a
+  /// text is refused with this error whatever else failed, since reports
+  /// from the levels around it would hide the reason.
+  struct TooDeep {
+    std::size_t offset;
+    std::size_t limit;
+  };
+  std::optional<TooDeep> tooDeep;
 
   [[nodiscard]] bool atEnd() const noexcept { return pos >= input.size(); }
   [[nodiscard]] ParseError noError() const noexcept { return {pos, ParseError::noMessages}; }
@@ -535,13 +552,16 @@ class NestingGuard {
   bool tooDeep_;
 };
 
+/// The text of the failure below.
+[[nodiscard]] std::string tooDeepMessage(std::size_t limit);
+
 /// The failure of a construct nested deeper than `limit`, after consuming
-/// input so that no alternative parses the same depth again.
+/// input so that no alternative parses the same depth again; the state
+/// records the first one for the runner to report.
 template <class T>
 [[nodiscard]] Reply<T> tooDeepFailure(ParserState& s, std::size_t limit) {
-  return failure<T>(true, {s.pos, s.errors.owned(MessageKind::Message,
-                                                 "markup nested deeper than " +
-                                                     std::to_string(limit) + " levels")});
+  if (!s.tooDeep) s.tooDeep = ParserState::TooDeep{s.pos, limit};
+  return failure<T>(true, {s.pos, s.errors.owned(MessageKind::Message, tooDeepMessage(limit))});
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +578,9 @@ template <class T>
 /// the "following: " and "failed at: " lines cut from the failing line.
 [[nodiscard]] std::string parseErrorText(std::string_view text, const ErrorArena& arena,
                                          ParseError error);
+
+/// The error text of a parse that nested too deep (see ParserState::tooDeep).
+[[nodiscard]] std::string tooDeepErrorText(std::string_view text, const ParserState::TooDeep& tooDeep);
 
 /// The two context lines for an error at `pos` of `text` (25 characters
 /// before and from the failing column); empty where the line does not exist.
