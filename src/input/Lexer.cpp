@@ -162,16 +162,18 @@ std::string resolveEntity(std::string_view name) {
 }
 
 std::string resolveCharReference(std::string_view digits, int base) {
-  const auto asWritten = [&] { return (base == 16 ? "&#x" : "&#") + std::string(digits) + ";"; };
+  // A reference to no character that XML allows (zero, a surrogate, beyond
+  // U+10FFFF) stands for U+FFFD: the edition must stay well-formed XML.
+  static constexpr char32_t replacement = 0xFFFD;
   char32_t value = 0;
   for (char d : digits) {
     const int digit = d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10;
     value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
-    if (value > 0x10FFFF) return asWritten();
+    if (value > 0x10FFFF) return utils::fromCodePoint(replacement);
   }
   const bool xmlChar = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
                        (value >= 0xE000 && value <= 0xFFFD) || value >= 0x10000;
-  return xmlChar ? utils::fromCodePoint(value) : asWritten();
+  return utils::fromCodePoint(xmlChar ? value : replacement);
 }
 
 Reply<std::string> entityReferenceParser(ParserState& s) {

@@ -151,8 +151,8 @@ struct PieceTexts {
 [[nodiscard]] Reply<std::string> attributeValueParser(ParserState& s);
 
 /// What a reference contributes to an attribute value: the five predefined
-/// entities and numeric references to characters that XML allows become the
-/// character; any other reference stays as written, so no text is lost.
+/// entities become their character and any other entity stays as written;
+/// a numeric reference becomes its character, or U+FFFD where XML allows none.
 [[nodiscard]] std::string resolveEntity(std::string_view name);
 [[nodiscard]] std::string resolveCharReference(std::string_view digits, int base);
 
