@@ -34,45 +34,6 @@ void showsPrec(std::string& out, int /*prec*/, const ParseAnnotation& annotation
 
 ParseAnnotation annotationHere(const ParserState& s) { return {std::nullopt, s.openElements, {}}; }
 
-Reply<ParsedStruct> punctuationTokenParser(ParserState& s) {
-  return attempt(s, [](ParserState& st) -> Reply<ParsedStruct> {
-    Seq seq(st);
-    auto c = st.options->poPcParser(st);
-    if (!seq.step(c)) return seq.fail<ParsedStruct>();
-    return seq.ok<ParsedStruct>(types::pcTok(annotationHere(st), types::Pc{utils::fromCodePoint(c.value())}));
-  });
-}
-
-Reply<ParsedStruct> todoTokenParser(ParserState& s) {
-  return attempt(s, [](ParserState& st) -> Reply<ParsedStruct> {
-    Seq seq(st);
-    auto mark = todoMarkParser(st);
-    if (!seq.step(mark)) return seq.fail<ParsedStruct>();
-    return seq.ok<ParsedStruct>(types::todoTok(annotationHere(st), std::move(mark.value())));
-  });
-}
-
-// The alternatives, in their fixed order: punctuation token, word token,
-// added, deleted and paragraph range, to-do token, empty element, element
-// with content. Each backtracks as a whole.
-Reply<ParsedStruct> tokenParser(ParserState& s) { return choice(s, punctuationTokenParser, todoTokenParser); }
-
-Reply<ParsedStructs> tokenListParser(ParserState& s) {
-  ParsedStructs structs;
-  auto passes = many(
-      s,
-      [](ParserState& st) -> Reply<ParsedStruct> {
-        Seq seq(st);
-        auto token = tokenParser(st);
-        if (!seq.step(token)) return seq.fail<ParsedStruct>();
-        if (!seq.step(optionalSeparatorParser(st))) return seq.fail<ParsedStruct>();
-        return seq.ok(std::move(token.value()));
-      },
-      [&structs](ParsedStruct token) { structs.push_back(std::move(token)); });
-  if (!passes.ok()) return failure<ParsedStructs>(passes.consumed, passes.error);
-  return success(std::move(structs), passes.consumed, passes.error);
-}
-
 Reply<ParsedStructs> sectionTextParser(ParserState& s) {
   Seq seq(s);
   if (!seq.step(optionalSeparatorParser(s))) return seq.fail<ParsedStructs>();
@@ -82,6 +43,15 @@ Reply<ParsedStructs> sectionTextParser(ParserState& s) {
 }
 
 utils::Result<ParsedStructs> parseTranscription(const ParseOptions& options, std::string_view text) {
+  // Nearly every section text parses. The first run keeps no error reports
+  // (they never change what is read); only a text that fails is read again
+  // with them, for the exact message.
+  {
+    ParserState s(text, options);
+    s.errors.setTracking(false);
+    auto reply = wholeInputParser(s, sectionTextParser);
+    if (reply.ok() && !s.tooDeep) return utils::Result<ParsedStructs>::success(std::move(reply).value());
+  }
   return runWholeInput(options, text, sectionTextParser);
 }
 

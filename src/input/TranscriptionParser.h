@@ -47,6 +47,9 @@ using ParsedStructs = std::vector<ParsedStruct>;
 // ---------------------------------------------------------------------------
 // Grammar, top down
 
+// The token level is carried out by TokenParser (input/TokenParser.h); these
+// entries read one construct at the position with a parser of their own.
+
 /// One punctuation character of the options' reader; backtracks.
 [[nodiscard]] Reply<ParsedStruct> punctuationTokenParser(ParserState& s);
 /// A to-do mark as a token; backtracks.
@@ -69,6 +72,7 @@ template <class P>
   using T = ReplyValue<P>;
   ParserState s(text, options);
   auto reply = wholeInputParser(s, production);
+  if (s.tooDeep) return utils::Result<T>::failure(tooDeepErrorText(text, *s.tooDeep));
   if (reply.ok()) return utils::Result<T>::success(std::move(reply).value());
   return utils::Result<T>::failure(parseErrorText(text, s.errors, reply.error));
 }
