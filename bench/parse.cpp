@@ -122,6 +122,29 @@ void BM_ParseRichProse(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseRichProse)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// The floor under the plain-prose figures: building as many word tokens as
+// the parser yields for that prose, without reading any text.
+void BM_BuildPlainProseTokens(benchmark::State& state) {
+  const std::string text = plainProse(static_cast<std::size_t>(state.range(0)) << 20, 7);
+  const std::size_t count = parseTranscription(options(), text).value().size();
+  for (auto _ : state) {
+    ParsedStructs list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ParsedTok& tok = *list.emplace_back(ParsedTok{}).tok();
+      fendo::types::W& word = tok.body.emplace<fendo::types::W>();
+      word.wtranscript = "Wort";
+      word.wreading = word.wtranscript;
+    }
+    benchmark::DoNotOptimize(list);
+    state.PauseTiming();
+    list = ParsedStructs();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BuildPlainProseTokens)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // 40 nested "[A|-x " without a closing bracket: every level is tried as an
 // addition, a deletion and a paragraph before the section fails.
 void BM_ParseNestedUnclosed(benchmark::State& state) {
