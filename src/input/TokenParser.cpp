@@ -103,9 +103,10 @@ Reply<ParsedStructs> TokenParser::tokenList() { return tokens(false); }
 
 Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
   ParsedStructs list;
+  const bool topLevel = s_.depth == 0;
   // Growing a long section's list step by step would touch its memory
   // several times over; memory reserved beyond the estimate is never touched.
-  if (s_.depth == 0) list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
+  if (topLevel) list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
   ParseError firstPassError = s_.noError();
   for (;;) {
     if (shortcuts_ && simpleToken(list)) {
@@ -122,6 +123,8 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
       if (list.empty()) {
         return atLeastOne ? failure<ParsedStructs>(false, tok.error) : success(ParsedStructs{}, false, tok.error);
       }
+      // Markup around most of a section leaves the estimate far too high.
+      if (topLevel && list.capacity() > 2 * list.size() + 64) list.shrink_to_fit();
       // One or more passes: after exactly one, its pending error joins the stop.
       if (atLeastOne && list.size() == 1) return success(std::move(list), true, s_.merge(firstPassError, tok.error));
       return success(std::move(list), true, tok.error);
@@ -134,7 +137,7 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
       firstPassError = pass.error();
       continue;
     }
-    if (s_.depth == 0) {
+    if (topLevel) {
       // A token at the top level is never read again: nothing kept refers back.
       s_.errors.release(arenaMark);
       memo_.clear();

@@ -237,6 +237,36 @@ TEST(TokenParserTest, ReportsWhereASectionTextStopsParsing) {
   }
 }
 
+TEST(TokenParserTest, CustomAlphabetsDecideWordsAndPunctuation) {
+  struct Case {
+    std::optional<std::string> runningText;
+    std::optional<std::string> punctuation;
+    std::string_view text;
+    std::string_view dump;
+  };
+  const std::vector<Case> cases = {
+      // A reserved character listed as running text is read in words, escaped or not.
+      {"ab[", ".", "a[b. a\\[", "W{a[b} P{.} W{a[}"},
+      // The default punctuation also takes an escaped "|", and is tried first.
+      {"ab|", std::nullopt, "a|b \\|", "W{a|b} P{|}"},
+      // Only listed characters are punctuation, reserved ones only escaped.
+      {std::nullopt, ".[", "x. \\[", "W{x} P{.} P{[}"},
+      {std::nullopt, "+", "a+b", "W{a} P{+} W{b}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto options = mkParseOptions(false, false, c.runningText, c.punctuation);
+    ASSERT_TRUE(options.ok()) << options.error();
+    const auto parsed = parseTranscription(options.value(), c.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(dumpList(parsed.value()), c.dump);
+  }
+  // A comma outside a custom punctuation list starts no token.
+  auto dotOnly = mkParseOptions(false, false, std::nullopt, ".");
+  ASSERT_TRUE(dotOnly.ok());
+  EXPECT_FALSE(parseTranscription(dotOnly.value(), "a,b").ok());
+}
+
 TEST(TokenParserTest, AnElementsContextHoldsOnlyInsideIt) {
   const auto parsed = parseTranscription(ParseOptions{}, "<a n=\"1\"><b>x</b>y<c/>[+z]</a>w");
   ASSERT_TRUE(parsed.ok());
@@ -311,7 +341,7 @@ std::string randomText(std::mt19937& rng, std::size_t length) {
   static const std::vector<std::string> pieces = {
       "a", "Wort", "ß", "1", " ", "\n", "\t", "|", ",", ".", "[", "]", "{", "}", "<", ">", "/", "_", "=", "\\",
       "+", "-", "!", "?", "*", "#", ":", "~", "&", ";", "\"", "x=\"", "id", "[+", "[-", "[!", "[#", "[:", "[~",
-      "[>", "[=", "</", "/>", "<a>", "</a>", "[A|", "\u0301", "\u00A0"};
+      "[>", "[=", "</", "/>", "<a>", "</a>", "[A|", "\u0301", "\u00A0", "\u2028", "é", "\xFF", "\xC3"};
   std::string out;
   while (out.size() < length) out += pieces[rng() % pieces.size()];
   return out;
