@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "types/StandoffFile.h"
+#include "types/TokenOps.h"
 #include "utils/Configs.h"
 
 namespace fendo::input {
@@ -126,31 +130,114 @@ TEST(ParseTest, ParsesModelSectionsInWalkOrder) {
   EXPECT_FALSE(none.value().edDivisionNr.has_value());
 }
 
-// The example division of examples/ reads with every reader, as configured.
-TEST(ParseTest, ExampleDivisionReads) {
+std::string dataPath(std::string_view name) { return std::string(FENDO_TEST_DATA) + "/input/" + std::string(name); }
+
+// An XML model's "&amp;" reaches the parser as "&", so both forms of the same
+// model parse alike: Gott, the punctuation "&", Welt.
+TEST(ParseTest, ModelFixturesOfBothFormsParseAlike) {
+  const auto yaml = readNestedModel(dataPath("model.yaml"));
+  const auto xml = readNestedModel(dataPath("model.xml"));
+  ASSERT_TRUE(yaml.ok() && xml.ok());
+  const auto fromYaml = parseNestedModel(ParseOptions{}, yaml.value());
+  const auto fromXml = parseNestedModel(ParseOptions{}, xml.value());
+  ASSERT_TRUE(fromYaml.ok()) << fromYaml.error();
+  ASSERT_TRUE(fromXml.ok()) << fromXml.error();
+  EXPECT_EQ(fromXml.value(), fromYaml.value());
+  const ParsedStructs& first = fromXml.value().edTranscript[0].edContent;
+  ASSERT_EQ(first.size(), 4U);
+  EXPECT_EQ(first[0].tok()->word()->wreading, "Gott");
+  EXPECT_EQ(first[1].tok()->pc()->text, "&");
+  EXPECT_EQ(first[2].tok()->word()->wreading, "Welt");
+
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
+  for (const char* name : {"witness-a.yaml", "witness-b.json"}) {
+    SCOPED_TRACE(name);
+    const auto image = readNestedImage(dataPath(name));
+    ASSERT_TRUE(image.ok()) << image.error();
+    const auto parsed = parseNestedImage(ParseOptions{}, image.value(), logger);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed.value().trTranscript.size(), 4U);
+  }
+}
+
+// The example division of examples/ reads and parses with every reader, as configured.
+TEST(ParseTest, ExampleDivisionReadsAndParses) {
   const std::string root = std::string(FENDO_TEST_DATA) + "/../../examples/";
   const auto configs = utils::readRunConfigs(root + "Configs.yaml");
   ASSERT_TRUE(configs.ok()) << configs.error();
   ASSERT_EQ(configs.value().relPaths.size(), 1U);
   const utils::Paths& paths = configs.value().relPaths[0];
+  const auto options = mkParseOptions(configs.value().settings.setApplyCorrection,
+                                      configs.value().settings.setNormaliseImages, std::nullopt, std::nullopt);
+  ASSERT_TRUE(options.ok());
   const auto model = readNestedModel(root + paths.model);
   ASSERT_TRUE(model.ok()) << model.error();
   EXPECT_EQ(model.value().nmDivisionId, paths.divisionId);
-  EXPECT_EQ(types::length(model.value()), 4);
+  const auto parsedModel = parseNestedModel(options.value(), model.value());
+  ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
+  EXPECT_EQ(parsedModel.value().edTranscript.size(), 4U);
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
   ASSERT_EQ(paths.images.size(), 3U);
   for (const std::string& path : paths.images) {
     SCOPED_TRACE(path);
     const auto image = readNestedImage(root + path);
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image.value().niDivisionId, paths.divisionId);
-    EXPECT_EQ(flattenImageSections(image.value().niTranscript).size(), 4U);
+    const auto parsed = parseNestedImage(options.value(), image.value(), logger);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed.value().trTranscript.size(), 4U);
   }
+  EXPECT_EQ(log.str(), "");
   ASSERT_EQ(paths.standoff.size(), 2U);
   for (const std::string& path : paths.standoff) {
     SCOPED_TRACE(path);
     const auto notes = types::readStandoff(root + path);
     ASSERT_TRUE(notes.ok()) << notes.error();
     EXPECT_EQ(notes.value().val.divisionId, paths.divisionId);
+  }
+}
+
+// The anchors that the example's fragments and notes name are tokens of the
+// model, numbered as collation numbers them (each section framed by two
+// anchors, identifiers under the section's), with the readings expected.
+TEST(ParseTest, ExampleAnchorsNameModelTokens) {
+  const std::string root = std::string(FENDO_TEST_DATA) + "/../../examples/froschkoenig/";
+  const auto model = readNestedModel(root + "model.xml");
+  ASSERT_TRUE(model.ok()) << model.error();
+  const auto parsed = parseNestedModel(ParseOptions{}, model.value());
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  using Ann = std::pair<std::optional<std::string>, int>;
+  std::map<std::string, std::string> readings;
+  for (const auto& section : parsed.value().edTranscript) {
+    const std::string unit = parsed.value().edDivisionId + "-" + section.edSectionId;
+    std::vector<types::Struct<Ann>> framed{types::Struct<Ann>(types::anchorTok(Ann{unit + "-top", 0}))};
+    for (const auto& s : section.edContent) {
+      framed.push_back(types::mapAnnotations([](const ParseAnnotation& a) { return Ann{a.explicitId, 0}; }, s));
+    }
+    framed.push_back(types::Struct<Ann>(types::anchorTok(Ann{unit + "-bottom", 0})));
+    for (const auto& s : types::countedWithIdPrefix(section.edSectionId, std::move(framed))) {
+      for (const auto& anchor : types::getAnchorRds(s)) readings[anchor.anchorId] = anchor.anchorRd;
+    }
+  }
+  const auto expectAnchor = [&readings](const std::string& id, const std::string& reading) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(readings.count(id), 1U);
+    EXPECT_EQ(readings[id], reading);
+  };
+  const auto witness = readNestedImage(root + "witness-1850.yaml");
+  ASSERT_TRUE(witness.ok());
+  const auto& fragment = witness.value().niTranscript[0].niSubsecs[1].niFragments.at(0);
+  expectAnchor(fragment.stRdFrom, fragment.stRdFromW);
+  expectAnchor(fragment.stRdTo, fragment.stRdToW);
+  for (const char* file : {"notes.yaml", "notes.xml"}) {
+    const auto notes = types::readStandoff(root + file);
+    ASSERT_TRUE(notes.ok());
+    for (const auto& note : notes.value().val.apps) {
+      expectAnchor(note.stRdFrom, note.stRdFromW);
+      expectAnchor(note.stRdTo, note.stRdToW);
+    }
   }
 }
 
