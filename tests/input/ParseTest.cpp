@@ -208,15 +208,16 @@ TEST(ParseTest, ExampleAnchorsNameModelTokens) {
   ASSERT_TRUE(model.ok()) << model.error();
   const auto parsed = parseNestedModel(ParseOptions{}, model.value());
   ASSERT_TRUE(parsed.ok()) << parsed.error();
-  using Ann = std::pair<std::optional<std::string>, int>;
+  using Ann = std::pair<std::optional<std::string>, types::Contexts>;
   std::map<std::string, std::string> readings;
   for (const auto& section : parsed.value().edTranscript) {
     const std::string unit = parsed.value().edDivisionId + "-" + section.edSectionId;
-    std::vector<types::Struct<Ann>> framed{types::Struct<Ann>(types::anchorTok(Ann{unit + "-top", 0}))};
+    std::vector<types::Struct<Ann>> framed{types::Struct<Ann>(types::anchorTok(Ann{unit + "-top", {}}))};
     for (const auto& s : section.edContent) {
-      framed.push_back(types::mapAnnotations([](const ParseAnnotation& a) { return Ann{a.explicitId, 0}; }, s));
+      framed.push_back(
+          types::mapAnnotations([](const ParseAnnotation& a) { return Ann{a.explicitId, a.openElements}; }, s));
     }
-    framed.push_back(types::Struct<Ann>(types::anchorTok(Ann{unit + "-bottom", 0})));
+    framed.push_back(types::Struct<Ann>(types::anchorTok(Ann{unit + "-bottom", {}})));
     for (const auto& s : types::countedWithIdPrefix(section.edSectionId, std::move(framed))) {
       for (const auto& anchor : types::getAnchorRds(s)) readings[anchor.anchorId] = anchor.anchorRd;
     }
