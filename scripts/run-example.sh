@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFENDO_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 cd examples
-../build/release/fendo --version
+../build/release/fendo --config-file Configs.yaml
