@@ -184,32 +184,19 @@ template <class A, class F>
 
 template <class A>
 void showsPrec(std::string& out, int prec, const NestedImageSection<A>& s) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "NestedImageSection {niSectionId = ";
-  showsPrec(out, 0, s.niSectionId);
-  out += ", niContent = ";
-  showsPrec(out, 0, s.niContent);
-  out += ", niFragments = ";
-  showsPrec(out, 0, s.niFragments);
-  out += ", niSubsecs = ";
-  showsPrec(out, 0, s.niSubsecs);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "NestedImageSection")
+      .field("niSectionId", s.niSectionId)
+      .field("niContent", s.niContent)
+      .field("niFragments", s.niFragments)
+      .field("niSubsecs", s.niSubsecs);
 }
 
 template <class A>
 void showsPrec(std::string& out, int prec, const NestedImage<A>& image) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "NestedImage {niDivisionId = ";
-  showsPrec(out, 0, image.niDivisionId);
-  out += ", niWitnessId = ";
-  showsPrec(out, 0, image.niWitnessId);
-  out += ", niTranscript = ";
-  showsPrec(out, 0, image.niTranscript);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "NestedImage")
+      .field("niDivisionId", image.niDivisionId)
+      .field("niWitnessId", image.niWitnessId)
+      .field("niTranscript", image.niTranscript);
 }
 
 }  // namespace fendo::input

@@ -175,34 +175,20 @@ template <class A, class F>
 
 template <class A>
 void showsPrec(std::string& out, int prec, const NestedModelSection<A>& s) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "NestedModelSection {nmSection = ";
-  showsPrec(out, 0, s.nmSection);
-  out += ", nmSectionId = ";
-  showsPrec(out, 0, s.nmSectionId);
-  out += ", nmContent = ";
-  showsPrec(out, 0, s.nmContent);
-  out += ", nmSubsecs = ";
-  showsPrec(out, 0, s.nmSubsecs);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "NestedModelSection")
+      .field("nmSection", s.nmSection)
+      .field("nmSectionId", s.nmSectionId)
+      .field("nmContent", s.nmContent)
+      .field("nmSubsecs", s.nmSubsecs);
 }
 
 template <class A>
 void showsPrec(std::string& out, int prec, const NestedModel<A>& model) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "NestedModel {nmDivision = ";
-  showsPrec(out, 0, model.nmDivision);
-  out += ", nmDivisionId = ";
-  showsPrec(out, 0, model.nmDivisionId);
-  out += ", nmDivisionNr = ";
-  showsPrec(out, 0, model.nmDivisionNr);
-  out += ", nmTranscript = ";
-  showsPrec(out, 0, model.nmTranscript);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "NestedModel")
+      .field("nmDivision", model.nmDivision)
+      .field("nmDivisionId", model.nmDivisionId)
+      .field("nmDivisionNr", model.nmDivisionNr)
+      .field("nmTranscript", model.nmTranscript);
 }
 
 }  // namespace fendo::input

@@ -56,41 +56,8 @@ std::vector<types::AnchorRd> anchorage(const CollOutput& output) {
 // ---------------------------------------------------------------------------
 // Text forms
 
-namespace {
-
+using utils::RecordForm;
 using utils::showsPrec;
-
-// A record: "Name {field = value, ...}", parenthesised from precedence 11.
-class RecordForm {
- public:
-  RecordForm(std::string& out, int prec, std::string_view name) : out_(out), paren_(prec >= 11) {
-    if (paren_) out_ += '(';
-    out_ += name;
-    out_ += " {";
-  }
-  template <class V>
-  RecordForm& field(std::string_view name, const V& value) {
-    if (!first_) out_ += ", ";
-    first_ = false;
-    out_ += name;
-    out_ += " = ";
-    showsPrec(out_, 0, value);
-    return *this;
-  }
-  ~RecordForm() {
-    out_ += '}';
-    if (paren_) out_ += ')';
-  }
-  RecordForm(const RecordForm&) = delete;
-  RecordForm& operator=(const RecordForm&) = delete;
-
- private:
-  std::string& out_;
-  bool paren_;
-  bool first_ = true;
-};
-
-}  // namespace
 
 void showsPrec(std::string& out, int prec, const Witness& witness) {
   RecordForm(out, prec, "Witness")

@@ -1,17 +1,9 @@
 // A project's own character classes of running text and punctuation.
 #include "types/CustomAlphabet.h"
 
-#include "utils/Text.h"
+#include "utils/Show.h"
 
 namespace fendo::types {
-
-namespace {
-
-std::string showOptionalChars(const std::optional<std::string>& chars) {
-  return chars ? "Just " + utils::showText(*chars) : "Nothing";
-}
-
-}  // namespace
 
 CustomAlphabet decodeCustomAlphabet(const utils::JsonCursor& cursor) {
   const utils::JsonObjectCursor object =
@@ -22,10 +14,16 @@ CustomAlphabet decodeCustomAlphabet(const utils::JsonCursor& cursor) {
   return alphabet;
 }
 
+void showsPrec(std::string& out, int prec, const CustomAlphabet& alphabet) {
+  utils::RecordForm(out, prec, "CustomAlphabet")
+      .field("runningText", alphabet.runningText)
+      .field("punctuation", alphabet.punctuation);
+}
+
 std::string showCustomAlphabet(const CustomAlphabet& alphabet, int precedence) {
-  std::string body = "CustomAlphabet {runningText = " + showOptionalChars(alphabet.runningText) +
-                     ", punctuation = " + showOptionalChars(alphabet.punctuation) + "}";
-  return precedence >= 11 ? "(" + body + ")" : body;
+  std::string out;
+  showsPrec(out, precedence, alphabet);
+  return out;
 }
 
 }  // namespace fendo::types

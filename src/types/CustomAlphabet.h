@@ -24,6 +24,7 @@ struct CustomAlphabet {
 
 /// One-line text form, e.g. `CustomAlphabet {runningText = Nothing,
 /// punctuation = Just ".,;"}`; enclosed in parentheses at precedence 11 and above.
+void showsPrec(std::string& out, int prec, const CustomAlphabet& alphabet);
 [[nodiscard]] std::string showCustomAlphabet(const CustomAlphabet& alphabet, int precedence = 0);
 
 }  // namespace fendo::types

@@ -256,28 +256,17 @@ void showsPrec(std::string& out, int prec, const ContentType<A>& c) {
 
 template <class A>
 void showsPrec(std::string& out, int prec, const ImageSection<A>& s) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "ImageSection {_trSectionId = ";
-  showsPrec(out, 0, s.trSectionId);
-  out += ", _trContent = ";
-  showsPrec(out, 0, s.trContent);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "ImageSection")
+      .field("_trSectionId", s.trSectionId)
+      .field("_trContent", s.trContent);
 }
 
 template <class A>
 void showsPrec(std::string& out, int prec, const Image<A>& image) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "Image {_trDivisionId = ";
-  showsPrec(out, 0, image.trDivisionId);
-  out += ", _trWitnessId = ";
-  showsPrec(out, 0, image.trWitnessId);
-  out += ", _trTranscript = ";
-  showsPrec(out, 0, image.trTranscript);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "Image")
+      .field("_trDivisionId", image.trDivisionId)
+      .field("_trWitnessId", image.trWitnessId)
+      .field("_trTranscript", image.trTranscript);
 }
 
 }  // namespace fendo::types

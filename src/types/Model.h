@@ -144,32 +144,19 @@ template <class A, class F>
 
 template <class A>
 void showsPrec(std::string& out, int prec, const ModelSection<A>& s) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "ModelSection {_edSection = ";
-  showsPrec(out, 0, s.edSection);
-  out += ", _edSectionId = ";
-  showsPrec(out, 0, s.edSectionId);
-  out += ", _edContent = ";
-  showsPrec(out, 0, s.edContent);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "ModelSection")
+      .field("_edSection", s.edSection)
+      .field("_edSectionId", s.edSectionId)
+      .field("_edContent", s.edContent);
 }
 
 template <class A>
 void showsPrec(std::string& out, int prec, const Model<A>& model) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "Model {_edDivision = ";
-  showsPrec(out, 0, model.edDivision);
-  out += ", _edDivisionId = ";
-  showsPrec(out, 0, model.edDivisionId);
-  out += ", _edDivisionNr = ";
-  showsPrec(out, 0, model.edDivisionNr);
-  out += ", _edTranscript = ";
-  showsPrec(out, 0, model.edTranscript);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "Model")
+      .field("_edDivision", model.edDivision)
+      .field("_edDivisionId", model.edDivisionId)
+      .field("_edDivisionNr", model.edDivisionNr)
+      .field("_edTranscript", model.edTranscript);
 }
 
 }  // namespace fendo::types

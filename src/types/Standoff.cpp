@@ -4,16 +4,10 @@
 namespace fendo::types {
 
 void showsPrec(std::string& out, int prec, const BasicNote& note) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "BasicNote {_noteType = ";
-  showsPrec(out, 0, note.noteType);
-  out += ", _noteText = ";
-  showsPrec(out, 0, note.noteText);
-  out += ", _noteUrl = ";
-  showsPrec(out, 0, note.noteUrl);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "BasicNote")
+      .field("_noteType", note.noteType)
+      .field("_noteText", note.noteText)
+      .field("_noteUrl", note.noteUrl);
 }
 
 }  // namespace fendo::types

@@ -257,34 +257,20 @@ template <class V, class F>
 
 template <class V>
 void showsPrec(std::string& out, int prec, const Standoff<V>& s) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "Standoff {_stFrom = ";
-  showsPrec(out, 0, s.stFrom);
-  out += ", _stTo = ";
-  showsPrec(out, 0, s.stTo);
-  out += ", _stValue = ";
-  showsPrec(out, 0, s.stValue);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "Standoff")
+      .field("_stFrom", s.stFrom)
+      .field("_stTo", s.stTo)
+      .field("_stValue", s.stValue);
 }
 
 template <class V>
 void showsPrec(std::string& out, int prec, const StandoffRd<V>& rd) {
-  using utils::showsPrec;
-  if (prec >= 11) out += '(';
-  out += "StandoffRd {_stRdFrom = ";
-  showsPrec(out, 0, rd.stRdFrom);
-  out += ", _stRdFromW = ";
-  showsPrec(out, 0, rd.stRdFromW);
-  out += ", _stRdTo = ";
-  showsPrec(out, 0, rd.stRdTo);
-  out += ", _stRdToW = ";
-  showsPrec(out, 0, rd.stRdToW);
-  out += ", _stRdValue = ";
-  showsPrec(out, 0, rd.stRdValue);
-  out += '}';
-  if (prec >= 11) out += ')';
+  utils::RecordForm(out, prec, "StandoffRd")
+      .field("_stRdFrom", rd.stRdFrom)
+      .field("_stRdFromW", rd.stRdFromW)
+      .field("_stRdTo", rd.stRdTo)
+      .field("_stRdToW", rd.stRdToW)
+      .field("_stRdValue", rd.stRdValue);
 }
 
 void showsPrec(std::string& out, int prec, const BasicNote& note);

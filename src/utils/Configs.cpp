@@ -66,62 +66,43 @@ Result<RunConfigs> readRunConfigs(const std::string& path) {
   return readFromYaml(path, decodeRunConfigs);
 }
 
-std::string showSettings(const Settings& s) {
-  std::string out = "Settings {setDevMode = ";
-  showsPrec(out, 0, s.setDevMode);
-  out += ", setLogLevel = ";
-  out += logLevelName(s.setLogLevel);
-  out += ", setCollateX = ";
-  showsPrec(out, 0, s.setCollateX);
-  out += ", setEmbedMilestones = ";
-  showsPrec(out, 0, s.setEmbedMilestones);
-  out += ", setCustomAlphabets = " + types::showCustomAlphabet(s.setCustomAlphabets);
-  out += ", setComparePairwise = ";
-  showsPrec(out, 0, s.setComparePairwise);
-  out += ", setApplyCorrection = ";
-  showsPrec(out, 0, s.setApplyCorrection);
-  out += ", setNormaliseImages = ";
-  showsPrec(out, 0, s.setNormaliseImages);
-  out += ", setIncludeStandoff = ";
-  showsPrec(out, 0, s.setIncludeStandoff);
-  return out + "}";
+void showsPrec(std::string& out, int prec, const Settings& s) {
+  RecordForm(out, prec, "Settings")
+      .field("setDevMode", s.setDevMode)
+      .field("setLogLevel", s.setLogLevel)
+      .field("setCollateX", s.setCollateX)
+      .field("setEmbedMilestones", s.setEmbedMilestones)
+      .field("setCustomAlphabets", s.setCustomAlphabets)
+      .field("setComparePairwise", s.setComparePairwise)
+      .field("setApplyCorrection", s.setApplyCorrection)
+      .field("setNormaliseImages", s.setNormaliseImages)
+      .field("setIncludeStandoff", s.setIncludeStandoff);
 }
 
-std::string showPaths(const Paths& p) {
-  std::string out = "Paths {division = ";
-  showsPrec(out, 0, p.division);
-  out += ", divisionId = ";
-  showsPrec(out, 0, p.divisionId);
-  out += ", process = ";
-  showsPrec(out, 0, p.process);
-  out += ", model = ";
-  showsPrec(out, 0, p.model);
-  out += ", images = ";
-  showsPrec(out, 0, p.images);
-  out += ", normRules = ";
-  showsPrec(out, 0, p.normRules);
-  out += ", normTable = ";
-  showsPrec(out, 0, p.normTable);
-  out += ", standoff = ";
-  showsPrec(out, 0, p.standoff);
-  out += ", output = ";
-  showsPrec(out, 0, p.output);
-  out += ", logFile = ";
-  showsPrec(out, 0, p.logFile);
-  out += ", normStats = ";
-  showsPrec(out, 0, p.normStats);
-  return out + "}";
+void showsPrec(std::string& out, int prec, const Paths& p) {
+  RecordForm(out, prec, "Paths")
+      .field("division", p.division)
+      .field("divisionId", p.divisionId)
+      .field("process", p.process)
+      .field("model", p.model)
+      .field("images", p.images)
+      .field("normRules", p.normRules)
+      .field("normTable", p.normTable)
+      .field("standoff", p.standoff)
+      .field("output", p.output)
+      .field("logFile", p.logFile)
+      .field("normStats", p.normStats);
 }
 
-std::string showRunConfigs(const RunConfigs& c) {
-  std::string out = "RunConfigs {settings = " + showSettings(c.settings) + ", repoRoot = ";
-  showsPrec(out, 0, c.repoRoot);
-  out += ", relPaths = [";
-  for (std::size_t i = 0; i < c.relPaths.size(); ++i) {
-    if (i > 0) out += ',';
-    out += showPaths(c.relPaths[i]);
-  }
-  return out + "]}";
+void showsPrec(std::string& out, int prec, const RunConfigs& c) {
+  RecordForm(out, prec, "RunConfigs")
+      .field("settings", c.settings)
+      .field("repoRoot", c.repoRoot)
+      .field("relPaths", c.relPaths);
 }
+
+std::string showSettings(const Settings& settings) { return show(settings); }
+std::string showPaths(const Paths& paths) { return show(paths); }
+std::string showRunConfigs(const RunConfigs& configs) { return show(configs); }
 
 }  // namespace fendo::utils

@@ -67,6 +67,9 @@ struct RunConfigs {
 [[nodiscard]] Result<RunConfigs> readRunConfigs(const std::string& path);
 
 /// Diagnostic one-line text forms in record notation.
+void showsPrec(std::string& out, int prec, const Settings& settings);
+void showsPrec(std::string& out, int prec, const Paths& paths);
+void showsPrec(std::string& out, int prec, const RunConfigs& configs);
 [[nodiscard]] std::string showSettings(const Settings& settings);
 [[nodiscard]] std::string showPaths(const Paths& paths);
 [[nodiscard]] std::string showRunConfigs(const RunConfigs& configs);

@@ -27,6 +27,8 @@ std::string_view logLevelName(LogLevel level) {
   return "None";
 }
 
+void showsPrec(std::string& out, int /*prec*/, LogLevel level) { out += logLevelName(level); }
+
 std::optional<LogLevel> parseLogLevel(std::string_view text) {
   std::size_t pos = 0;
   const auto peek = [&](std::size_t& next) { next = pos; return decodeUtf8(text, next); };

@@ -20,6 +20,8 @@ inline constexpr std::array<LogLevel, 6> allLogLevels = {
 
 /// The printed name of a level: "None", "Fail", "Step", "Warn", "Info", "Full".
 std::string_view logLevelName(LogLevel level);
+/// A level inside a printed record: its name, never quoted or parenthesised.
+void showsPrec(std::string& out, int prec, LogLevel level);
 
 /// Reads a level name, allowing white space and balanced parentheses around
 /// it ("( Info )"); case-sensitive, no abbreviations.

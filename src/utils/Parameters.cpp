@@ -195,16 +195,6 @@ void appendField(std::string& out, std::string_view label, const T& value) {
   showsPrec(out, 0, value);
 }
 
-void appendField(std::string& out, std::string_view label, LogLevel level) {
-  out += label;
-  out += logLevelName(level);
-}
-
-void appendField(std::string& out, std::string_view label, const types::CustomAlphabet& alphabet) {
-  out += label;
-  out += types::showCustomAlphabet(alphabet);
-}
-
 }  // namespace
 
 std::string prettyParams(const Params& p) {
@@ -243,33 +233,35 @@ std::string prettyParams(const Params& p) {
   return out;
 }
 
+void showsPrec(std::string& out, int prec, const Params& p) {
+  RecordForm(out, prec, "Params")
+      .field("divisionName", p.divisionName)
+      .field("divisionIdentifier", p.divisionIdentifier)
+      .field("processFlag", p.processFlag)
+      .field("developmentMode", p.developmentMode)
+      .field("logLevel", p.logLevel)
+      .field("collateX", p.collateX)
+      .field("embedMilestones", p.embedMilestones)
+      .field("customAlphabets", p.customAlphabets)
+      .field("comparePairwise", p.comparePairwise)
+      .field("normaliseImages", p.normaliseImages)
+      .field("applyCorrection", p.applyCorrection)
+      .field("runCollation", p.runCollation)
+      .field("includeStandoff", p.includeStandoff)
+      .field("modelPath", p.modelPath)
+      .field("imagePaths", p.imagePaths)
+      .field("useImageAsModel", p.useImageAsModel)
+      .field("normRulesPath", p.normRulesPath)
+      .field("normTablePath", p.normTablePath)
+      .field("standoffPaths", p.standoffPaths)
+      .field("outputPath", p.outputPath)
+      .field("logFilePath", p.logFilePath)
+      .field("normStatsPath", p.normStatsPath);
+}
+
 std::string paramsToTextPrec(int precedence, const Params& p, std::string_view following) {
   std::string out;
-  if (precedence >= 11) out += '(';
-  appendField(out, "Params {divisionName = ", p.divisionName);
-  appendField(out, ", divisionIdentifier = ", p.divisionIdentifier);
-  appendField(out, ", processFlag = ", p.processFlag);
-  appendField(out, ", developmentMode = ", p.developmentMode);
-  appendField(out, ", logLevel = ", p.logLevel);
-  appendField(out, ", collateX = ", p.collateX);
-  appendField(out, ", embedMilestones = ", p.embedMilestones);
-  appendField(out, ", customAlphabets = ", p.customAlphabets);
-  appendField(out, ", comparePairwise = ", p.comparePairwise);
-  appendField(out, ", normaliseImages = ", p.normaliseImages);
-  appendField(out, ", applyCorrection = ", p.applyCorrection);
-  appendField(out, ", runCollation = ", p.runCollation);
-  appendField(out, ", includeStandoff = ", p.includeStandoff);
-  appendField(out, ", modelPath = ", p.modelPath);
-  appendField(out, ", imagePaths = ", p.imagePaths);
-  appendField(out, ", useImageAsModel = ", p.useImageAsModel);
-  appendField(out, ", normRulesPath = ", p.normRulesPath);
-  appendField(out, ", normTablePath = ", p.normTablePath);
-  appendField(out, ", standoffPaths = ", p.standoffPaths);
-  appendField(out, ", outputPath = ", p.outputPath);
-  appendField(out, ", logFilePath = ", p.logFilePath);
-  appendField(out, ", normStatsPath = ", p.normStatsPath);
-  out += '}';
-  if (precedence >= 11) out += ')';
+  showsPrec(out, precedence, p);
   out += following;
   return out;
 }
@@ -277,12 +269,7 @@ std::string paramsToTextPrec(int precedence, const Params& p, std::string_view f
 std::string paramsToText(const Params& params) { return paramsToTextPrec(0, params, {}); }
 
 std::string paramsListToText(const std::vector<Params>& params, std::string_view following) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    if (i > 0) out += ',';
-    out += paramsToTextPrec(0, params[i], {});
-  }
-  out += ']';
+  std::string out = show(params);
   out += following;
   return out;
 }

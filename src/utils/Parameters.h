@@ -72,6 +72,7 @@ struct Params {
 [[nodiscard]] std::string prettyParams(const Params& params);
 
 /// One-line record form; enclosed in parentheses at precedence 11 and above.
+void showsPrec(std::string& out, int prec, const Params& params);
 [[nodiscard]] std::string paramsToTextPrec(int precedence, const Params& params,
                                            std::string_view following);
 [[nodiscard]] std::string paramsToText(const Params& params);

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,5 +87,37 @@ void showsPrec(std::string& out, int prec, const std::optional<X>& value) {
   showsPrec(out, 11, *value);
   if (prec > 10) out += ')';
 }
+
+/// Appends a record as "Name {field = value, ...}", parenthesised from
+/// precedence 11 on; the record is closed when the form goes out of scope:
+///   RecordForm(out, prec, "Witness").field("_witnessId", w.id).field(...);
+class RecordForm {
+ public:
+  RecordForm(std::string& out, int prec, std::string_view name) : out_(out), paren_(prec >= 11) {
+    if (paren_) out_ += '(';
+    out_ += name;
+    out_ += " {";
+  }
+  template <class V>
+  RecordForm& field(std::string_view name, const V& value) {
+    if (!first_) out_ += ", ";
+    first_ = false;
+    out_ += name;
+    out_ += " = ";
+    showsPrec(out_, 0, value);
+    return *this;
+  }
+  ~RecordForm() {
+    out_ += '}';
+    if (paren_) out_ += ')';
+  }
+  RecordForm(const RecordForm&) = delete;
+  RecordForm& operator=(const RecordForm&) = delete;
+
+ private:
+  std::string& out_;
+  bool paren_;
+  bool first_ = true;
+};
 
 }  // namespace fendo::utils
