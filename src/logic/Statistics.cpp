@@ -94,22 +94,13 @@ void showsPrec(std::string& out, int, VariantType type) {
 }
 
 void showsPrec(std::string& out, int prec, const Stats& stats) {
-  using utils::showsPrec;
-  if (prec >= types::appPrec) out += '(';
-  out += "Stats {wordCount = ";
-  showsPrec(out, 0, stats.wordCount);
-  out += ", varsCount = ";
-  showsPrec(out, 0, stats.varsCount);
-  out += ", rdgsCount = ";
-  showsPrec(out, 0, stats.rdgsCount);
-  out += ", varsPerWitness = ";
-  detail::showsFromList(out, 0, stats.varsPerWitness);
-  out += ", varsPerWitnessAndType = ";
-  detail::showsFromList(out, 0, stats.varsPerWitnessAndType);
-  out += ", varsCongruence = ";
-  detail::showsFromList(out, 0, stats.varsCongruence);
-  out += '}';
-  if (prec >= types::appPrec) out += ')';
+  utils::RecordForm(out, prec, "Stats")
+      .field("wordCount", stats.wordCount)
+      .field("varsCount", stats.varsCount)
+      .field("rdgsCount", stats.rdgsCount)
+      .field("varsPerWitness", stats.varsPerWitness)
+      .field("varsPerWitnessAndType", stats.varsPerWitnessAndType)
+      .field("varsCongruence", stats.varsCongruence);
 }
 
 }  // namespace fendo::logic

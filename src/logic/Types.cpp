@@ -97,7 +97,7 @@ void showsPrec(std::string& out, int prec, const VariantContent& content) {
 
 void showsPrec(std::string& out, int prec, const VariantReading& reading) {
   RecordForm(out, prec, "VariantReading")
-      .field("rdgWits", detail::FromList{reading.rdgWits})
+      .field("rdgWits", reading.rdgWits)
       .field("rdgText", reading.rdgText);
 }
 
@@ -110,7 +110,7 @@ void showsPrec(std::string& out, int prec, const Milestone& milestone) {
   out += "Milestone ";
   showsPrec(out, types::appPrec, milestone.milestoneName);
   out += ' ';
-  detail::showsFromList(out, types::appPrec, milestone.milestoneAtts);
+  showsPrec(out, types::appPrec, milestone.milestoneAtts);
   if (prec >= types::appPrec) out += ')';
 }
 

@@ -181,35 +181,6 @@ class EditionTokens {
 // ---------------------------------------------------------------------------
 // Text forms (diagnostic only)
 
-namespace detail {
-/// "fromList [..]" of an ordered set or map, parenthesised from precedence 11.
-template <class Ordered>
-void showsFromList(std::string& out, int prec, const Ordered& elements) {
-  using utils::showsPrec;
-  if (prec >= types::appPrec) out += '(';
-  out += "fromList [";
-  bool first = true;
-  for (const auto& element : elements) {
-    if (!first) out += ',';
-    first = false;
-    showsPrec(out, 0, element);
-  }
-  out += ']';
-  if (prec >= types::appPrec) out += ')';
-}
-
-/// An ordered set or map shown as "fromList [..]" where a field takes it.
-template <class Ordered>
-struct FromList {
-  const Ordered& elements;
-};
-
-template <class Ordered>
-void showsPrec(std::string& out, int prec, const FromList<Ordered>& list) {
-  showsFromList(out, prec, list.elements);
-}
-}  // namespace detail
-
 void showsPrec(std::string& out, int prec, const Witness& witness);
 void showsPrec(std::string& out, int prec, const CollInput& input);
 void showsPrec(std::string& out, int prec, const DeepCollInput& input);

@@ -14,23 +14,9 @@ std::string norm(char32_t c) {
 }
 
 void showsPrec(std::string& out, int prec, const Context& context) {
-  const bool parens = prec >= 11;
-  if (parens) out.push_back('(');
-  out += "Context {contextName = ";
-  out += utils::showText(context.contextName);
-  out += ", contextAtts = fromList [";
-  bool first = true;
-  for (const auto& [name, value] : context.contextAtts) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.push_back('(');
-    out += utils::showText(name);
-    out.push_back(',');
-    out += utils::showText(value);
-    out.push_back(')');
-  }
-  out += "]}";
-  if (parens) out.push_back(')');
+  utils::RecordForm(out, prec, "Context")
+      .field("contextName", context.contextName)
+      .field("contextAtts", context.contextAtts);
 }
 
 }  // namespace fendo::types

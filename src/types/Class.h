@@ -267,14 +267,7 @@ auto traverseAll(F&& f, const WithId<V>& w) {
 /// Diagnostic text form: WithId {_theId = "...", _val = ...}.
 template <typename V>
 void showsPrec(std::string& out, int prec, const WithId<V>& w) {
-  using utils::showsPrec;
-  if (prec >= 11) out.push_back('(');
-  out += "WithId {_theId = ";
-  showsPrec(out, 0, w.theId);
-  out += ", _val = ";
-  showsPrec(out, 0, w.val);
-  out.push_back('}');
-  if (prec >= 11) out.push_back(')');
+  utils::RecordForm(out, prec, "WithId").field("_theId", w.theId).field("_val", w.val);
 }
 
 // ---------------------------------------------------------------------------

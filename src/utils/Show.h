@@ -3,7 +3,9 @@
 #pragma once
 
 #include <concepts>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +37,10 @@ template <typename A, typename B>
 void showsPrec(std::string& out, int prec, const std::pair<A, B>& pair);
 template <typename X>
 void showsPrec(std::string& out, int prec, const std::optional<X>& value);
+template <typename K, typename V>
+void showsPrec(std::string& out, int prec, const std::map<K, V>& map);
+template <typename X>
+void showsPrec(std::string& out, int prec, const std::set<X>& set);
 
 /// The text form at precedence 0.
 template <typename X>
@@ -86,6 +92,32 @@ void showsPrec(std::string& out, int prec, const std::optional<X>& value) {
   out += "Just ";
   showsPrec(out, 11, *value);
   if (prec > 10) out += ')';
+}
+
+/// "fromList [..]" of an ordered map (as pairs) or set, parenthesised from
+/// precedence 11 on.
+template <typename Ordered>
+void showsFromList(std::string& out, int prec, const Ordered& elements) {
+  if (prec > 10) out += '(';
+  out += "fromList [";
+  bool first = true;
+  for (const auto& element : elements) {
+    if (!first) out += ',';
+    first = false;
+    showsPrec(out, 0, element);
+  }
+  out += ']';
+  if (prec > 10) out += ')';
+}
+
+template <typename K, typename V>
+void showsPrec(std::string& out, int prec, const std::map<K, V>& map) {
+  showsFromList(out, prec, map);
+}
+
+template <typename X>
+void showsPrec(std::string& out, int prec, const std::set<X>& set) {
+  showsFromList(out, prec, set);
 }
 
 /// Appends a record as "Name {field = value, ...}", parenthesised from
