@@ -131,7 +131,7 @@ void BM_BuildPlainProseTokens(benchmark::State& state) {
     ParsedStructs list;
     list.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      ParsedTok& tok = *list.emplace_back(ParsedTok{}).tok();
+      ParsedTok& tok = *list.emplace_back(std::in_place).tok();
       fendo::types::W& word = tok.body.emplace<fendo::types::W>();
       word.wtranscript = "Wort";
       word.wreading = word.wtranscript;

@@ -67,11 +67,6 @@ std::size_t estimatedTokenCount(std::string_view text) {
   return count + count / 16 + 16;
 }
 
-ParseAnnotation annotationWith(const ParserState& s, std::optional<std::string> id,
-                               std::vector<LabelledGroup> groups = {}) {
-  return {std::move(id), s.openElements, std::move(groups)};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -88,6 +83,24 @@ void TokenParser::pushElement(types::Context context) {
   stackIds_.resize(s_.openElements.size());
   stackIds_.push_back(++nextStackId_);
   pushOpenElement(s_, std::move(context));
+}
+
+ParseAnnotation TokenParser::here() {
+  if (s_.openElements.empty()) return {};
+  const std::uint32_t stack = stackId();
+  // Elements opened before this parser have no identifier.
+  if (stack == 0) return annotationHere(s_);
+  // The tokens inside one element share the record of its open elements.
+  if (stack != hereStack_) {
+    hereStack_ = stack;
+    here_ = annotationHere(s_);
+  }
+  return here_;
+}
+
+ParseAnnotation TokenParser::hereWith(std::optional<std::string> id, std::vector<LabelledGroup> groups) {
+  if (!id && groups.empty()) return here();
+  return {std::move(id), s_.openElements, std::move(groups)};
 }
 
 void TokenParser::popElement() {
@@ -150,8 +163,8 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
 
 ParsedTok& TokenParser::newToken(ParsedStructs& list) {
   // Built in place: a token record is large, and a shortcut token is cheap.
-  ParsedTok& tok = *list.emplace_back(ParsedTok{}).tok();
-  if (!s_.openElements.empty()) tok.ann.openElements = s_.openElements;
+  ParsedTok& tok = *list.emplace_back(std::in_place).tok();
+  if (!s_.openElements.empty()) tok.ann = here();
   return tok;
 }
 
@@ -264,16 +277,16 @@ Reply<ParsedStruct> TokenParser::tokenChoice() {
 }
 
 Reply<ParsedStruct> TokenParser::punctuationToken() {
-  return attempt(s_, [](ParserState& st) {
+  return attempt(s_, [this](ParserState& st) {
     Seq seq(st);
     auto pc = st.options->poPcParser(st);
     if (!seq.step(pc)) return seq.fail<ParsedStruct>();
-    return seq.ok<ParsedStruct>(types::pcTok(annotationHere(st), types::Pc{utils::fromCodePoint(pc.value())}));
+    return seq.ok<ParsedStruct>(types::pcTok(here(), types::Pc{utils::fromCodePoint(pc.value())}));
   });
 }
 
 Reply<ParsedStruct> TokenParser::wordToken() {
-  return attempt(s_, [](ParserState& st) {
+  return attempt(s_, [this](ParserState& st) {
     Seq seq(st);
     auto word = wordOrRemarkWordParser(st);
     if (!seq.step(word)) return seq.fail<ParsedStruct>();
@@ -281,7 +294,7 @@ Reply<ParsedStruct> TokenParser::wordToken() {
     seq.step(tail);
     WordTail& parts = tail.value();
     return seq.ok<ParsedStruct>(types::wordTok(
-        annotationWith(st, std::move(parts.explicitId), std::move(parts.groups)), std::move(word).value()));
+        hereWith(std::move(parts.explicitId), std::move(parts.groups)), std::move(word).value()));
   });
 }
 
@@ -294,7 +307,7 @@ Reply<ParsedStruct> TokenParser::rangeAlternative(RangeKind kind) {
     Seq seq(st);
     // A range records the open elements where it begins; an element closes
     // only inside its own content, so they are also those after its "]".
-    ParseAnnotation ann = annotationHere(st);
+    ParseAnnotation ann = here();
     if (!seq.step(literalChar(st, '['))) return seq.fail<ParsedStruct>();
     std::optional<std::string> hand;
     if (kind == RangeKind::Para) {
@@ -329,22 +342,22 @@ Reply<ParsedStruct> TokenParser::rangeAlternative(RangeKind kind) {
 }
 
 Reply<ParsedStruct> TokenParser::todoToken() {
-  return attempt(s_, [](ParserState& st) {
+  return attempt(s_, [this](ParserState& st) {
     Seq seq(st);
     auto mark = todoMarkParser(st);
     if (!seq.step(mark)) return seq.fail<ParsedStruct>();
-    return seq.ok<ParsedStruct>(types::todoTok(annotationHere(st), std::move(mark).value()));
+    return seq.ok<ParsedStruct>(types::todoTok(here(), std::move(mark).value()));
   });
 }
 
 Reply<ParsedStruct> TokenParser::emptyXmlElementToken() {
-  return attempt(s_, [](ParserState& st) {
+  return attempt(s_, [this](ParserState& st) {
     Seq seq(st);
     if (!seq.step(literalChar(st, '<'))) return seq.fail<ParsedStruct>();
     auto element = emptyXmlElementTail(st);
     if (!seq.step(element)) return seq.fail<ParsedStruct>();
     MarkupElement& read = element.value();
-    return seq.ok<ParsedStruct>(types::xmlTok(annotationWith(st, std::move(read.id)), std::move(read.context)));
+    return seq.ok<ParsedStruct>(types::xmlTok(hereWith(std::move(read.id)), std::move(read.context)));
   });
 }
 
@@ -370,7 +383,7 @@ Reply<ParsedStruct> TokenParser::xmlElementRangeParser(std::string name) {
     return seq.fail<ParsedStruct>();
   }
   MarkupElement& element = start.value();
-  ParseAnnotation ann = annotationWith(s_, std::move(element.id));
+  ParseAnnotation ann = hereWith(std::move(element.id));
   const std::size_t open = s_.openElements.size();
   pushElement(element.context);
   const auto failClosed = [&] {

@@ -77,6 +77,9 @@ class TokenParser {
   void pushElement(types::Context context);
   void popElement();
   [[nodiscard]] std::uint32_t stackId();
+  /// The annotation of a construct at the position without identifier or groups.
+  [[nodiscard]] ParseAnnotation here();
+  [[nodiscard]] ParseAnnotation hereWith(std::optional<std::string> id, std::vector<LabelledGroup> groups = {});
 
   ParserState& s_;
   // The shortcuts give the general grammar's results but not its reports.
@@ -89,6 +92,9 @@ class TokenParser {
   // elements: equal top identifiers mean equal stacks.
   std::vector<std::uint32_t> stackIds_;
   std::uint32_t nextStackId_ = 0;
+  // The last annotation made by here() and the stack it was made for.
+  std::uint32_t hereStack_ = 0;
+  ParseAnnotation here_;
 };
 
 }  // namespace fendo::input

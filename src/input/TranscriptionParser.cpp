@@ -5,15 +5,42 @@
 
 namespace fendo::input {
 
+ParseAnnotation::ParseAnnotation(std::optional<std::string> explicitId, types::Contexts openElements,
+                                 std::vector<LabelledGroup> groups) {
+  if (explicitId || !openElements.empty() || !groups.empty()) {
+    fields_ = std::make_shared<const Fields>(Fields{std::move(explicitId), std::move(openElements), std::move(groups)});
+  }
+}
+
+const std::optional<std::string>& ParseAnnotation::explicitId() const noexcept {
+  static const std::optional<std::string> none;
+  return fields_ ? fields_->explicitId : none;
+}
+
+const types::Contexts& ParseAnnotation::openElements() const noexcept {
+  static const types::Contexts none;
+  return fields_ ? fields_->openElements : none;
+}
+
+const std::vector<LabelledGroup>& ParseAnnotation::groups() const noexcept {
+  static const std::vector<LabelledGroup> none;
+  return fields_ ? fields_->groups : none;
+}
+
+bool operator==(const ParseAnnotation& a, const ParseAnnotation& b) {
+  if (a.fields_ == b.fields_) return true;
+  return a.explicitId() == b.explicitId() && a.openElements() == b.openElements() && a.groups() == b.groups();
+}
+
 void showsPrec(std::string& out, int /*prec*/, const ParseAnnotation& annotation) {
   using utils::showsPrec;
   out += '(';
-  showsPrec(out, 0, annotation.explicitId);
+  showsPrec(out, 0, annotation.explicitId());
   out += ",(";
-  showsPrec(out, 0, annotation.openElements);
+  showsPrec(out, 0, annotation.openElements());
   out += ",[";
   bool firstGroup = true;
-  for (const LabelledGroup& group : annotation.groups) {
+  for (const LabelledGroup& group : annotation.groups()) {
     if (!firstGroup) out += ',';
     firstGroup = false;
     out += "fromList [";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,29 @@ using LabelledGroup = std::map<std::string, std::vector<types::W>>;
 
 /// What the parser records of every token and range: the explicit
 /// identifier, the enclosing markup elements (innermost first) and the
-/// labelled groups written after a word.
-struct ParseAnnotation {
-  std::optional<std::string> explicitId;
-  types::Contexts openElements;
-  std::vector<LabelledGroup> groups;
+/// labelled groups written after a word. Nearly every token has none of them
+/// and the tokens inside one element share theirs, so an annotation is one
+/// shared, never changed record, absent when all three are empty.
+class ParseAnnotation {
+ public:
+  ParseAnnotation() = default;
+  ParseAnnotation(std::optional<std::string> explicitId, types::Contexts openElements,
+                  std::vector<LabelledGroup> groups = {});
 
-  friend bool operator==(const ParseAnnotation&, const ParseAnnotation&) = default;
+  [[nodiscard]] const std::optional<std::string>& explicitId() const noexcept;
+  [[nodiscard]] const types::Contexts& openElements() const noexcept;
+  [[nodiscard]] const std::vector<LabelledGroup>& groups() const noexcept;
+
+  /// The identifier, then the open elements, then the groups.
+  friend bool operator==(const ParseAnnotation& a, const ParseAnnotation& b);
+
+ private:
+  struct Fields {
+    std::optional<std::string> explicitId;
+    types::Contexts openElements;
+    std::vector<LabelledGroup> groups;
+  };
+  std::shared_ptr<const Fields> fields_;
 };
 
 /// Text form as a pair of the identifier and the pair of elements and groups.

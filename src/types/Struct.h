@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "types/Box.h"
 #include "types/Token.h"
 #include "utils/InternalError.h"
 
@@ -45,22 +46,34 @@ struct Range {
   friend bool operator==(const Range&, const Range&) = default;
 };
 
-/// A structure node: one token or one range.
+/// A structure node: one token or one range. Sections hold hundreds of
+/// thousands of tokens and few ranges, so a range is boxed and a node is
+/// about the size of a token.
 template <class A>
 struct Struct {
   using Annotation = A;
 
-  std::variant<Tok<A>, Range<A>> node;
+  std::variant<Tok<A>, Box<Range<A>>> node;
 
-  Struct(Tok<A> tok) : node(std::move(tok)) {}      // NOLINT: a token is a structure
-  Struct(Range<A> range) : node(std::move(range)) {}  // NOLINT: so is a range
+  Struct(Tok<A> tok) : node(std::move(tok)) {}                          // NOLINT: a token is a structure
+  Struct(Range<A> range) : node(Box<Range<A>>(std::move(range))) {}  // NOLINT: so is a range
+  /// A token made in place from the token's fields (none: an anchor with the
+  /// default annotation), for lists that fill their tokens where they stand.
+  template <class... Args>
+  explicit Struct(std::in_place_t, Args&&... args) : node(std::in_place_index<0>, std::forward<Args>(args)...) {}
 
   [[nodiscard]] bool isTok() const noexcept { return node.index() == 0; }
   /// The token or range held, or null when the node holds the other.
   [[nodiscard]] const Tok<A>* tok() const noexcept { return std::get_if<0>(&node); }
-  [[nodiscard]] const Range<A>* range() const noexcept { return std::get_if<1>(&node); }
+  [[nodiscard]] const Range<A>* range() const noexcept {
+    const Box<Range<A>>* box = std::get_if<1>(&node);
+    return box != nullptr ? box->get() : nullptr;
+  }
   [[nodiscard]] Tok<A>* tok() noexcept { return std::get_if<0>(&node); }
-  [[nodiscard]] Range<A>* range() noexcept { return std::get_if<1>(&node); }
+  [[nodiscard]] Range<A>* range() noexcept {
+    Box<Range<A>>* box = std::get_if<1>(&node);
+    return box != nullptr ? box->get() : nullptr;
+  }
 
   friend bool operator==(const Struct&, const Struct&) = default;
 };

@@ -215,7 +215,7 @@ TEST(ParseTest, ExampleAnchorsNameModelTokens) {
     std::vector<types::Struct<Ann>> framed{types::Struct<Ann>(types::anchorTok(Ann{unit + "-top", {}}))};
     for (const auto& s : section.edContent) {
       framed.push_back(
-          types::mapAnnotations([](const ParseAnnotation& a) { return Ann{a.explicitId, a.openElements}; }, s));
+          types::mapAnnotations([](const ParseAnnotation& a) { return Ann{a.explicitId(), a.openElements()}; }, s));
     }
     framed.push_back(types::Struct<Ann>(types::anchorTok(Ann{unit + "-bottom", {}})));
     for (const auto& s : types::countedWithIdPrefix(section.edSectionId, std::move(framed))) {

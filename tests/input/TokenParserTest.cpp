@@ -38,9 +38,9 @@ std::string dumpContext(const types::Context& c) {
 
 std::string dumpAnnotation(const ParseAnnotation& a) {
   std::string out;
-  if (a.explicitId) out += "#" + *a.explicitId;
-  for (std::size_t i = 0; i < a.openElements.size(); ++i) out += (i == 0 ? "@" : ">") + a.openElements[i].contextName;
-  for (const LabelledGroup& group : a.groups) {
+  if (a.explicitId()) out += "#" + *a.explicitId();
+  for (std::size_t i = 0; i < a.openElements().size(); ++i) out += (i == 0 ? "@" : ">") + a.openElements()[i].contextName;
+  for (const LabelledGroup& group : a.groups()) {
     out += "~{";
     std::string words;
     for (const auto& [label, list] : group) {
@@ -273,19 +273,19 @@ TEST(TokenParserTest, AnElementsContextHoldsOnlyInsideIt) {
   const ParsedStructs& top = parsed.value();
   ASSERT_EQ(top.size(), 2u);
   const ParsedRange& a = *top[0].range();
-  EXPECT_TRUE(a.ann.openElements.empty());
+  EXPECT_TRUE(a.ann.openElements().empty());
   const types::Context aContext{"a", {{"n", "1"}}};
   const types::Context bContext{"b", {}};
   ASSERT_EQ(a.children.size(), 4u);
   const ParsedRange& b = *a.children[0].range();
-  EXPECT_EQ(b.ann.openElements, types::Contexts{aContext});
-  EXPECT_EQ(b.children[0].tok()->ann.openElements, (types::Contexts{bContext, aContext}));
-  EXPECT_EQ(a.children[1].tok()->ann.openElements, types::Contexts{aContext});
-  EXPECT_EQ(a.children[2].tok()->ann.openElements, types::Contexts{aContext});
+  EXPECT_EQ(b.ann.openElements(), types::Contexts{aContext});
+  EXPECT_EQ(b.children[0].tok()->ann.openElements(), (types::Contexts{bContext, aContext}));
+  EXPECT_EQ(a.children[1].tok()->ann.openElements(), types::Contexts{aContext});
+  EXPECT_EQ(a.children[2].tok()->ann.openElements(), types::Contexts{aContext});
   const ParsedRange& added = *a.children[3].range();
-  EXPECT_EQ(added.ann.openElements, types::Contexts{aContext});
-  EXPECT_EQ(added.children[0].tok()->ann.openElements, types::Contexts{aContext});
-  EXPECT_TRUE(top[1].tok()->ann.openElements.empty());
+  EXPECT_EQ(added.ann.openElements(), types::Contexts{aContext});
+  EXPECT_EQ(added.children[0].tok()->ann.openElements(), types::Contexts{aContext});
+  EXPECT_TRUE(top[1].tok()->ann.openElements().empty());
 }
 
 TEST(TokenParserTest, RefusesNestingBeyondTheLimit) {

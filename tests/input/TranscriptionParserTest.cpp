@@ -79,10 +79,34 @@ TEST(TranscriptionParserTest, TokensRecordTheOpenElementsAndNoIdentifier) {
   ASSERT_TRUE(token.ok());
   const ParsedTok* tok = token.value().tok();
   ASSERT_NE(tok, nullptr);
-  EXPECT_FALSE(tok->ann.explicitId);
-  ASSERT_EQ(tok->ann.openElements.size(), 2u);
-  EXPECT_EQ(tok->ann.openElements[0].contextName, "inner");
-  EXPECT_TRUE(tok->ann.groups.empty());
+  EXPECT_FALSE(tok->ann.explicitId());
+  ASSERT_EQ(tok->ann.openElements().size(), 2u);
+  EXPECT_EQ(tok->ann.openElements()[0].contextName, "inner");
+  EXPECT_TRUE(tok->ann.groups().empty());
+}
+
+TEST(TranscriptionParserTest, AnnotationsCompareByTheirFields) {
+  const types::Contexts open{types::Context{"hi", {{"rend", "it"}}}};
+  EXPECT_EQ(ParseAnnotation{}, (ParseAnnotation{std::nullopt, {}, {}}));
+  EXPECT_EQ((ParseAnnotation{std::nullopt, open}), (ParseAnnotation{std::nullopt, open}));
+  EXPECT_NE((ParseAnnotation{std::nullopt, open}), ParseAnnotation{});
+  EXPECT_NE((ParseAnnotation{"w1", {}}), ParseAnnotation{});
+  EXPECT_NE((ParseAnnotation{"w1", {}}), (ParseAnnotation{"w2", {}}));
+  EXPECT_NE((ParseAnnotation{std::nullopt, {}, {LabelledGroup{{"A", {}}}}}), ParseAnnotation{});
+}
+
+TEST(TranscriptionParserTest, TokensInOneElementShareEqualAnnotations) {
+  const ParseOptions options;
+  const auto parsed = parseTranscription(options, "<hi rend=\"it\">eins, zwei <b>drei</b> vier</hi> fünf");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const ParsedRange& hi = *parsed.value().at(0).range();
+  const types::Contexts outer{types::Context{"hi", {{"rend", "it"}}}};
+  ASSERT_EQ(hi.children.size(), 5u);
+  for (const std::size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(hi.children[i].tok()->ann.openElements(), outer);
+  const types::Contexts inner{types::Context{"b", {}}, outer[0]};
+  EXPECT_EQ(hi.children[3].range()->children.at(0).tok()->ann.openElements(), inner);
+  EXPECT_EQ(hi.children[3].range()->ann.openElements(), outer);
+  EXPECT_TRUE(parsed.value().at(1).tok()->ann.openElements().empty());
 }
 
 TEST(TranscriptionParserTest, AnnotationTextFormIsAPairOfPairs) {
