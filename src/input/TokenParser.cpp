@@ -4,6 +4,7 @@
 #include <array>
 
 #include "utils/InternalError.h"
+#include "utils/Memory.h"
 
 namespace fendo::input {
 
@@ -45,24 +46,32 @@ inline std::uint8_t classOf(char32_t c) {
   return utils::isWhiteSpace(c) ? kWhiteSpace : kOther;
 }
 
+// How each byte counts towards the estimate below: 1 when it is a token of
+// its own (ASCII punctuation and other ASCII markup), 2 when it belongs to a
+// run (letters, digits, any byte of a multi-byte character), 0 when it
+// separates (white space and "|").
+constexpr std::array<std::uint8_t, 256> kEstimateClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const std::uint8_t cls = byte < 0x80 ? kAsciiClass[byte] : kAlphaNum;
+    if (cls == kWhiteSpace || byte == '|') continue;
+    table[byte] = cls == kAlphaNum ? 2 : 1;
+  }
+  return table;
+}();
+
 // About the number of top-level tokens: the places where a run of
 // characters other than white space, "|" and ASCII punctuation begins, and
-// every ASCII punctuation character; generous for markup.
+// every ASCII punctuation character; generous for markup. Branch-free: it
+// reads every byte of the section.
 std::size_t estimatedTokenCount(std::string_view text) {
   std::size_t count = 0;
-  bool inRun = false;
+  std::uint8_t inRun = 0;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const std::uint8_t cls = byte < 0x80 ? kAsciiClass[byte] : kAlphaNum;
-    if (cls == kWhiteSpace || byte == '|') {
-      inRun = false;
-    } else if (cls == kPunctuation || (byte < 0x80 && cls == kOther)) {
-      ++count;
-      inRun = false;
-    } else if (!inRun) {
-      ++count;
-      inRun = true;
-    }
+    const std::uint8_t cls = kEstimateClass[static_cast<unsigned char>(c)];
+    const std::uint8_t run = cls >> 1;
+    count += (cls & 1U) + (run & (inRun ^ 1U));
+    inRun = run;
   }
   return count + count / 16 + 16;
 }
@@ -119,13 +128,14 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
   const bool topLevel = s_.depth == 0;
   // Growing a long section's list step by step would touch its memory
   // several times over; memory reserved beyond the estimate is never touched.
-  if (topLevel) list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
+  if (topLevel) {
+    list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
+    // A long section's list is tens of megabytes of fresh memory.
+    utils::adviseHugePages(list.data(), list.capacity() * sizeof(ParsedStruct));
+  }
   ParseError firstPassError = s_.noError();
   for (;;) {
-    if (shortcuts_ && simpleToken(list)) {
-      skipSeparator();
-      continue;
-    }
+    if (shortcuts_ && simpleToken(list)) continue;
     const ErrorArena::Mark arenaMark = s_.errors.mark();
     const std::size_t memoMark = memoLog_.size();
     auto tok = token();
@@ -161,23 +171,19 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
   }
 }
 
-ParsedTok& TokenParser::newToken(ParsedStructs& list) {
-  // Built in place: a token record is large, and a shortcut token is cheap.
-  ParsedTok& tok = *list.emplace_back(std::in_place).tok();
-  if (!s_.openElements.empty()) tok.ann = here();
-  return tok;
-}
-
 bool TokenParser::simpleToken(ParsedStructs& list) {
   if (s_.atEnd()) return false;
   const std::string_view input = s_.input;
   const std::size_t start = s_.pos;
   std::size_t end = start;
   const std::uint8_t first = classOf(nextCodePoint(input, end));
+  // Tokens are made where they stand in the list: a token record is large,
+  // and a shortcut token is cheap.
   if (first == kPunctuation) {
     // The first alternative takes it.
-    newToken(list).body.emplace<types::Pc>().text.assign(input.substr(start, end - start));
+    list.emplace_back(std::in_place, here(), types::Pc{std::string(input.substr(start, end - start))});
     s_.pos = end;
+    skipSeparator();
     return true;
   }
   if (first != kAlphaNum) return false;
@@ -189,7 +195,8 @@ bool TokenParser::simpleToken(ParsedStructs& list) {
   // What could continue the word: a braced piece, a line-break join, a "_"
   // join, or "[" (directly or after white space) opening a correction, a
   // normal form, an identifier or a labelled group.
-  for (std::size_t look = end; look < input.size();) {
+  std::size_t look = end;
+  while (look < input.size()) {
     const char c = input[look];
     if (look == end && (c == '{' || c == '=' || c == '_')) return false;
     if (c == '[') return false;
@@ -197,10 +204,10 @@ bool TokenParser::simpleToken(ParsedStructs& list) {
     if (classOf(nextCodePoint(input, after)) != kWhiteSpace) break;
     look = after;
   }
-  types::W& word = newToken(list).body.emplace<types::W>();
-  word.wtranscript.assign(input.substr(start, end - start));
-  word.wreading = word.wtranscript;
-  s_.pos = end;
+  const std::string_view text = input.substr(start, end - start);
+  list.emplace_back(std::in_place, here(), types::W{std::string(text), std::string(text), std::nullopt, std::nullopt});
+  // The white space looked at is the separator; without any, a "|" is.
+  s_.pos = look > end || look == input.size() || input[look] != '|' ? look : look + 1;
   return true;
 }
 

@@ -61,12 +61,11 @@ class TokenParser {
   };
 
   [[nodiscard]] Reply<ParsedStruct> tokenChoice();
-  /// A plain word or a punctuation character, read directly where the
-  /// general grammar could read nothing else there; false leaves the
-  /// position unchanged. Only for runs that keep no error reports.
+  /// A plain word or a punctuation character and the optional separator
+  /// after it, read directly where the general grammar could read nothing
+  /// else there; false leaves the position unchanged. Only for runs that
+  /// keep no error reports.
   [[nodiscard]] bool simpleToken(ParsedStructs& list);
-  /// A new token at the end of `list`, annotated with the open elements.
-  [[nodiscard]] ParsedTok& newToken(ParsedStructs& list);
   /// The optional separator, read directly.
   void skipSeparator();
   /// Tokens each followed by an optional separator; `atLeastOne` as a range's body.
