@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utils/IO.h"
+#include "utils/Memory.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
 #include "utils/RuntimeArgs.h"
@@ -47,6 +48,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run parses many sections: each one's tokens reuse the memory of the last.
+  fendo::utils::keepFreedMemory();
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int code = run(args);

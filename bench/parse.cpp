@@ -1,5 +1,6 @@
 // Parsing generated transcriptions: plain prose, prose rich in markup, and
-// nested unclosed ranges that a naive backtracking parser takes 2^n tries on.
+// nested unclosed ranges that a naive backtracking parser takes 2^n tries on;
+// with memory fresh from the system and as a run of Fendo keeps it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "input/TranscriptionParser.h"
+#include "utils/Memory.h"
 
 namespace {
 
@@ -112,12 +114,27 @@ void runParse(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// First with glibc's defaults, so every parse fills memory fresh from the
+// system; these must run before the others, which change the allocator.
+void BM_ParsePlainProseFreshMemory(benchmark::State& state) {
+  runParse(state, plainProse(static_cast<std::size_t>(state.range(0)) << 20, 7));
+}
+BENCHMARK(BM_ParsePlainProseFreshMemory)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_ParseRichProseFreshMemory(benchmark::State& state) {
+  runParse(state, richProse(static_cast<std::size_t>(state.range(0)) << 20, 11));
+}
+BENCHMARK(BM_ParseRichProseFreshMemory)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Then as a run of Fendo parses: freed memory is kept for the next section.
 void BM_ParsePlainProse(benchmark::State& state) {
+  fendo::utils::keepFreedMemory();
   runParse(state, plainProse(static_cast<std::size_t>(state.range(0)) << 20, 7));
 }
 BENCHMARK(BM_ParsePlainProse)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_ParseRichProse(benchmark::State& state) {
+  fendo::utils::keepFreedMemory();
   runParse(state, richProse(static_cast<std::size_t>(state.range(0)) << 20, 11));
 }
 BENCHMARK(BM_ParseRichProse)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -125,16 +142,15 @@ BENCHMARK(BM_ParseRichProse)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisec
 // The floor under the plain-prose figures: building as many word tokens as
 // the parser yields for that prose, without reading any text.
 void BM_BuildPlainProseTokens(benchmark::State& state) {
+  fendo::utils::keepFreedMemory();
   const std::string text = plainProse(static_cast<std::size_t>(state.range(0)) << 20, 7);
   const std::size_t count = parseTranscription(options(), text).value().size();
   for (auto _ : state) {
     ParsedStructs list;
     list.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      ParsedTok& tok = *list.emplace_back(std::in_place).tok();
-      fendo::types::W& word = tok.body.emplace<fendo::types::W>();
-      word.wtranscript = "Wort";
-      word.wreading = word.wtranscript;
+      list.emplace_back(std::in_place, ParseAnnotation{},
+                        fendo::types::W{std::string("Wort"), std::string("Wort"), std::nullopt, std::nullopt});
     }
     benchmark::DoNotOptimize(list);
     state.PauseTiming();

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "utils/InternalError.h"
-#include "utils/Memory.h"
 
 namespace fendo::input {
 
@@ -128,11 +127,7 @@ Reply<ParsedStructs> TokenParser::tokens(bool atLeastOne) {
   const bool topLevel = s_.depth == 0;
   // Growing a long section's list step by step would touch its memory
   // several times over; memory reserved beyond the estimate is never touched.
-  if (topLevel) {
-    list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
-    // A long section's list is tens of megabytes of fresh memory.
-    utils::adviseHugePages(list.data(), list.capacity() * sizeof(ParsedStruct));
-  }
+  if (topLevel) list.reserve(estimatedTokenCount(s_.input.substr(s_.pos)));
   ParseError firstPassError = s_.noError();
   for (;;) {
     if (shortcuts_ && simpleToken(list)) continue;

@@ -1,24 +1,19 @@
-// Hints to the operating system about how Fendo's large buffers are used.
+// How Fendo's process uses the memory it frees.
 #include "utils/Memory.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 namespace fendo::utils {
 
-void adviseHugePages(const void* data, std::size_t bytes) noexcept {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-  if (data == nullptr || bytes < 2 * hugePage) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(hugePage - 1);
-  // A refusal (no transparent huge pages here) changes nothing: ignored.
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
+void keepFreedMemory() noexcept {
+#if defined(__GLIBC__)
+  // Large blocks come from the heap rather than from mappings of their own,
+  // which go back to the system when freed; and the heap gives back nothing
+  // of its free top below 1 GB. A refusal only leaves glibc's defaults.
+  (void)mallopt(M_MMAP_MAX, 0);
+  (void)mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
 

@@ -1,15 +1,15 @@
-// Hints to the operating system about how Fendo's large buffers are used.
+// How Fendo's process uses the memory it frees.
 #pragma once
-
-#include <cstddef>
 
 namespace fendo::utils {
 
-/// Asks the kernel to back the whole 2 MB pages inside a large buffer that
-/// was just reserved and is about to be filled with huge pages, so that
-/// filling it faults 2 MB at a time instead of 4 kB. Only a hint: buffers
-/// under 4 MB, systems without the facility and refusals are left alone,
-/// and the contents are never affected.
-void adviseHugePages(const void* data, std::size_t bytes) noexcept;
+/// Makes the allocator keep the memory Fendo frees for its next allocations
+/// instead of handing it back to the system. A run parses many sections and
+/// witnesses, and the token list of a long section takes tens of megabytes;
+/// memory fresh from the system costs a page fault for every 4 kB, which
+/// takes longer than parsing the text. The memory stays with the process
+/// until it ends. Call once, at the start of a run; elsewhere than with
+/// glibc it does nothing.
+void keepFreedMemory() noexcept;
 
 }  // namespace fendo::utils
