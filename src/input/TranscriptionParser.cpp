@@ -1,30 +1,47 @@
 // The transcription parser's entry and the top of the markup grammar.
 #include "input/TranscriptionParser.h"
 
+#include <atomic>
+
 #include "utils/Show.h"
 
 namespace fendo::input {
 
+static_assert(sizeof(ParseAnnotation) == sizeof(void*));
+
+struct ParseAnnotation::Fields {
+  std::optional<std::string> explicitId;
+  types::Contexts openElements;
+  std::vector<LabelledGroup> groups;
+  mutable std::atomic<std::size_t> holders{1};
+};
+
 ParseAnnotation::ParseAnnotation(std::optional<std::string> explicitId, types::Contexts openElements,
                                  std::vector<LabelledGroup> groups) {
   if (explicitId || !openElements.empty() || !groups.empty()) {
-    fields_ = std::make_shared<const Fields>(Fields{std::move(explicitId), std::move(openElements), std::move(groups)});
+    fields_ = new Fields{std::move(explicitId), std::move(openElements), std::move(groups)};
   }
+}
+
+void ParseAnnotation::retain(const Fields* fields) noexcept { fields->holders.fetch_add(1, std::memory_order_relaxed); }
+
+void ParseAnnotation::release(const Fields* fields) noexcept {
+  if (fields->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete fields;
 }
 
 const std::optional<std::string>& ParseAnnotation::explicitId() const noexcept {
   static const std::optional<std::string> none;
-  return fields_ ? fields_->explicitId : none;
+  return fields_ != nullptr ? fields_->explicitId : none;
 }
 
 const types::Contexts& ParseAnnotation::openElements() const noexcept {
   static const types::Contexts none;
-  return fields_ ? fields_->openElements : none;
+  return fields_ != nullptr ? fields_->openElements : none;
 }
 
 const std::vector<LabelledGroup>& ParseAnnotation::groups() const noexcept {
   static const std::vector<LabelledGroup> none;
-  return fields_ ? fields_->groups : none;
+  return fields_ != nullptr ? fields_->groups : none;
 }
 
 bool operator==(const ParseAnnotation& a, const ParseAnnotation& b) {

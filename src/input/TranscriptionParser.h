@@ -4,10 +4,10 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/Lexer.h"
@@ -29,9 +29,21 @@ using LabelledGroup = std::map<std::string, std::vector<types::W>>;
 /// shared, never changed record, absent when all three are empty.
 class ParseAnnotation {
  public:
-  ParseAnnotation() = default;
+  ParseAnnotation() noexcept = default;
   ParseAnnotation(std::optional<std::string> explicitId, types::Contexts openElements,
                   std::vector<LabelledGroup> groups = {});
+  // The record is counted by hand: a token holds one pointer, not two.
+  ParseAnnotation(const ParseAnnotation& other) noexcept : fields_(other.fields_) {
+    if (fields_ != nullptr) retain(fields_);
+  }
+  ParseAnnotation(ParseAnnotation&& other) noexcept : fields_(std::exchange(other.fields_, nullptr)) {}
+  ParseAnnotation& operator=(ParseAnnotation other) noexcept {
+    std::swap(fields_, other.fields_);
+    return *this;
+  }
+  ~ParseAnnotation() {
+    if (fields_ != nullptr) release(fields_);
+  }
 
   [[nodiscard]] const std::optional<std::string>& explicitId() const noexcept;
   [[nodiscard]] const types::Contexts& openElements() const noexcept;
@@ -41,12 +53,11 @@ class ParseAnnotation {
   friend bool operator==(const ParseAnnotation& a, const ParseAnnotation& b);
 
  private:
-  struct Fields {
-    std::optional<std::string> explicitId;
-    types::Contexts openElements;
-    std::vector<LabelledGroup> groups;
-  };
-  std::shared_ptr<const Fields> fields_;
+  struct Fields;
+  static void retain(const Fields* fields) noexcept;
+  static void release(const Fields* fields) noexcept;
+
+  const Fields* fields_ = nullptr;
 };
 
 /// Text form as a pair of the identifier and the pair of elements and groups.

@@ -95,6 +95,25 @@ TEST(TranscriptionParserTest, AnnotationsCompareByTheirFields) {
   EXPECT_NE((ParseAnnotation{std::nullopt, {}, {LabelledGroup{{"A", {}}}}}), ParseAnnotation{});
 }
 
+TEST(TranscriptionParserTest, AnnotationsCopyMoveAndAssignAsValues) {
+  const types::Contexts open{types::Context{"hi", {}}};
+  ParseAnnotation a{"w1", open};
+  ParseAnnotation copy = a;
+  EXPECT_EQ(copy, a);
+  ParseAnnotation moved = std::move(copy);
+  EXPECT_EQ(moved, a);
+  EXPECT_EQ(copy, ParseAnnotation{});  // NOLINT: a moved-from annotation is empty
+  copy = moved;
+  moved = ParseAnnotation{std::nullopt, open};
+  const ParseAnnotation& self = moved;
+  moved = self;
+  EXPECT_EQ(copy.explicitId(), "w1");
+  EXPECT_EQ(moved.explicitId(), std::nullopt);
+  EXPECT_EQ(moved.openElements(), open);
+  a = ParseAnnotation{};
+  EXPECT_EQ(copy.openElements(), open);
+}
+
 TEST(TranscriptionParserTest, TokensInOneElementShareEqualAnnotations) {
   const ParseOptions options;
   const auto parsed = parseTranscription(options, "<hi rend=\"it\">eins, zwei <b>drei</b> vier</hi> fünf");
