@@ -45,35 +45,56 @@ inline std::uint8_t classOf(char32_t c) {
   return utils::isWhiteSpace(c) ? kWhiteSpace : kOther;
 }
 
-// How each byte counts towards the estimate below: 1 when it is a token of
-// its own (ASCII punctuation and other ASCII markup), 2 when it belongs to a
-// run (letters, digits, any byte of a multi-byte character), 0 when it
-// separates (white space and "|").
-constexpr std::array<std::uint8_t, 256> kEstimateClass = [] {
-  std::array<std::uint8_t, 256> table{};
+// How a byte counts towards the estimate below, in arithmetic the compiler
+// can run on many bytes at once: a run byte (an ASCII letter or digit, any
+// byte of a multi-byte character) or a byte that is a token of its own (any
+// other ASCII but white space and "|").
+constexpr std::uint8_t runByte(unsigned char b) noexcept {
+  return static_cast<std::uint8_t>((b >= 0x80) | (static_cast<unsigned char>((b | 0x20U) - 'a') < 26) |
+                                   (static_cast<unsigned char>(b - '0') < 10));
+}
+constexpr std::uint8_t singleByte(unsigned char b) noexcept {
+  const bool separator = b == ' ' || static_cast<unsigned char>(b - '\t') < 5 || b == '|';
+  return static_cast<std::uint8_t>(!(runByte(b) | separator));
+}
+static_assert([] {
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const std::uint8_t cls = byte < 0x80 ? kAsciiClass[byte] : kAlphaNum;
-    if (cls == kWhiteSpace || byte == '|') continue;
-    table[byte] = cls == kAlphaNum ? 2 : 1;
+    const auto b = static_cast<unsigned char>(byte);
+    if (runByte(b) != (cls == kAlphaNum)) return false;
+    if (singleByte(b) != !(cls == kAlphaNum || cls == kWhiteSpace || byte == '|')) return false;
   }
-  return table;
-}();
+  return true;
+}());
 
 // About the number of top-level tokens: the places where a run of
 // characters other than white space, "|" and ASCII punctuation begins, and
-// every ASCII punctuation character; generous for markup. Branch-free: it
-// reads every byte of the section.
+// every ASCII punctuation character; generous for markup. Each byte counts
+// by itself and the byte before it, so the loop has no carried state.
 std::size_t estimatedTokenCount(std::string_view text) {
-  std::size_t count = 0;
-  std::uint8_t inRun = 0;
-  for (const char c : text) {
-    const std::uint8_t cls = kEstimateClass[static_cast<unsigned char>(c)];
-    const std::uint8_t run = cls >> 1;
-    count += (cls & 1U) + (run & (inRun ^ 1U));
-    inRun = run;
+  if (text.empty()) return 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t count = singleByte(bytes[0]) + runByte(bytes[0]);
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    count += singleByte(bytes[i]) + (runByte(bytes[i]) & (runByte(bytes[i - 1]) ^ 1U));
   }
   return count + count / 16 + 16;
 }
+
+// A text that becomes a string where it is needed.
+struct AsString {
+  std::string_view text;
+  operator std::string() const { return std::string(text); }  // NOLINT: converts where a field is made
+};
+
+// The payload of a plain word. Converted where a token is made in its list,
+// so that the word and its texts are built in place, never moved.
+struct PlainWord {
+  std::string_view text;
+  operator ParsedTok::Payload() const {  // NOLINT: converts where a token is made
+    return ParsedTok::Payload(std::in_place_type<types::W>, AsString{text}, AsString{text});
+  }
+};
 
 }  // namespace
 
@@ -93,8 +114,7 @@ void TokenParser::pushElement(types::Context context) {
   pushOpenElement(s_, std::move(context));
 }
 
-ParseAnnotation TokenParser::here() {
-  if (s_.openElements.empty()) return {};
+ParseAnnotation TokenParser::hereInElements() {
   const std::uint32_t stack = stackId();
   // Elements opened before this parser have no identifier.
   if (stack == 0) return annotationHere(s_);
@@ -199,8 +219,7 @@ bool TokenParser::simpleToken(ParsedStructs& list) {
     if (classOf(nextCodePoint(input, after)) != kWhiteSpace) break;
     look = after;
   }
-  const std::string_view text = input.substr(start, end - start);
-  list.emplace_back(std::in_place, here(), types::W{std::string(text), std::string(text), std::nullopt, std::nullopt});
+  list.emplace_back(std::in_place, here(), PlainWord{input.substr(start, end - start)});
   // The white space looked at is the separator; without any, a "|" is.
   s_.pos = look > end || look == input.size() || input[look] != '|' ? look : look + 1;
   return true;

@@ -77,7 +77,8 @@ class TokenParser {
   void popElement();
   [[nodiscard]] std::uint32_t stackId();
   /// The annotation of a construct at the position without identifier or groups.
-  [[nodiscard]] ParseAnnotation here();
+  [[nodiscard]] ParseAnnotation here() { return s_.openElements.empty() ? ParseAnnotation{} : hereInElements(); }
+  [[nodiscard]] ParseAnnotation hereInElements();
   [[nodiscard]] ParseAnnotation hereWith(std::optional<std::string> id, std::vector<LabelledGroup> groups = {});
 
   ParserState& s_;
