@@ -1,5 +1,4 @@
-// A value kept on the heap: copies are deep, equality compares the values, so
-// a large, rarely used alternative costs its holder one pointer.
+// A value kept on the heap with deep copies and equality of the values held.
 #pragma once
 
 #include <memory>
@@ -7,7 +6,8 @@
 
 namespace fendo::types {
 
-/// Owns one T. Only a box that was moved from holds nothing; such a box may
+/// Owns one T, so that a large, rarely used alternative costs its holder one
+/// pointer. Only a box that was moved from holds nothing; such a box may
 /// only be assigned to or destroyed (and compares equal to another empty one).
 template <class T>
 class Box {
