@@ -108,13 +108,19 @@ std::string inXmlTag(std::string_view tag, std::string_view content) {
   return out;
 }
 
-std::string formatAtt(std::string_view name, std::string_view value) {
-  std::string out;
-  out.reserve(name.size() + value.size() + 3);
+namespace {
+void appendAtt(std::string& out, std::string_view name, std::string_view value) {
   out += name;
   out += "=\"";
   out += wellFormedAttValue(value);
   out.push_back('"');
+}
+}  // namespace
+
+std::string formatAtt(std::string_view name, std::string_view value) {
+  std::string out;
+  out.reserve(name.size() + value.size() + 3);
+  appendAtt(out, name, value);
   return out;
 }
 
@@ -123,10 +129,7 @@ void appendAtts(std::string& out, const XmlAtts& atts) {
   for (const auto& [name, value] : atts) {
     if (!first) out.push_back(' ');
     first = false;
-    out += name;
-    out += "=\"";
-    out += wellFormedAttValue(value);
-    out.push_back('"');
+    appendAtt(out, name, value);
   }
 }
 

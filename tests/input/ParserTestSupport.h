@@ -35,4 +35,12 @@ inline ParseOptions optionsWith(std::optional<std::string> runningText, std::opt
   return made.ok() ? made.value() : ParseOptions{};
 }
 
+/// Default options with the correction and normalisation flags set as given.
+inline ParseOptions flags(bool corr, bool norm) {
+  ParseOptions options;
+  options.poCorrFlag = corr;
+  options.poNormFlag = norm;
+  return options;
+}
+
 }  // namespace fendo::input::testing

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <random>
 
+#include "ParserTestSupport.h"
+
 namespace fendo::input {
 namespace {
 
@@ -77,12 +79,6 @@ std::string dumpList(const ParsedStructs& list) {
   return out;
 }
 
-ParseOptions bothFlags() {
-  ParseOptions options;
-  options.poCorrFlag = true;
-  options.poNormFlag = true;
-  return options;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -175,7 +171,7 @@ TEST(TokenParserTest, ParsesEveryMarkupConstruct) {
       {"<a>x[:i][~L: y]</a>", "Xml{a}[W{x}#i@a~{L: W{y}}]"},
       {"[+<a>x</a> y]", "Added[Xml{a}[W{x}@a] W{y}]"},
   };
-  const ParseOptions options = bothFlags();
+  const ParseOptions options = input::testing::flags(true, true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto parsed = parseTranscription(options, c.text);
@@ -381,7 +377,7 @@ TEST(TokenParserTest, AnyTextGivesStructuresOrALocatedError) {
   for (int i = 0; i < 4000 && std::chrono::steady_clock::now() < deadline; ++i) {
     const std::string text = i % 2 == 0 ? mutate(rng, valid[rng() % valid.size()]) : randomText(rng, rng() % 60);
     SCOPED_TRACE(text);
-    const auto result = parseTranscription(bothFlags(), text);
+    const auto result = parseTranscription(input::testing::flags(true, true), text);
     if (result.ok()) {
       ++parsed;
       continue;
@@ -402,7 +398,7 @@ TEST(TokenParserTest, ShortcutsReadWhatTheFullGrammarReads) {
   for (int i = 0; i < 1500; ++i) {
     const std::string text = randomText(rng, rng() % 40);
     SCOPED_TRACE(text);
-    const ParseOptions options = bothFlags();
+    const ParseOptions options = input::testing::flags(true, true);
     const auto quick = parseTranscription(options, text);
     const auto full = runWholeInput(options, text, sectionTextParser);
     ASSERT_EQ(quick.ok(), full.ok());

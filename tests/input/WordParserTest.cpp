@@ -9,16 +9,10 @@
 namespace fendo::input {
 namespace {
 
+using testing::flags;
 using testing::runOn;
 using types::Remark;
 using types::W;
-
-ParseOptions flags(bool corr, bool norm) {
-  ParseOptions options;
-  options.poCorrFlag = corr;
-  options.poNormFlag = norm;
-  return options;
-}
 
 TEST(WordParserTest, ReadsWordsIntoTranscriptReadingNormalFormAndMark) {
   struct Case {
