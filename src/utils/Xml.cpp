@@ -95,20 +95,16 @@ std::string escapeForXml(std::string_view text) {
 std::string wellFormedContent(std::string_view text) { return wellFormed(text, false); }
 std::string wellFormedAttValue(std::string_view text) { return wellFormed(text, true); }
 
-std::string inXmlTag(std::string_view tag, std::string_view content) {
-  std::string out;
-  out.reserve(2 * tag.size() + content.size() + 5);
-  out += xmlTagOpen;
-  out += tag;
+namespace {
+// Closes a start tag, then writes the content and the end tag.
+void appendContentAndEndTag(std::string& out, std::string_view tag, std::string_view content) {
   out += xmlTagClose;
   out += content;
   out += xmlEndTagOpen;
   out += tag;
   out += xmlTagClose;
-  return out;
 }
 
-namespace {
 void appendAtt(std::string& out, std::string_view name, std::string_view value) {
   out += name;
   out += "=\"";
@@ -116,6 +112,15 @@ void appendAtt(std::string& out, std::string_view name, std::string_view value) 
   out.push_back('"');
 }
 }  // namespace
+
+std::string inXmlTag(std::string_view tag, std::string_view content) {
+  std::string out;
+  out.reserve(2 * tag.size() + content.size() + 5);
+  out += xmlTagOpen;
+  out += tag;
+  appendContentAndEndTag(out, tag, content);
+  return out;
+}
 
 std::string formatAtt(std::string_view name, std::string_view value) {
   std::string out;
@@ -146,11 +151,7 @@ std::string inXmlTagWithAtts(std::string_view tag, const XmlAtts& atts, std::str
   out += tag;
   out.push_back(' ');
   appendAtts(out, atts);
-  out += xmlTagClose;
-  out += content;
-  out += xmlEndTagOpen;
-  out += tag;
-  out += xmlTagClose;
+  appendContentAndEndTag(out, tag, content);
   return out;
 }
 
