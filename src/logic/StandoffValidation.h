@@ -94,6 +94,7 @@ template <types::AnchoredRd R>
 /// The same against any source of anchors.
 template <types::Anchorage Source, types::AnchoredRd R>
 [[nodiscard]] utils::Result<R> validateAnchoredRd(const Source& source, R rd) {
+  using types::anchorage;  // the anchors of lists
   return validateAnchoredRd(AnchorIndex(anchorage(source)), std::move(rd));
 }
 
