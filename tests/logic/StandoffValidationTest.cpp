@@ -210,6 +210,13 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
     // Every anchor of the text bears these readings; only what is written counts.
     EXPECT_EQ(validateAnchoredRd(outputs, c.entry).ok(), c.entry.stRdToW != "f");
   }
+  // The report tells an identifier that the edition does not write from one the text lacks.
+  const auto unwritten = validateStandoffRdList(outputs, noteList({note("S1-0-2", "b", "S1-9", "z")}));
+  EXPECT_EQ(unwritten.warnings(),
+            (utils::Messages{"Could not (fully) validate standoff list 'notes/apps.yaml'.\nValidations passed: 0\n"
+                             "Validations failed: 1\nCould not validate anchored value with:\n"
+                             "  from (id)    S1-0-2 <-- not written in the edition\n  from (value) b\n"
+                             "  to (id)      S1-9 <-- not found\n  to (value)   z\n"}));
 }
 
 }  // namespace
