@@ -213,6 +213,20 @@ TEST(Prepare, BuildsTheUnitsOfSmallDivisionsOrRefusesThem) {
            " | B k..k: frg-0-1=x\nD1-S3 (name S3): D1-S3-top=<anchor> k=d D1-S3-bottom=<anchor>" +
            " | B: B-0-1=<anchor> B-1-1=d B-1-2=<anchor>\nnotice: Identifier 'k' is given more than once in the "
            "model, in sections S1, S2, S3: the edition would repeat it.\n"},
+      // Only the first failing check speaks.
+      {"model sections before divisions", model("D1", {{"S1", "a"}, {"S1", "b"}}),
+       {image("D9", "A", {{"S9", "x"}}), image("D9", "A", {{"S9", "x"}})},
+       "error: SectionIds of the model are not unique:\nAppearing more than once: S1"},
+      {"divisions before witnesses", model("D1", {{"S1", "a"}}),
+       {image("D9", "A", {{"S9", "x"}}), image("D9", "A", {{"S9", "x"}})},
+       "error: One or more given divisionIds do not match the model - expected: \"D1\", but found: \"D9\", "
+       "\"D9\""},
+      {"witnesses before sections", model("D1", {{"S1", "a"}}),
+       {image("D1", "A", {{"S9", "x"}}), image("D1", "A", {{"S9", "x"}})}, "error: Witnesses are not unique: A, A"},
+      {"sections before fragments", model("D1", {{"S1", "a"}}),
+       {image("D1", "A", {{"S1", std::nullopt, {{"x", "x", "x", "x", "y"}}}}), image("D1", "B", {{"S2", "a"}})},
+       "error: Sections of witness B do not match sections of model.\nExpected: S1\nActually: S2\nMissing: S1\n"
+       "Unexpected: S2"},
       {"no sections, no images", model("D1", {}), {}, ""},
       {"no model sections, an image with one", model("D1", {}), {image("D1", "A", {{"S1", "a"}})},
        "error: Sections of witness A do not match sections of model.\nExpected: \nActually: S1\nUnexpected: S1"},
@@ -220,34 +234,6 @@ TEST(Prepare, BuildsTheUnitsOfSmallDivisionsOrRefusesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(prepareCollInput(c.model, c.images)), c.expected);
-  }
-}
-
-TEST(Prepare, ReportsOnlyTheFirstFailingCheck) {
-  struct Case {
-    const char* name;
-    ParsedModel model;
-    std::vector<ParsedImage> images;
-    std::string_view messageStart;
-  };
-  const ParsedImage otherDivision = image("D9", "A", {{"S9", "x"}});
-  const ParsedImage wrongSections = image("D1", "A", {{"S9", "x"}});
-  const std::vector<Case> cases = {
-      {"model sections first", model("D1", {{"S1", "a"}, {"S1", "b"}}), {otherDivision, otherDivision},
-       "SectionIds of the model"},
-      {"division before witnesses", model("D1", {{"S1", "a"}}), {otherDivision, otherDivision},
-       "One or more given divisionIds"},
-      {"witnesses before sections", model("D1", {{"S1", "a"}}), {wrongSections, wrongSections},
-       "Witnesses are not unique"},
-      {"sections before fragments", model("D1", {{"S1", "a"}}),
-       {image("D1", "A", {{"S1", std::nullopt, {{"x", "x", "x", "x", "y"}}}}), image("D1", "B", {{"S2", "a"}})},
-       "Sections of witness B"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto result = prepareCollInput(c.model, c.images);
-    ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().starts_with(c.messageStart)) << result.error();
   }
 }
 
