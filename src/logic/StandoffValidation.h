@@ -59,6 +59,13 @@ template <types::AnchoredRd R>
 // ---------------------------------------------------------------------------
 // Anchors by identifier
 
+/// Hashes texts of every kind alike, so that maps keyed by std::string are
+/// probed with views and no copy is made per look-up.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 /// The anchors of a text by identifier. An identifier borne by several
 /// anchors keeps the reading of the first, as a walk from the start would
 /// find it; every look-up is one hash probe.
@@ -88,10 +95,6 @@ class AnchorIndex {
   [[nodiscard]] std::size_t size() const noexcept { return readings_.size(); }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  };
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> readings_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> unwritten_;
 };
