@@ -180,16 +180,15 @@ std::vector<StructFragment> groupFragments(const std::vector<ModelSection<Number
   std::vector<StructFragment> out;
   for (const auto& section : sections) {
     types::forEachIdTok(section.edContent, [&out](const types::Tok<NumberedAnnotation>& tok) {
-      const types::W* word = tok.word();
-      if (word == nullptr) return;
+      if (!tok.isWord() || tok.ann.second.groups().empty()) return;
       const std::string& id = tok.ann.first;
       const types::Contexts& contexts = tok.ann.second.openElements();
+      const std::string reading = rdgValue(tok);
       for (const input::LabelledGroup& group : tok.ann.second.groups()) {
         for (const auto& [label, words] : group) {
           PreparedStructs passage;
           passage.reserve(words.size());
           for (const types::W& w : words) passage.emplace_back(types::wordTok(PreparedAnnotation{std::nullopt, contexts}, w));
-          const std::string reading = rdgValue(tok);
           out.push_back({label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
         }
       }
