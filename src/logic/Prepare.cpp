@@ -283,11 +283,12 @@ class ModelAnchors {
 };
 
 /// One notice for every identifier that the edition would write on more
-/// than one element, in the order of its second occurrence. The numbering
-/// makes every identifier of its own once (its form tells the section and
-/// the place in it), and a boundary anchor's form is none of the numbering's,
-/// so a repeat always involves an identifier written in the transcription:
-/// without one there is nothing to look for.
+/// than one element, in the order of its second occurrence: on the section
+/// (its unit identifier) or on a token or range in it. The numbering makes
+/// every identifier of its own once, and its form tells the section and the
+/// place, so a repeat always involves an identifier given in the
+/// transcription, a boundary anchor or a unit: only these are counted, and
+/// every other identifier costs one probe.
 utils::Messages repeatedIdentifiers(std::string_view divisionId,
                                     const std::vector<ModelSection<NumberedStructs>>& sections) {
   struct Seen {
@@ -295,27 +296,30 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     std::vector<std::uint32_t> sections;
   };
   std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
+  std::vector<std::string> unitIds;
+  unitIds.reserve(sections.size());
   for (const auto& section : sections) {
+    unitIds.push_back(std::string(divisionId) + "-" + section.edSectionId);
+    given.try_emplace(unitIds.back());
+    given.try_emplace(unitIds.back() + "-top");
+    given.try_emplace(unitIds.back() + "-bottom");
     forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
       const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
       if (ann.second.explicitId()) given.try_emplace(id);
     });
   }
-  if (given.empty()) return {};
-  for (const auto& section : sections) {
-    const std::string unitId = std::string(divisionId) + "-" + section.edSectionId;
-    given.try_emplace(unitId + "-top");
-    given.try_emplace(unitId + "-bottom");
-  }
   std::vector<std::string_view> repeated;
   for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
-    forEachEditionAnchor(sections[unit].edContent, [&](const std::string& id, const types::Struct<NumberedAnnotation>&) {
+    const auto count = [&](std::string_view id) {
       const auto found = given.find(id);
       if (found == given.end()) return;
       Seen& seen = found->second;
       if (++seen.count == 2) repeated.push_back(found->first);
       if (seen.sections.empty() || seen.sections.back() != unit) seen.sections.push_back(unit);
-    });
+    };
+    count(unitIds[unit]);
+    forEachEditionAnchor(sections[unit].edContent,
+                         [&count](const std::string& id, const types::Struct<NumberedAnnotation>&) { count(id); });
   }
   utils::Messages notices;
   for (std::string_view id : repeated) {

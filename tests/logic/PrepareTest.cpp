@@ -268,6 +268,12 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
       {"a boundary anchor's identifier", {{"S1", "a[:D1-S1-bottom]"}},
        {"Identifier 'D1-S1-bottom' is given more than once in the model, in section S1: the edition would repeat "
         "it."}},
+      // A section is written under its unit identifier.
+      {"a unit's identifier", {{"S1", "a[:D1-S2] b"}, {"S2", "c"}},
+       {"Identifier 'D1-S2' is given more than once in the model, in sections S1, S2: the edition would repeat it."}},
+      {"a unit's identifier numbered in another section", {{"D1", "a"}, {"1-1", "b"}},
+       {"Identifier 'D1-1-1' is given more than once in the model, in sections D1, 1-1: the edition would repeat "
+        "it."}},
       // A deletion and an addition write no identifier, nor does what a deletion holds.
       {"nothing written twice", {{"S1", "[-a[:k]] b[:k] [+c]"}, {"S2", "[+d]"}}, {}},
   };
