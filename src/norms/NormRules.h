@@ -35,13 +35,13 @@ using RuleMap = std::map<std::string, Rule>;
 /// outside the stages. The default value is the empty rule set, which stands
 /// for "no rules".
 struct NormRules {
-  TextMap alphabet;
-  TextMap assimilation;
-  RuleMap anywhere;
-  RuleMap prefix;
-  RuleMap suffix;
-  TextMap wholeWord;
-  TextSet unchanged;
+  TextMap alphabet{};
+  TextMap assimilation{};
+  RuleMap anywhere{};
+  RuleMap prefix{};
+  RuleMap suffix{};
+  TextMap wholeWord{};
+  TextSet unchanged{};
 
   /// Field by field in declaration order.
   friend bool operator==(const NormRules&, const NormRules&) = default;
