@@ -104,6 +104,10 @@ struct NormRules {
 /// The context of the rule set's own decoding failures.
 inline constexpr std::string_view normRulesTypeName = "Fendo.Norms.NormRules.NormRules(NormRules)";
 
+/// A list of texts as a set: "[]" names a value that is no list, "Text" an
+/// element that is no text.
+[[nodiscard]] TextSet decodeTextSet(const utils::JsonCursor& cursor);
+
 /// The whole rules file. The keys are decoded in field order and the members
 /// of each class in ascending order, stopping at the first failure. A rule
 /// entry is a text (the normal form) or an object with "normal" and an

@@ -19,15 +19,6 @@ namespace {
 constexpr std::string_view stepName = "read normalisation references";
 constexpr std::string_view failedContext = "Reading of normalisation references failed.\n";
 
-std::set<std::string> decodeTextSet(const JsonCursor& cursor) {
-  const utils::JsonValue::Array& items = cursor.asArray("[]");
-  std::set<std::string> texts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    texts.insert(utils::decodeText(cursor.child(i, items[i])));
-  }
-  return texts;
-}
-
 }  // namespace
 
 Reference decodeReference(const JsonCursor& cursor) {
@@ -37,7 +28,7 @@ Reference decodeReference(const JsonCursor& cursor) {
     case JsonKind::Object: {
       const JsonObjectCursor object = cursor.asObject("Reference");
       std::optional<std::string> primary = object.optional("default", utils::decodeText);
-      std::set<std::string> secondary = object.optionalOr("manual", decodeTextSet, std::set<std::string>{});
+      TextSet secondary = object.optionalOr("manual", decodeTextSet, TextSet{});
       return Reference{std::move(primary), std::move(secondary)};
     }
     default:

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "utils/Json.h"
 #include "utils/Show.h"
 #include "utils/Yaml.h"
@@ -16,9 +17,9 @@
 namespace fendo::norms {
 namespace {
 
-Rule rule(std::string normal, TextSet except = {}) {
-  return Rule{std::move(normal), std::move(except)};
-}
+using testing::FailureCase;
+using testing::rule;
+using testing::yaml;
 
 TEST(NormRulesTest, UnionKeepsTheLeftEntryWholeAndUnitesTheWordSets) {
   NormRules left;
@@ -248,12 +249,6 @@ TEST(NormRulesTest, HundredsOfOccurringExceptionWordsAreCutOutInTurn) {
 // ---------------------------------------------------------------------------
 // The rules file
 
-utils::JsonValue yaml(std::string_view text) {
-  auto value = utils::parseYamlText(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? value.value() : utils::JsonValue();
-}
-
 constexpr std::string_view emptyClasses =
     "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\nwholeWord: {}\n"
     "unchanged: []\n";
@@ -303,12 +298,6 @@ other: 12
   ASSERT_EQ(empty.index(), 0U);
   EXPECT_EQ(std::get<0>(empty), NormRules{});
 }
-
-struct FailureCase {
-  std::string text;
-  std::string path;
-  std::string message;
-};
 
 TEST(NormRulesTest, RulesFileFailuresAreLocatedAndStopAtTheFirst) {
   const std::string own = "parsing Fendo.Norms.NormRules.NormRules(NormRules) failed, ";
@@ -383,13 +372,7 @@ TEST(NormRulesTest, RulesFileFailuresAreLocatedAndStopAtTheFirst) {
       {rulesWith("suffix", "{\"é\": {normal: e, except: [\"\"]}}"), "$.suffix.é.except[0]",
        "empty exception word in the rule for \"\\233\" in class \"suffix\""},
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto decoded = utils::decodeJsonLocated(yaml(c.text), decodeNormRules);
-    ASSERT_EQ(decoded.index(), 1U);
-    EXPECT_EQ(std::get<1>(decoded).path, c.path);
-    EXPECT_EQ(std::get<1>(decoded).message, c.message);
-  }
+  testing::expectDecodeFailures(cases, decodeNormRules);
 }
 
 }  // namespace

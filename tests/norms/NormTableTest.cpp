@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "utils/Json.h"
 #include "utils/Show.h"
@@ -18,11 +19,8 @@
 namespace fendo::norms {
 namespace {
 
-utils::JsonValue yaml(std::string_view text) {
-  auto value = utils::parseYamlText(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? value.value() : utils::JsonValue();
-}
+using testing::FailureCase;
+using testing::yaml;
 
 TEST(NormTableTest, DecodesTextAndObjectEntries) {
   const std::string text = R"(
@@ -49,12 +47,6 @@ andere: {Default: x, manuals: [y], other: 3}
   EXPECT_EQ(utils::show(expected.at("vnd")),
             "Reference {primary = Just \"und\", secondary = fromList [\"Vnd\",\"vnd\"]}");
 }
-
-struct FailureCase {
-  std::string text;
-  std::string path;
-  std::string message;
-};
 
 TEST(NormTableTest, ReferenceFailuresAreLocatedAndStopAtTheFirst) {
   const std::vector<FailureCase> cases = {
@@ -87,16 +79,10 @@ TEST(NormTableTest, ReferenceFailuresAreLocatedAndStopAtTheFirst) {
       {"\"\u00c4rger\": a\n\"\u00e4rger\": b", "$.\u00e4rger",
        "the word forms \"\\196rger\" and \"\\228rger\" are the same in lower case"},
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto decoded = utils::decodeJsonLocated(yaml(c.text), decodeNormTable);
-    ASSERT_EQ(decoded.index(), 1U);
-    EXPECT_EQ(std::get<1>(decoded).path, c.path);
-    EXPECT_EQ(std::get<1>(decoded).message, c.message);
-  }
+  testing::expectDecodeFailures(cases, decodeNormTable);
 }
 
-class NormTableReadTest : public testing::TempDirTest {
+class NormTableReadTest : public fendo::testing::TempDirTest {
  protected:
   /// Reads at `level`, the log going to `log_`.
   utils::Result<NormTable> read(const std::string& path, utils::LogLevel level) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "utils/Show.h"
 #include "utils/Utils.h"
@@ -17,9 +18,7 @@
 namespace fendo::norms {
 namespace {
 
-Rule rule(std::string normal, TextSet except = {}) {
-  return Rule{std::move(normal), std::move(except)};
-}
+using testing::rule;
 
 /// "pattern -> normal", with the exception words in braces when there are any.
 std::string entryText(const RuleEntry& entry) {
@@ -393,7 +392,7 @@ TEST(RuleValidationTest, ShadowedAndRedundantRulesWarnAndKeepTheRuleSet) {
 // ---------------------------------------------------------------------------
 // Reading the rules file
 
-class RuleReadingTest : public testing::TempDirTest {
+class RuleReadingTest : public fendo::testing::TempDirTest {
  protected:
   utils::Outcome<NormRules> read(const std::string& path, utils::LogLevel level = utils::LogLevel::Full) {
     log_.str("");
