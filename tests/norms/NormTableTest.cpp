@@ -126,8 +126,8 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
   };
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
-      {bad, "AesonException \"Error in $.a.manual: parsing [] failed, expected Array, but "
-            "encountered String\""},
+      {bad, utils::decodingErrorText(
+                {"$.a.manual", "parsing [] failed, expected Array, but encountered String"})},
   };
   for (const Case& c : cases) {
     const auto table = read(c.path, utils::LogLevel::Full);

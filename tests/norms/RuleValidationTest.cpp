@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "utils/Show.h"
 #include "utils/Utils.h"
+#include "utils/Yaml.h"
 
 namespace fendo::norms {
 namespace {
@@ -433,10 +434,10 @@ TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
       {writeFile("kind.yaml", classes + "anywhere: {\"\u00f1\": n}\n"),
-       "AesonException \"Error in $.anywhere.\\241: parsing Rule failed, expected String or Object, "
-       "but encountered Boolean\""},
+       utils::decodingErrorText(
+           {"$.anywhere.\u00f1", "parsing Rule failed, expected String or Object, but encountered Boolean"})},
       {writeFile("empty-pattern.yaml", classes + "anywhere: {\"\": x}\n"),
-       "AesonException \"Error in $.anywhere['']: empty pattern in class \\\"anywhere\\\"\""},
+       utils::decodingErrorText({"$.anywhere['']", "empty pattern in class \"anywhere\""})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
