@@ -52,7 +52,8 @@ NormRules generatedRules(std::size_t perClass) {
   fill(rules.anywhere);
   fill(rules.prefix);
   fill(rules.suffix);
-  while (rules.wholeWord.size() < perClass) rules.wholeWord.emplace(pattern() + pattern(), normal());
+  while (rules.wholeWord.size() < perClass)
+    rules.wholeWord.emplace(pattern() + pattern(), normal());
   while (rules.unchanged.size() < perClass) rules.unchanged.insert(pattern() + pattern());
   return rules;
 }

@@ -106,8 +106,8 @@ TextSet decodeExceptions(const JsonCursor& cursor, std::string_view className,
     std::string word = utils::decodeText(item);
     if (word.empty()) {
       // The empty text would protect every word, or every position of it.
-      item.fail("empty exception word in the rule for " + utils::showText(pattern) +
-                " in class " + utils::showText(className));
+      item.fail("empty exception word in the rule for " + utils::showText(pattern) + " in class " +
+                utils::showText(className));
     }
     except.insert(std::move(word));
   }

@@ -75,16 +75,19 @@ struct NormRules {
 
 /// The pattern at the start of the word becomes `normal`, once, unless an
 /// exception word begins the word.
-[[nodiscard]] std::string replacePrefix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replacePrefix(std::string_view pattern, const Rule& rule,
+                                        std::string word);
 /// The pattern at the end of the word becomes `normal`, once, unless an
 /// exception word ends the word.
-[[nodiscard]] std::string replaceSuffix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replaceSuffix(std::string_view pattern, const Rule& rule,
+                                        std::string word);
 /// Every occurrence of the pattern, left to right without overlap and without
 /// searching the inserted text again, becomes `normal`, except where it
 /// overlaps an occurrence of an exception word. Exception words are cut out
 /// smallest first, so an occurrence of a larger one that a smaller one cuts
 /// apart protects nothing.
-[[nodiscard]] std::string replaceInfix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replaceInfix(std::string_view pattern, const Rule& rule,
+                                       std::string word);
 
 /// Whether an exception word of the rule begins the word (replacePrefix then
 /// leaves it alone); empty exception words are ignored.

@@ -47,8 +47,8 @@ NormTable decodeNormTable(const JsonCursor& cursor) {
     std::string key = utils::toLower(form);
     const auto [at, fresh] = written.emplace(key, form);
     if (!fresh) {
-      entry.fail("the word forms " + utils::showText(at->second) + " and " +
-                 utils::showText(form) + " are the same in lower case");
+      entry.fail("the word forms " + utils::showText(at->second) + " and " + utils::showText(form) +
+                 " are the same in lower case");
     }
     table.emplace(std::move(key), std::move(reference));
   }

@@ -28,8 +28,9 @@ PatternIndex::PatternIndex(std::span<const std::string_view> patterns, MatchTest
       const auto byte = static_cast<unsigned char>(
           test == MatchTest::Suffix ? pattern[pattern.size() - 1 - i] : pattern[i]);
       auto& children = nodes_[node].children;
-      const auto at = std::lower_bound(children.begin(), children.end(), byte,
-                                       [](const auto& edge, unsigned char b) { return edge.first < b; });
+      const auto at =
+          std::lower_bound(children.begin(), children.end(), byte,
+                           [](const auto& edge, unsigned char b) { return edge.first < b; });
       if (at != children.end() && at->first == byte) {
         node = at->second;
         continue;
@@ -46,8 +47,9 @@ PatternIndex::PatternIndex(std::span<const std::string_view> patterns, MatchTest
 
 std::uint32_t PatternIndex::child(std::uint32_t node, unsigned char byte) const {
   const auto& children = nodes_[node].children;
-  const auto at = std::lower_bound(children.begin(), children.end(), byte,
-                                   [](const auto& edge, unsigned char b) { return edge.first < b; });
+  const auto at =
+      std::lower_bound(children.begin(), children.end(), byte,
+                       [](const auto& edge, unsigned char b) { return edge.first < b; });
   return at != children.end() && at->first == byte ? at->second : none;
 }
 
@@ -101,8 +103,8 @@ void PatternIndex::matches(std::string_view text, std::vector<std::uint32_t>& ou
         next = child(node, byte);
       }
       node = next == none ? 0 : next;
-      for (std::uint32_t hit =
-               node != 0 && nodes_[node].pattern != none ? node : nodes_[node].nextOutput;
+      for (std::uint32_t hit = node != 0 && nodes_[node].pattern != none ? node
+                                                                         : nodes_[node].nextOutput;
            hit != none; hit = nodes_[hit].nextOutput) {
         out.push_back(nodes_[hit].pattern);
       }

@@ -36,7 +36,7 @@ class PatternIndex {
   struct Node {
     std::vector<std::pair<unsigned char, std::uint32_t>> children;  // sorted by byte
     std::uint32_t pattern = none;
-    std::uint32_t fail = 0;         // longest proper suffix that is a node
+    std::uint32_t fail = 0;           // longest proper suffix that is a node
     std::uint32_t nextOutput = none;  // nearest node on the fail chain that ends a pattern
   };
 

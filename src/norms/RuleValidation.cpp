@@ -27,7 +27,8 @@ struct EntryView {
 /// their patterns for one match test.
 class IndexedClass {
  public:
-  IndexedClass(const RuleMap& rules, MatchTest test) : entries_(viewsOf(rules)), index_(patternsOf(entries_), test) {}
+  IndexedClass(const RuleMap& rules, MatchTest test)
+      : entries_(viewsOf(rules)), index_(patternsOf(entries_), test) {}
 
   const std::vector<EntryView>& entries() const { return entries_; }
   /// Positions of the entries whose pattern stands in `text` as the test asks.
@@ -261,12 +262,12 @@ utils::Outcome<NormRules> validateNormRules(NormRules rules) {
   if (!findings.empty()) return utils::Failure{{failureText(findings)}, {}};
   utils::Messages warnings;
   if (const auto shadowed = filterShadowedRules(rules); !shadowed.empty()) {
-    warnings.push_back(pairsText(shadowed, " shadowings among normalisation rules: ",
-                                 "' shadowed by earlier applied '"));
+    warnings.push_back(pairsText(
+        shadowed, " shadowings among normalisation rules: ", "' shadowed by earlier applied '"));
   }
   if (const auto implied = filterRedundantRules(rules); !implied.empty()) {
-    warnings.push_back(pairsText(implied, " redundancies among normalisation rules: ",
-                                 "' implied by more general '"));
+    warnings.push_back(pairsText(
+        implied, " redundancies among normalisation rules: ", "' implied by more general '"));
   }
   if (warnings.empty()) return utils::Success<NormRules>{std::move(rules)};
   return utils::Warning<NormRules>{std::move(warnings), std::move(rules)};

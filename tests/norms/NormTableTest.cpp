@@ -75,7 +75,8 @@ TEST(NormTableTest, ReferenceFailuresAreLocatedAndStopAtTheFirst) {
       {"b: 12\na: {manual: a}", "$.a.manual",
        "parsing [] failed, expected Array, but encountered String"},
       // Forms equal in lower case could not both be looked up.
-      {"gott: a\nGott: b", "$.gott", "the word forms \"Gott\" and \"gott\" are the same in lower case"},
+      {"gott: a\nGott: b", "$.gott",
+       "the word forms \"Gott\" and \"gott\" are the same in lower case"},
       {"\"\u00c4rger\": a\n\"\u00e4rger\": b", "$.\u00e4rger",
        "the word forms \"\\196rger\" and \"\\228rger\" are the same in lower case"},
   };
@@ -105,8 +106,10 @@ TEST_F(NormTableReadTest, ReadingLogsTheCountOfReferencesInsideItsFrame) {
     EXPECT_EQ(std::to_string(table.value().size()), count);
     EXPECT_EQ(log_.str(),
               "Step: ===== STARTING: read normalisation references =====\n"
-              "Info: Loaded " + count + " normalisation references.\n"
-              "Step: ===== FINISHED: read normalisation references =====\n");
+              "Info: Loaded " +
+                  count +
+                  " normalisation references.\n"
+                  "Step: ===== FINISHED: read normalisation references =====\n");
   }
   const std::string json = writeFile("refs.json", R"({"Vnd": {"default": "und"}})");
   const auto table = read(json, utils::LogLevel::Step);
@@ -135,8 +138,10 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
     EXPECT_EQ(table.error(), "Reading of normalisation references failed.\n" + c.reason);
     EXPECT_EQ(log_.str(),
               "Step: ===== STARTING: read normalisation references =====\n"
-              "Warn: Reading of normalisation references failed.\n" + c.reason + "\n"
-              "Step: ===== FINISHED: read normalisation references =====\n");
+              "Warn: Reading of normalisation references failed.\n" +
+                  c.reason +
+                  "\n"
+                  "Step: ===== FINISHED: read normalisation references =====\n");
   }
   EXPECT_FALSE(read(bad, utils::LogLevel::Fail).ok());
   EXPECT_EQ(log_.str(), "");

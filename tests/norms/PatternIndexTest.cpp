@@ -14,7 +14,8 @@
 namespace fendo::norms {
 namespace {
 
-std::vector<std::uint32_t> plainMatches(MatchTest test, const std::vector<std::string_view>& patterns,
+std::vector<std::uint32_t> plainMatches(MatchTest test,
+                                        const std::vector<std::string_view>& patterns,
                                         std::string_view text) {
   std::vector<std::uint32_t> ids;
   for (std::uint32_t id = 0; id < patterns.size(); ++id) {

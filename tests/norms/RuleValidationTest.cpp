@@ -35,7 +35,8 @@ std::string entryText(const RuleEntry& entry) {
 /// One "reported | by" text per pair.
 std::vector<std::string> pairTexts(const std::vector<RulePair>& pairs) {
   std::vector<std::string> texts;
-  for (const RulePair& pair : pairs) texts.push_back(entryText(pair.rule) + " | " + entryText(pair.by));
+  for (const RulePair& pair : pairs)
+    texts.push_back(entryText(pair.rule) + " | " + entryText(pair.by));
   return texts;
 }
 
@@ -64,14 +65,19 @@ TEST(RuleValidationTest, FindsRulesWhoseNormalFormCreatesAPatternOfTheirClass) {
        NormRules{.anywhere = {{"ab", rule("x")}, {"x", rule("xab")}}},
        {{"ab", {"x", {"x"}}}, {"x", {"xab", {"ab", "x"}}}}},
       {"prefix pattern in the middle or at the end",
-       NormRules{.prefix = {{"ab", rule("x")}, {"c", rule("xab")}}}, {}},
-      {"suffix pattern at the start", NormRules{.suffix = {{"ab", rule("x")}, {"c", rule("abx")}}},
+       NormRules{.prefix = {{"ab", rule("x")}, {"c", rule("xab")}}},
+       {}},
+      {"suffix pattern at the start",
+       NormRules{.suffix = {{"ab", rule("x")}, {"c", rule("abx")}}},
        {}},
       {"suffix at the end", NormRules{.suffix = {{"en", rule("nen")}}}, {{"en", {"nen", {"en"}}}}},
       {"case counts", NormRules{.alphabet = {{"\u00e4", "ae"}, {"AE", "\u00c4"}}}, {}},
-      {"code-point order", NormRules{.anywhere = {{"x", rule("aB")}, {"B", rule("c")}, {"a", rule("d")}}},
+      {"code-point order",
+       NormRules{.anywhere = {{"x", rule("aB")}, {"B", rule("c")}, {"a", rule("d")}}},
        {{"x", {"aB", {"B", "a"}}}}},
-      {"another class's pattern", NormRules{.alphabet = {{"a", "b"}}, .assimilation = {{"c", "a"}}}, {}},
+      {"another class's pattern",
+       NormRules{.alphabet = {{"a", "b"}}, .assimilation = {{"c", "a"}}},
+       {}},
       {"empty pattern created by every rule",
        NormRules{.anywhere = {{"", rule("x")}, {"ab", rule("")}}},
        {{"", {"x", {""}}}, {"ab", {"", {""}}}}},
@@ -86,11 +92,14 @@ TEST(RuleValidationTest, FindsRulesWhoseNormalFormCreatesAPatternOfTheirClass) {
        {{"a", {"aa", {"a"}}}}},
       // A candidate counts only where it would fire on the normal form.
       {"anywhere candidate protected by its exception word",
-       NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("ck")}}}, {}},
-      {"anywhere candidate unprotected", NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("kc")}}},
+       NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("ck")}}},
+       {}},
+      {"anywhere candidate unprotected",
+       NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("kc")}}},
        {{"x", {"kc", {"k"}}}}},
       {"prefix candidate blocked by its exception word",
-       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"x", rule("gest")}}}, {}},
+       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"x", rule("gest")}}},
+       {}},
       {"prefix candidate not blocked",
        NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"x", rule("gen")}}},
        {{"x", {"gen", {"ge"}}}}},
@@ -118,9 +127,12 @@ TEST(RuleValidationTest, CreatedPatternTablesKeepRulesThatCreateNothing) {
 
 TEST(RuleValidationTest, FindsRulesShadowedByAnEarlierAppliedClass) {
   const std::vector<PairCase> cases = {
-      {"no earlier rules", NormRules{.prefix = {{"ab", rule("x")}}, .suffix = {{"a", rule("b")}}}, {}},
+      {"no earlier rules",
+       NormRules{.prefix = {{"ab", rule("x")}}, .suffix = {{"a", rule("b")}}},
+       {}},
       {"alphabet over assimilation and suffix",
-       NormRules{.alphabet = {{"a", "b"}}, .assimilation = {{"ab", "x"}}, .suffix = {{"ba", rule("y")}}},
+       NormRules{
+           .alphabet = {{"a", "b"}}, .assimilation = {{"ab", "x"}}, .suffix = {{"ba", rule("y")}}},
        {"ab -> x | a -> b", "ba -> y | a -> b"}},
       {"by later pattern",
        NormRules{.alphabet = {{"a", "b"}},
@@ -128,29 +140,39 @@ TEST(RuleValidationTest, FindsRulesShadowedByAnEarlierAppliedClass) {
                  .anywhere = {{"ax", rule("z")}},
                  .suffix = {{"ba", rule("y")}}},
        {"ab -> x | a -> b", "ax -> z | a -> b", "ba -> y | a -> b"}},
-      {"assimilation over prefix", NormRules{.assimilation = {{"e", "i"}}, .prefix = {{"ge", rule("g")}}},
+      {"assimilation over prefix",
+       NormRules{.assimilation = {{"e", "i"}}, .prefix = {{"ge", rule("g")}}},
        {"ge -> g | e -> i"}},
       {"checks in order",
-       NormRules{.alphabet = {{"e", "\u00e9"}}, .assimilation = {{"e", "i"}}, .prefix = {{"ge", rule("g")}}},
+       NormRules{.alphabet = {{"e", "\u00e9"}},
+                 .assimilation = {{"e", "i"}},
+                 .prefix = {{"ge", rule("g")}}},
        {"e -> i | e -> \u00e9", "ge -> g | e -> \u00e9", "ge -> g | e -> i"}},
-      {"same pattern", NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
+      {"same pattern",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
        {"ck -> c | ck -> k"}},
-      {"in the middle", NormRules{.anywhere = {{"h", rule("")}}, .suffix = {{"aha", rule("a")}}},
+      {"in the middle",
+       NormRules{.anywhere = {{"h", rule("")}}, .suffix = {{"aha", rule("a")}}},
        {"aha -> a | h -> "}},
       {"whole words by alphabet only",
-       NormRules{.alphabet = {{"\u017f", "s"}}, .assimilation = {{"mm", "m"}}, .wholeWord = {{"\u017fumm", "summ"}}},
+       NormRules{.alphabet = {{"\u017f", "s"}},
+                 .assimilation = {{"mm", "m"}},
+                 .wholeWord = {{"\u017fumm", "summ"}}},
        {"\u017fumm -> summ | \u017f -> s"}},
       {"case counts", NormRules{.alphabet = {{"A", "a"}}, .assimilation = {{"ab", "b"}}}, {}},
       {"prefix before suffix of one pattern",
-       NormRules{.alphabet = {{"a", "b"}}, .prefix = {{"ab", rule("x")}}, .suffix = {{"ab", rule("y")}}},
+       NormRules{
+           .alphabet = {{"a", "b"}}, .prefix = {{"ab", rule("x")}}, .suffix = {{"ab", rule("y")}}},
        {"ab -> x | a -> b"}},
       {"later exception words do not count",
        NormRules{.assimilation = {{"e", "x"}}, .prefix = {{"ge", rule("g", {"ge"})}}},
        {"ge -> g {ge} | e -> x"}},
       {"earlier exception words count where they protect",
-       NormRules{.anywhere = {{"ck", rule("k", {"eck"})}}, .prefix = {{"ckt", rule("y")}, {"eck", rule("x")}}},
+       NormRules{.anywhere = {{"ck", rule("k", {"eck"})}},
+                 .prefix = {{"ckt", rule("y")}, {"eck", rule("x")}}},
        {"ckt -> y | ck -> k {eck}"}},
-      {"empty earlier pattern", NormRules{.alphabet = {{"", "x"}}, .assimilation = {{"b", "c"}, {"a", "d"}}},
+      {"empty earlier pattern",
+       NormRules{.alphabet = {{"", "x"}}, .assimilation = {{"b", "c"}, {"a", "d"}}},
        {"a -> d |  -> x", "b -> c |  -> x"}},
       {"shadowed twice",
        NormRules{.alphabet = {{"b", "p"}, {"a", "e"}}, .assimilation = {{"ab", "x"}}},
@@ -169,48 +191,70 @@ TEST(RuleValidationTest, FindsRulesImpliedByAMoreGeneralRule) {
   const std::vector<PairCase> cases = {
       {"nothing", NormRules{.wholeWord = {{"a", "b"}}}, {}},
       {"a single rule", NormRules{.anywhere = {{"a", rule("b")}}}, {}},
-      {"alphabet among itself", NormRules{.alphabet = {{"x", "y"}, {"xz", "yz"}}}, {"xz -> yz | x -> y"}},
-      {"anywhere over prefix", NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ack", rule("ak")}}},
+      {"alphabet among itself",
+       NormRules{.alphabet = {{"x", "y"}, {"xz", "yz"}}},
+       {"xz -> yz | x -> y"}},
+      {"anywhere over prefix",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ack", rule("ak")}}},
        {"ack -> ak | ck -> k"}},
-      {"case counts", NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ACK", rule("AK")}}}, {}},
+      {"case counts",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ACK", rule("AK")}}},
+       {}},
       {"prefix among itself replaces every occurrence",
-       NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bbb")}}}, {"aba -> bbb | a -> b"}},
-      {"prefix among itself, not implied", NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bba")}}}, {}},
+       NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bbb")}}},
+       {"aba -> bbb | a -> b"}},
+      {"prefix among itself, not implied",
+       NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bba")}}},
+       {}},
       {"a rule keeping its pattern is implied by rules that leave it",
        NormRules{.anywhere = {{"ss", rule("ss")}, {"s", rule("z")}, {"x", rule("y")}}},
        {"ss -> ss | x -> y"}},
-      {"same pattern, other normal form", NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
+      {"same pattern, other normal form",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
        {}},
       {"repeated with exception words",
        NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae", {"x"})}}},
        {"\u00e4 -> ae {x} | \u00e4 -> ae"}},
-      {"repeated exactly", NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae")}}}, {}},
+      {"repeated exactly",
+       NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae")}}},
+       {}},
       {"general exception words shield the tested pattern",
-       NormRules{.anywhere = {{"th", rule("t", {"thal"})}}, .prefix = {{"thalth", rule("thalt")}, {"thth", rule("tt")}}},
+       NormRules{.anywhere = {{"th", rule("t", {"thal"})}},
+                 .prefix = {{"thalth", rule("thalt")}, {"thth", rule("tt")}}},
        {"thalth -> thalt | th -> t {thal}", "thth -> tt | th -> t {thal}"}},
       {"prefix entry of a pattern in prefix and suffix",
-       NormRules{.anywhere = {{"c", rule("k")}}, .prefix = {{"ca", rule("ka")}}, .suffix = {{"ca", rule("ka")}}},
+       NormRules{.anywhere = {{"c", rule("k")}},
+                 .prefix = {{"ca", rule("ka")}},
+                 .suffix = {{"ca", rule("ka")}}},
        {"ca -> ka | c -> k"}},
       {"two general rules, smaller first",
        NormRules{.alphabet = {{"z", "w"}, {"ab", "ab"}, {"x", "y"}}},
        {"ab -> ab | x -> y", "ab -> ab | z -> w"}},
       {"stage before stage",
-       NormRules{.alphabet = {{"x", "y"}}, .assimilation = {{"q", "r"}, {"qz", "rz"}, {"xz", "yz"}}},
+       NormRules{.alphabet = {{"x", "y"}},
+                 .assimilation = {{"q", "r"}, {"qz", "rz"}, {"xz", "yz"}}},
        {"xz -> yz | x -> y", "qz -> rz | q -> r"}},
       {"assimilation over the later classes",
-       NormRules{.assimilation = {{"mm", "m"}}, .anywhere = {{"umm", rule("um")}}, .suffix = {{"mmen", rule("men")}}},
+       NormRules{.assimilation = {{"mm", "m"}},
+                 .anywhere = {{"umm", rule("um")}},
+                 .suffix = {{"mmen", rule("men")}}},
        {"mmen -> men | mm -> m", "umm -> um | mm -> m"}},
-      {"prefix exception word at the start", NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"gest", rule("gst")}}},
+      {"prefix exception word at the start",
+       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"gest", rule("gst")}}},
        {}},
-      {"prefix exception word elsewhere", NormRules{.prefix = {{"ge", rule("g", {"st"})}, {"gest", rule("gst")}}},
+      {"prefix exception word elsewhere",
+       NormRules{.prefix = {{"ge", rule("g", {"st"})}, {"gest", rule("gst")}}},
        {"gest -> gst | ge -> g {st}"}},
       // The eighth stage tests suffix rules among themselves.
-      {"suffix among itself", NormRules{.suffix = {{"en", rule("n")}, {"hen", rule("hn")}}},
+      {"suffix among itself",
+       NormRules{.suffix = {{"en", rule("n")}, {"hen", rule("hn")}}},
        {"hen -> hn | en -> n"}},
-      {"suffix exception word at the end", NormRules{.suffix = {{"en", rule("n", {"hen"})}, {"hen", rule("hn")}}},
+      {"suffix exception word at the end",
+       NormRules{.suffix = {{"en", rule("n", {"hen"})}, {"hen", rule("hn")}}},
        {}},
       {"a prefix rule never implies a suffix rule",
-       NormRules{.prefix = {{"a", rule("x")}}, .suffix = {{"ba", rule("bx")}}}, {}},
+       NormRules{.prefix = {{"a", rule("x")}}, .suffix = {{"ba", rule("bx")}}},
+       {}},
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,9 +270,11 @@ bool fires(MatchTest test, const std::string& pattern, const Rule& r, const std:
   const Rule marking = rule("\x01", r.except);
   switch (test) {
     case MatchTest::Prefix:
-      return text.starts_with(pattern) && (pattern.empty() || replacePrefix(pattern, marking, text) != text);
+      return text.starts_with(pattern) &&
+             (pattern.empty() || replacePrefix(pattern, marking, text) != text);
     case MatchTest::Suffix:
-      return text.ends_with(pattern) && (pattern.empty() || replaceSuffix(pattern, marking, text) != text);
+      return text.ends_with(pattern) &&
+             (pattern.empty() || replaceSuffix(pattern, marking, text) != text);
     case MatchTest::Infix:
       break;
   }
@@ -322,7 +368,8 @@ TEST(RuleValidationTest, IndexedChecksFindWhatComparingEveryPairFinds) {
     RuleMap map;
     for (std::size_t n = random() % 6; n > 0; --n) {
       TextSet except;
-      for (std::size_t e = random() % 3 == 0 ? random() % 3 + 1 : 0; e > 0; --e) except.insert(text(1, 4));
+      for (std::size_t e = random() % 3 == 0 ? random() % 3 + 1 : 0; e > 0; --e)
+        except.insert(text(1, 4));
       map.emplace(text(1, 3), rule(text(0, 4), except));
     }
     return map;
@@ -364,33 +411,31 @@ TEST(RuleValidationTest, ACreatedPatternFailsTheRuleSetWithOneText) {
 
 TEST(RuleValidationTest, ShadowedAndRedundantRulesWarnAndKeepTheRuleSet) {
   EXPECT_EQ(validateNormRules(NormRules{}), utils::Outcome<NormRules>(utils::Success{NormRules{}}));
-  const NormRules clean{.alphabet = {{"\u017f", "s"}}, .suffix = {{"en", rule("n")}}, .unchanged = {"und"}};
+  const NormRules clean{
+      .alphabet = {{"\u017f", "s"}}, .suffix = {{"en", rule("n")}}, .unchanged = {"und"}};
   EXPECT_EQ(validateNormRules(clean), utils::Outcome<NormRules>(utils::Success{clean}));
 
   const NormRules shadowed{.alphabet = {{"'", ""}}, .wholeWord = {{"o'", "o"}}};
-  EXPECT_EQ(validateNormRules(shadowed),
-            utils::Outcome<NormRules>(utils::Warning{
-                {"Detected 1 shadowings among normalisation rules: \n"
-                 "Rule 'o' -> o' shadowed by earlier applied '' -> '"},
-                shadowed}));
+  EXPECT_EQ(validateNormRules(shadowed), utils::Outcome<NormRules>(utils::Warning{
+                                             {"Detected 1 shadowings among normalisation rules: \n"
+                                              "Rule 'o' -> o' shadowed by earlier applied '' -> '"},
+                                             shadowed}));
 
   const NormRules implied{.alphabet = {{"x", "y"}, {"xz", "yz"}, {"xw", "yw"}, {"xv", "yv"}}};
-  EXPECT_EQ(validateNormRules(implied),
-            utils::Outcome<NormRules>(utils::Warning{
-                {"Detected 3 redundancies among normalisation rules: \n"
-                 "Rule 'xv -> yv' implied by more general 'x -> y'\n"
-                 "Rule 'xw -> yw' implied by more general 'x -> y'\n"
-                 "Rule 'xz -> yz' implied by more general 'x -> y'"},
-                implied}));
+  EXPECT_EQ(validateNormRules(implied), utils::Outcome<NormRules>(utils::Warning{
+                                            {"Detected 3 redundancies among normalisation rules: \n"
+                                             "Rule 'xv -> yv' implied by more general 'x -> y'\n"
+                                             "Rule 'xw -> yw' implied by more general 'x -> y'\n"
+                                             "Rule 'xz -> yz' implied by more general 'x -> y'"},
+                                            implied}));
 
   const NormRules both{.alphabet = {{"x", "y"}}, .anywhere = {{"xz", rule("yz")}}};
-  EXPECT_EQ(validateNormRules(both),
-            utils::Outcome<NormRules>(utils::Warning{
-                {"Detected 1 shadowings among normalisation rules: \n"
-                 "Rule 'xz -> yz' shadowed by earlier applied 'x -> y'",
-                 "Detected 1 redundancies among normalisation rules: \n"
-                 "Rule 'xz -> yz' implied by more general 'x -> y'"},
-                both}));
+  EXPECT_EQ(validateNormRules(both), utils::Outcome<NormRules>(utils::Warning{
+                                         {"Detected 1 shadowings among normalisation rules: \n"
+                                          "Rule 'xz -> yz' shadowed by earlier applied 'x -> y'",
+                                          "Detected 1 redundancies among normalisation rules: \n"
+                                          "Rule 'xz -> yz' implied by more general 'x -> y'"},
+                                         both}));
 }
 
 // ---------------------------------------------------------------------------
@@ -398,15 +443,19 @@ TEST(RuleValidationTest, ShadowedAndRedundantRulesWarnAndKeepTheRuleSet) {
 
 class RuleReadingTest : public fendo::testing::TempDirTest {
  protected:
-  utils::Outcome<NormRules> read(const std::string& path, utils::LogLevel level = utils::LogLevel::Full) {
+  utils::Outcome<NormRules> read(const std::string& path,
+                                 utils::LogLevel level = utils::LogLevel::Full) {
     log_.str("");
     utils::Logger logger(utils::LogMode::stdOut(), level, &log_);
     return readNormRulesFromJson(logger, path);
   }
 
-  static constexpr std::string_view start = "Step: ===== STARTING: read normalisation rules =====\n";
-  static constexpr std::string_view finish = "Step: ===== FINISHED: read normalisation rules =====\n";
-  static constexpr std::string_view passed = "Info: validation of normalisation rules done successfully\n";
+  static constexpr std::string_view start =
+      "Step: ===== STARTING: read normalisation rules =====\n";
+  static constexpr std::string_view finish =
+      "Step: ===== FINISHED: read normalisation rules =====\n";
+  static constexpr std::string_view passed =
+      "Info: validation of normalisation rules done successfully\n";
 
   std::ostringstream log_;
 };
@@ -418,15 +467,17 @@ TEST_F(RuleReadingTest, AValidRuleSetIsUsedAsItStands) {
   EXPECT_EQ(outcome.value().suffix.at("iren"), rule("ieren", {"Tiren", "tiren"}));
   EXPECT_EQ(log_.str(), std::string(start) + std::string(passed) + std::string(finish));
 
-  const auto empty = read(writeFile("empty.json",
-                                    R"({"alphabet": {}, "assimilation": {}, "anywhere": {}, "prefix": {},
+  const auto empty =
+      read(writeFile("empty.json",
+                     R"({"alphabet": {}, "assimilation": {}, "anywhere": {}, "prefix": {},
                                         "suffix": {}, "wholeWord": {}, "unchanged": []})"));
   EXPECT_EQ(empty, utils::Outcome<NormRules>(utils::Success{NormRules{}}));
 }
 
 TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
   const std::string missing = (dir_ / "missing.yaml").string();
-  const std::string classes = "alphabet: {}\nassimilation: {}\nprefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: []\n";
+  const std::string classes =
+      "alphabet: {}\nassimilation: {}\nprefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: []\n";
   struct Case {
     std::string path;
     std::string reason;
@@ -435,7 +486,8 @@ TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
       {writeFile("kind.yaml", classes + "anywhere: {\"\u00f1\": n}\n"),
        utils::decodingErrorText(
-           {"$.anywhere.\u00f1", "parsing Rule failed, expected String or Object, but encountered Boolean"})},
+           {"$.anywhere.\u00f1",
+            "parsing Rule failed, expected String or Object, but encountered Boolean"})},
       {writeFile("empty-pattern.yaml", classes + "anywhere: {\"\": x}\n"),
        utils::decodingErrorText({"$.anywhere['']", "empty pattern in class \"anywhere\""})},
   };
@@ -448,17 +500,20 @@ TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
 }
 
 TEST_F(RuleReadingTest, AFailedValidationWarnsAndLeavesNoRules) {
-  const std::string text = "Validation of normalisation rules failed.\n"
-                           "Rule 'u -> v' creates pattern(s): v\n"
-                           "Rule 'v -> u' creates pattern(s): u";
+  const std::string text =
+      "Validation of normalisation rules failed.\n"
+      "Rule 'u -> v' creates pattern(s): v\n"
+      "Rule 'v -> u' creates pattern(s): u";
   const auto outcome = read(std::string(FENDO_TEST_DATA) + "/norms/rules-creating.yaml");
   EXPECT_EQ(outcome, utils::Outcome<NormRules>(utils::Warning{{text}, NormRules{}}));
-  EXPECT_EQ(log_.str(), std::string(start) + "Warn: validation of normalisation rules done with 1 warnings:\n" +
+  EXPECT_EQ(log_.str(), std::string(start) +
+                            "Warn: validation of normalisation rules done with 1 warnings:\n" +
                             text + "\n\n" + std::string(finish));
 }
 
 TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
-  const auto outcome = read(std::string(FENDO_TEST_DATA) + "/norms/rules-shadowed.json", utils::LogLevel::Warn);
+  const auto outcome =
+      read(std::string(FENDO_TEST_DATA) + "/norms/rules-shadowed.json", utils::LogLevel::Warn);
   ASSERT_TRUE(outcome.isWarning());
   EXPECT_EQ(outcome.value().anywhere.at("ck"), rule("k", {"Ecke"}));
   const std::vector<std::string> warnings = {
@@ -468,7 +523,8 @@ TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
       "Detected 1 redundancies among normalisation rules: \n"
       "Rule 'ack -> ak' implied by more general 'ck -> k'"};
   EXPECT_EQ(outcome.warnings(), warnings);
-  EXPECT_EQ(log_.str(), std::string(start) + "Warn: validation of normalisation rules done with 2 warnings:\n" +
+  EXPECT_EQ(log_.str(), std::string(start) +
+                            "Warn: validation of normalisation rules done with 2 warnings:\n" +
                             warnings[0] + "\n" + warnings[1] + "\n\n" + std::string(finish));
 }
 
