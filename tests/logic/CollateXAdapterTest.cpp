@@ -125,21 +125,25 @@ TEST(CollateXInput, RefusesIdentifiersThatLeaveTheDirectoryOrLoseTheirRoute) {
 TEST(CollateXReadings, RefusesAlignmentsThatDoNotFitTheTokens) {
   const std::string prefix = "Invalid input: the CollateX alignment of witness 'W' ";
   struct Case {
-    types::Alignment alignment;
+    std::int64_t modelCount;
+    std::int64_t witnessCount;
+    std::vector<std::pair<std::int64_t, std::int64_t>> links;
     std::string expected;
   };
-  const Case cases[] = {
-      {{{{0, 0}, {1, 2}, {2, 1}, {3, 3}}, 4, 4}, ""},
-      {{{{0, 0}}, 3, 4}, prefix + "has 3 model positions for 4 model tokens"},
-      {{{{0, 0}}, 4, 5}, prefix + "has 5 witness positions for 4 witness tokens"},
-      {{{{0, 0}, {4, 1}}, 4, 4}, prefix + "links (4,1) outside its token lists"},
-      {{{{0, -1}}, 4, 4}, prefix + "links (0,-1) outside its token lists"},
-      {{{{1, 1}, {1, 2}}, 4, 4}, prefix + "links model position 1 twice"},
-      {{{{1, 3}, {2, 3}}, 4, 4}, prefix + "links witness position 3 twice"},
+  const std::vector<Case> cases = {
+      {4, 4, {{0, 0}, {1, 2}, {2, 1}, {3, 3}}, ""},
+      {3, 4, {{0, 0}}, prefix + "has 3 model positions for 4 model tokens"},
+      {4, 5, {{0, 0}}, prefix + "has 5 witness positions for 4 witness tokens"},
+      {4, 4, {{0, 0}, {4, 1}}, prefix + "links (4,1) outside its token lists"},
+      {4, 4, {{0, -1}}, prefix + "links (0,-1) outside its token lists"},
+      {4, 4, {{1, 1}, {1, 2}}, prefix + "links model position 1 twice"},
+      {4, 4, {{1, 3}, {2, 3}}, prefix + "links witness position 3 twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(alignmentMisfit(c.alignment, 4, 4, "W").value_or(""), c.expected);
+    types::Alignment alignment{{}, c.modelCount, c.witnessCount};
+    for (const auto& [m, w] : c.links) alignment.links.push_back({m, w});
+    EXPECT_EQ(alignmentMisfit(alignment, 4, 4, "W").value_or(""), c.expected);
   }
 }
 
