@@ -53,22 +53,25 @@ CollateXAlgorithm chooseCollateXAlgorithm(utils::Logger& logger, std::string_vie
   return named.value_or(CollateXAlgorithm::Dekker);
 }
 
+namespace {
+
+// The document spells an algorithm by its name, the command line in lower
+// case with a hyphen: one run gives the tool both.
+struct AlgorithmSpelling {
+  std::string_view name;
+  std::string_view arg;
+};
+constexpr AlgorithmSpelling algorithmSpellings[] = {
+    {"Dekker", "dekker"}, {"Medite", "medite"}, {"NeedlemanWunsch", "needleman-wunsch"}};
+
+}  // namespace
+
 std::string_view collateXAlgorithmName(CollateXAlgorithm algorithm) {
-  switch (algorithm) {
-    case CollateXAlgorithm::Dekker: return "Dekker";
-    case CollateXAlgorithm::Medite: return "Medite";
-    case CollateXAlgorithm::NeedlemanWunsch: return "NeedlemanWunsch";
-  }
-  return "Dekker";
+  return algorithmSpellings[static_cast<std::size_t>(algorithm)].name;
 }
 
 std::string_view collateXAlgorithmArg(CollateXAlgorithm algorithm) {
-  switch (algorithm) {
-    case CollateXAlgorithm::Dekker: return "dekker";
-    case CollateXAlgorithm::Medite: return "medite";
-    case CollateXAlgorithm::NeedlemanWunsch: return "needleman-wunsch";
-  }
-  return "dekker";
+  return algorithmSpellings[static_cast<std::size_t>(algorithm)].arg;
 }
 
 std::optional<CollateXInputToken> tokenToCollateXInputToken(const IdTok& token) {
