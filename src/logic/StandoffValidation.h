@@ -127,17 +127,15 @@ template <types::Anchorage Source, types::AnchoredRd R>
 
 /// Calls `visit(id, node)` for every token and range of a numbered text that
 /// the TEI edition writes with an identifier, in text order: tokens outside
-/// deletions and paragraph ranges (a to-do mark only with its comment) and
-/// XML ranges. Additions, deletions and paragraph ranges write no element of
-/// their own, so nothing may refer to them or to what a deletion or a
-/// paragraph range holds.
+/// deletions and paragraph ranges, and XML ranges. Additions, deletions and
+/// paragraph ranges write no element of their own, so nothing may refer to
+/// them or to what a deletion or a paragraph range holds.
 template <class C, class Visit>
 void forEachEditionAnchor(const std::vector<types::Struct<std::pair<std::string, C>>>& text, Visit&& visit) {
   using S = types::Struct<std::pair<std::string, C>>;
   types::walkStructs(text, [&visit](const S& s) {
     if (const auto* tok = s.tok()) {
-      const types::Todo* todo = tok->todo();
-      if (todo == nullptr || todo->comment) visit(tok->ann.first, s);
+      visit(tok->ann.first, s);
       return types::Walk::Next;
     }
     const auto& range = *s.range();
