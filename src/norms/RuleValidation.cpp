@@ -93,7 +93,10 @@ void appendShadowings(const RuleMap& earlierRules, const RuleMap& laterRules,
 void appendInfixImplications(const RuleMap& tested, const IndexedClass& general,
                              std::vector<RulePair>& out) {
   const std::vector<EntryView>& generals = general.entries();
-  for (const auto& [pattern, rule] : tested) {
+  for (const auto& item : tested) {
+    // Named references, not a structured binding: lambdas capture them everywhere.
+    const std::string& pattern = item.first;
+    const Rule& rule = item.second;
     const EntryView entry{pattern, &rule};
     const auto implies = [&](const EntryView& g) {
       return !entry.sameAs(g) && replaceInfix(g.pattern, *g.rule, pattern) == rule.normal;

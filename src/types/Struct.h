@@ -60,7 +60,7 @@ struct Struct {
   /// A token made in place from the token's fields (none: an anchor with the
   /// default annotation), for lists that fill their tokens where they stand.
   template <class... Args>
-  explicit Struct(std::in_place_t, Args&&... args) : node(std::in_place_index<0>, std::forward<Args>(args)...) {}
+  explicit Struct(std::in_place_t, Args&&... args) : node(std::in_place_index<0>, Tok<A>{std::forward<Args>(args)...}) {}
 
   [[nodiscard]] bool isTok() const noexcept { return node.index() == 0; }
   /// The token or range held, or null when the node holds the other.

@@ -16,6 +16,9 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14).
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 /// A command-line argument as text: bytes that are no valid UTF-8 become U+FFFD.
 std::string toText(std::string_view argument) {
