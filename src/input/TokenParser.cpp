@@ -81,13 +81,22 @@ std::size_t estimatedTokenCount(std::string_view text) {
   return count + count / 16 + 16;
 }
 
+// A text that becomes a string where it is needed.
+struct AsString {
+  std::string_view text;
+  operator std::string() const { return std::string(text); }  // NOLINT: converts where a field is made
+};
+
 // The payload of a plain word. Converted where a token is made in its list,
-// so that the token is built where it stands.
+// so that the word and its texts are built in place, never moved.
 struct PlainWord {
   std::string_view text;
   operator ParsedTok::Payload() const {  // NOLINT: converts where a token is made
-    return ParsedTok::Payload(std::in_place_type<types::W>,
-                              types::W{std::string(text), std::string(text), std::nullopt, std::nullopt});
+#ifdef __cpp_aggregate_paren_init
+    return ParsedTok::Payload(std::in_place_type<types::W>, AsString{text}, AsString{text});
+#else  // clang 14, for the fuzz targets
+    return ParsedTok::Payload(std::in_place_type<types::W>, types::W{AsString{text}, AsString{text}, {}, {}});
+#endif
   }
 };
 

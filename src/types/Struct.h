@@ -59,8 +59,15 @@ struct Struct {
   Struct(Range<A> range) : node(Box<Range<A>>(std::move(range))) {}  // NOLINT: so is a range
   /// A token made in place from the token's fields (none: an anchor with the
   /// default annotation), for lists that fill their tokens where they stand.
+#ifdef __cpp_aggregate_paren_init
+  template <class... Args>
+  explicit Struct(std::in_place_t, Args&&... args) : node(std::in_place_index<0>, std::forward<Args>(args)...) {}
+#else
+  // Compilers without parenthesised aggregate initialisation (clang 14, which
+  // builds the fuzz targets) make the token first and move it in.
   template <class... Args>
   explicit Struct(std::in_place_t, Args&&... args) : node(std::in_place_index<0>, Tok<A>{std::forward<Args>(args)...}) {}
+#endif
 
   [[nodiscard]] bool isTok() const noexcept { return node.index() == 0; }
   /// The token or range held, or null when the node holds the other.
