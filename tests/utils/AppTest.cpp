@@ -29,9 +29,11 @@ struct ProcessResult {
 
 using fendo::testing::readFile;
 
-/// Runs the built program in `dir` with `args`, its output captured in files.
-ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir) {
-  const fs::path outFile = dir / "stdout.txt";
+/// Runs the built program in `dir` with `args`, its output captured in files;
+/// standard output goes to `stdOut` instead when one is given (and is not read).
+ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir,
+                       const fs::path& stdOut = {}) {
+  const fs::path outFile = stdOut.empty() ? dir / "stdout.txt" : stdOut;
   const fs::path errFile = dir / "stderr.txt";
   std::vector<std::string> words = {FENDO_BINARY};
   words.insert(words.end(), args.begin(), args.end());
@@ -56,7 +58,7 @@ ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir
   while (waitpid(pid, &status, 0) < 0) {
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(outFile);
+  if (stdOut.empty()) run.out = readFile(outFile);
   run.err = readFile(errFile);
   return run;
 }
@@ -117,6 +119,20 @@ TEST_F(AppTest, PrintsEveryDivisionsParameterBlock) {
       << run.out;
   EXPECT_TRUE(run.out.ends_with("\nDONE\n"));
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
+}
+
+TEST_F(AppTest, LostStandardOutputFailsTheRun) {
+  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
+                                      "relPaths:\n"
+                                      "- {division: Prolog, divisionId: p1, process: false,\n"
+                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {"--config-file", "run.yaml"}}) {
+    SCOPED_TRACE(args.front());
+    const ProcessResult run = runFendo(args, dir_, "/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fendo: cannot write to standard output\n");
+  }
 }
 
 TEST_F(AppTest, InternalErrorGoesToStandardError) {
