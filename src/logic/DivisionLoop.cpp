@@ -61,7 +61,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 std::string clashMessage(const NamedPath& output, const NamedPath& other, bool otherIsInput) {
   return "The " + std::string(output.role) + " path '" + *output.path + "' names the same file as the " +
-         std::string(other.role) + (otherIsInput ? " input '" : " output '") + *other.path +
+         std::string(other.role) + (otherIsInput ? " input '" : " path '") + *other.path +
          "'. The division is not processed, so that no file is overwritten.";
 }
 
