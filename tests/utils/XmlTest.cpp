@@ -22,7 +22,7 @@ TEST(EscapeForXml, ReplacesTheFiveCharactersOnly) {
       {"&&", "&amp;&amp;"},
       {"&lt;", "&amp;lt;"},
       {"\tä<\nß", "\tä&lt;\nß"},
-      {"\x01", "\x01"},
+      {"\x01", "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
