@@ -1,0 +1,389 @@
+// Preparation of a division's collation input.
+#include "logic/Prepare.h"
+
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include "logic/StandoffValidation.h"
+#include "types/TokenOps.h"
+#include "utils/Utils.h"
+
+namespace fendo::logic {
+
+using input::ParseAnnotation;
+using types::IdAnnotation;
+using types::ModelSection;
+using types::PreparedAnnotation;
+
+// ---------------------------------------------------------------------------
+// Consistency checks
+
+namespace {
+
+/// `from` less `less`, counted one by one: for every element of `less` the
+/// first remaining equal element of `from` goes; the rest keeps its order.
+std::vector<std::string> listDifference(const std::vector<std::string>& from, const std::vector<std::string>& less) {
+  std::unordered_map<std::string_view, std::size_t> toRemove;
+  for (const std::string& x : less) ++toRemove[x];
+  std::vector<std::string> out;
+  for (const std::string& x : from) {
+    const auto found = toRemove.find(x);
+    if (found != toRemove.end() && found->second > 0) {
+      --found->second;
+    } else {
+      out.push_back(x);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CheckFailure validateModelSectionIds(const std::vector<std::string>& sectionIds) {
+  if (utils::allDistinct(sectionIds)) return std::nullopt;
+  return "SectionIds of the model are not unique:\nAppearing more than once: " +
+         utils::commaSeparated(utils::nonUnique(sectionIds));
+}
+
+CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found) {
+  std::vector<std::string> wrong;
+  for (const std::string& id : found) {
+    if (id != expected) wrong.push_back(utils::showt(id));
+  }
+  if (wrong.empty()) return std::nullopt;
+  return "One or more given divisionIds do not match the model - expected: " + utils::showt(expected) +
+         ", but found: " + utils::commaSeparated(wrong);
+}
+
+CheckFailure validateWitnessIds(const std::vector<std::string>& witnessIds) {
+  if (utils::allDistinct(witnessIds)) return std::nullopt;
+  // Every witness is listed, not only the repeated ones.
+  return "Witnesses are not unique: " + utils::commaSeparated(witnessIds);
+}
+
+CheckFailure validateWitnessSections(const std::vector<std::string>& expected, std::string_view witnessId,
+                                     const std::vector<std::string>& actual) {
+  if (actual == expected) return std::nullopt;
+  std::string message = "Sections of witness ";
+  message.append(witnessId).append(" do not match sections of model.\n");
+  message += "Expected: " + utils::commaSeparated(expected) + "\n";
+  message += "Actually: " + utils::commaSeparated(actual) + "\n";
+  const std::vector<std::string> missing = listDifference(expected, actual);
+  if (!missing.empty()) message += "Missing: " + utils::commaSeparated(missing) + "\n";
+  // The unexpected sections close the message without a line break.
+  const std::vector<std::string> unexpected = listDifference(actual, expected);
+  if (!unexpected.empty()) message += "Unexpected: " + utils::commaSeparated(unexpected);
+  return message;
+}
+
+// ---------------------------------------------------------------------------
+// Model sections and witness texts
+
+namespace {
+
+using GivenAnnotation = std::pair<std::optional<std::string>, ParseAnnotation>;
+
+PreparedAnnotation reduceParsed(ParseAnnotation&& ann) { return {ann.explicitId(), ann.openElements()}; }
+
+IdAnnotation reduceNumbered(NumberedAnnotation&& ann) {
+  return {std::move(ann.first), ann.second.openElements()};
+}
+
+}  // namespace
+
+std::vector<ModelSection<NumberedStructs>> prepareModelSections(std::string_view divisionId,
+                                                                 std::vector<ModelSection<input::ParsedStructs>> sections) {
+  std::vector<ModelSection<NumberedStructs>> out;
+  out.reserve(sections.size());
+  for (auto& section : sections) {
+    std::string unitId(divisionId);
+    unitId.append("-").append(section.edSectionId);
+    std::vector<types::Struct<GivenAnnotation>> framed;
+    framed.reserve(section.edContent.size() + 2);
+    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-top", ParseAnnotation{}}));
+    for (auto& s : section.edContent) {
+      framed.push_back(types::mapAnnotations(
+          [](ParseAnnotation&& ann) {
+            std::optional<std::string> id = ann.explicitId();
+            return GivenAnnotation{std::move(id), std::move(ann)};
+          },
+          std::move(s)));
+    }
+    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-bottom", ParseAnnotation{}}));
+    // Under the section identifier alone: the division enters only the anchors.
+    out.push_back({std::move(section.edSection), section.edSectionId,
+                   types::countedWithIdPrefix(section.edSectionId, std::move(framed))});
+  }
+  return out;
+}
+
+ModelSection<IdStructs> reduceModelSection(ModelSection<NumberedStructs> section) {
+  return {std::move(section.edSection), std::move(section.edSectionId),
+          types::mapAnnotations(reduceNumbered, std::move(section.edContent))};
+}
+
+ReducedImage reduceImage(ParsedImage image) {
+  ReducedImage out{std::move(image.trDivisionId), std::move(image.trWitnessId), {}};
+  out.trTranscript.reserve(image.trTranscript.size());
+  for (auto& section : image.trTranscript) {
+    if (auto* content = std::get_if<0>(&section.trContent.content)) {
+      out.trTranscript.push_back(
+          {std::move(section.trSectionId), types::complete(types::mapAnnotations(reduceParsed, std::move(*content)))});
+      continue;
+    }
+    std::vector<types::StandoffRd<PreparedStructs>> readings;
+    for (auto& rd : std::get<1>(section.trContent.content)) {
+      readings.push_back(types::fmap(
+          [](input::ParsedStructs&& passage) { return types::mapAnnotations(reduceParsed, std::move(passage)); },
+          std::move(rd)));
+    }
+    out.trTranscript.push_back({std::move(section.trSectionId), types::fragment(std::move(readings))});
+  }
+  return out;
+}
+
+std::vector<IdTok> prepareWitnessText(std::string_view witnessId, PreparedStructs section) {
+  PreparedStructs resolved = types::removeAuthoredChanges(std::move(section));
+  // One anchor without identifier at both ends: the numbering names each.
+  PreparedStructs framed;
+  framed.reserve(resolved.size() + 2);
+  framed.emplace_back(types::anchorTok(PreparedAnnotation{}));
+  for (auto& s : resolved) framed.push_back(std::move(s));
+  framed.emplace_back(types::anchorTok(PreparedAnnotation{}));
+  return types::getIdToks(types::countedWithIdPrefix(witnessId, std::move(framed)));
+}
+
+// ---------------------------------------------------------------------------
+// Fragments
+
+std::vector<StructFragment> witnessFragments(const std::vector<ReducedImage>& images) {
+  std::vector<StructFragment> out;
+  for (const ReducedImage& image : images) {
+    for (const auto& section : image.trTranscript) {
+      const auto* readings = section.trContent.fragment();
+      if (readings == nullptr) continue;
+      for (const auto& rd : *readings) {
+        // Every passage is numbered by itself, so identifiers recur between passages.
+        out.push_back({image.trWitnessId, types::fmap(
+                                              [](const PreparedStructs& passage) {
+                                                return types::countedWithIdPrefix("frg", passage);
+                                              },
+                                              rd)});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<StructFragment> groupFragments(const std::vector<ModelSection<NumberedStructs>>& sections) {
+  std::vector<StructFragment> out;
+  for (const auto& section : sections) {
+    types::forEachIdTok(section.edContent, [&out](const types::Tok<NumberedAnnotation>& tok) {
+      const types::W* word = tok.word();
+      if (word == nullptr) return;
+      const std::string& id = tok.ann.first;
+      const types::Contexts& contexts = tok.ann.second.openElements();
+      for (const input::LabelledGroup& group : tok.ann.second.groups()) {
+        for (const auto& [label, words] : group) {
+          PreparedStructs passage;
+          passage.reserve(words.size());
+          for (const types::W& w : words) passage.emplace_back(types::wordTok(PreparedAnnotation{std::nullopt, contexts}, w));
+          const std::string reading = rdgValue(tok);
+          out.push_back({label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
+        }
+      }
+    });
+  }
+  return out;
+}
+
+namespace {
+
+/// The tokens of the model by identifier: in each unit the first token that
+/// bears an identifier counts, and in the division the first of all.
+class ModelAnchors {
+ public:
+  explicit ModelAnchors(const std::vector<ModelSection<IdStructs>>& sections) {
+    for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
+      types::forEachIdTok(sections[unit].edContent, [this, unit](const IdTok& tok) { add(tok, unit); });
+    }
+  }
+
+  /// The reading of the division's first token with this identifier.
+  [[nodiscard]] std::optional<std::string> find(std::string_view id) const {
+    const auto head = heads_.find(id);
+    if (head == heads_.end()) return std::nullopt;
+    return rdgValue(*occurrences_[head->second].tok);
+  }
+
+  /// The units, in order, whose own tokens confirm `rd` at both ends.
+  template <class R>
+  [[nodiscard]] std::vector<std::uint32_t> unitsConfirming(const R& rd) const {
+    std::vector<std::uint32_t> units;
+    const auto from = heads_.find(rd.stRdFrom);
+    const auto to = heads_.find(rd.stRdTo);
+    if (from == heads_.end() || to == heads_.end()) return units;
+    // Both chains run in unit order: a merge finds the units that hold both.
+    std::uint32_t f = from->second, t = to->second;
+    while (f != none && t != none) {
+      const Occurrence& a = occurrences_[f];
+      const Occurrence& b = occurrences_[t];
+      if (a.unit < b.unit) {
+        f = a.next;
+      } else if (b.unit < a.unit) {
+        t = b.next;
+      } else {
+        if (rdgValue(*a.tok) == rd.stRdFromW && rdgValue(*b.tok) == rd.stRdToW) units.push_back(a.unit);
+        f = a.next;
+        t = b.next;
+      }
+    }
+    return units;
+  }
+
+ private:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+  /// The first token with an identifier in one unit; the occurrences of one
+  /// identifier are chained in unit order.
+  struct Occurrence {
+    const IdTok* tok;
+    std::uint32_t unit;
+    std::uint32_t next = none;
+    std::uint32_t last = none;  // in the first occurrence only: the chain's end
+  };
+
+  void add(const IdTok& tok, std::uint32_t unit) {
+    const auto index = static_cast<std::uint32_t>(occurrences_.size());
+    const auto [head, fresh] = heads_.try_emplace(std::string_view(tok.ann.first), index);
+    if (fresh) {
+      occurrences_.push_back({&tok, unit, none, index});
+      return;
+    }
+    const std::uint32_t last = occurrences_[head->second].last;
+    if (occurrences_[last].unit == unit) return;
+    occurrences_[last].next = index;
+    occurrences_[head->second].last = index;
+    occurrences_.push_back({&tok, unit});
+  }
+
+  std::unordered_map<std::string_view, std::uint32_t> heads_;
+  std::vector<Occurrence> occurrences_;
+};
+
+/// One notice for every identifier that the edition would write on more
+/// than one element, in the order of its second occurrence.
+utils::Messages repeatedIdentifiers(const std::vector<ModelSection<IdStructs>>& sections) {
+  struct Repeat {
+    std::string_view id;
+    std::vector<std::uint32_t> sections;
+  };
+  std::unordered_map<std::string_view, std::uint32_t> firstSection;
+  std::unordered_map<std::string_view, std::size_t> repeatIndex;
+  std::vector<Repeat> repeats;
+  for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
+    forEachEditionAnchor(sections[unit].edContent, [&](const std::string& id, const IdStruct&) {
+      const auto [first, fresh] = firstSection.try_emplace(id, unit);
+      if (fresh) return;
+      const auto [at, newRepeat] = repeatIndex.try_emplace(id, repeats.size());
+      if (newRepeat) repeats.push_back({id, {first->second}});
+      std::vector<std::uint32_t>& where = repeats[at->second].sections;
+      if (where.back() != unit) where.push_back(unit);
+    });
+  }
+  utils::Messages notices;
+  for (const Repeat& repeat : repeats) {
+    std::vector<std::string> names;
+    for (std::uint32_t unit : repeat.sections) names.push_back(sections[unit].edSectionId);
+    std::string notice = "Identifier '";
+    notice.append(repeat.id).append("' is given more than once in the model, in ");
+    notice += names.size() == 1 ? "section " : "sections ";
+    notice += utils::commaSeparated(names) + ": the edition would repeat it.";
+    notices.push_back(std::move(notice));
+  }
+  return notices;
+}
+
+std::string unplacedFragmentNotice(const StructFragment& fragment) {
+  return "Fragment of '" + fragment.theId + "' from '" + fragment.val.stRdFrom + "' to '" + fragment.val.stRdTo +
+         "' fits the model but no single section of it: it is left out of the collation.";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The collation input
+
+utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images) {
+  using Out = utils::Result<PreparedCollInput>;
+  // The checks read identifiers only, which the reduction keeps.
+  if (auto failure = validateCollInput(model, images)) return Out::failure(std::move(*failure));
+
+  std::vector<ReducedImage> reduced;
+  reduced.reserve(images.size());
+  for (auto& image : images) reduced.push_back(reduceImage(std::move(image)));
+
+  std::vector<ModelSection<NumberedStructs>> numbered =
+      prepareModelSections(model.edDivisionId, std::move(model.edTranscript));
+  std::vector<StructFragment> fragments = witnessFragments(reduced);
+  {
+    std::vector<StructFragment> groups = groupFragments(numbered);
+    fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
+  }
+  std::vector<ModelSection<IdStructs>> sections;
+  sections.reserve(numbered.size());
+  for (auto& section : numbered) sections.push_back(reduceModelSection(std::move(section)));
+
+  // The model's tokens stay where they are until the units take them over.
+  const ModelAnchors anchors(sections);
+  PreparedCollInput prepared;
+  prepared.notices = repeatedIdentifiers(sections);
+  std::vector<std::vector<Fragment>> unitFragments(sections.size());
+  for (StructFragment& fragment : fragments) {
+    const auto& rd = fragment.val;
+    if (auto report = anchoredRdFailure(rd, anchors.find(rd.stRdFrom), anchors.find(rd.stRdTo))) {
+      return Out::failure("Validation of fragment failed for '" + fragment.theId + "':\n" + *report);
+    }
+    const std::vector<std::uint32_t> units = anchors.unitsConfirming(rd);
+    if (units.empty()) {
+      prepared.notices.push_back(unplacedFragmentNotice(fragment));
+      continue;
+    }
+    Fragment flat{fragment.theId, types::fmap([](IdStructs&& passage) { return types::getIdToks(std::move(passage)); },
+                                              std::move(fragment.val))};
+    for (std::size_t k = 0; k + 1 < units.size(); ++k) unitFragments[units[k]].push_back(flat);
+    unitFragments[units.back()].push_back(std::move(flat));
+  }
+
+  DeepCollInput& input = prepared.input;
+  input.dciDivision = std::move(model.edDivision);
+  input.dciDivisionId = std::move(model.edDivisionId);
+  input.dciDivisionNr = model.edDivisionNr;
+  input.dciCollInputs.reserve(sections.size());
+  for (std::size_t unit = 0; unit < sections.size(); ++unit) {
+    ModelSection<IdStructs>& section = sections[unit];
+    CollInput collInput;
+    collInput.ciId = input.dciDivisionId + "-" + section.edSectionId;
+    // Every image passed the section check: its section of this unit stands at the same place.
+    for (ReducedImage& image : reduced) {
+      auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
+      if (content != nullptr) {
+        collInput.ciImages.push_back(
+            mkWitness(image.trWitnessId, prepareWitnessText(image.trWitnessId, std::move(*content))));
+      }
+    }
+    collInput.ciSectionName = std::move(section.edSection);
+    collInput.ciModel = std::move(section.edContent);
+    collInput.ciFragments = std::move(unitFragments[unit]);
+    input.dciCollInputs.push_back(std::move(collInput));
+  }
+  return Out::success(std::move(prepared));
+}
+
+utils::Outcome<DeepCollInput> withNotices(PreparedCollInput prepared) {
+  if (prepared.notices.empty()) return utils::Success<DeepCollInput>{std::move(prepared.input)};
+  return utils::Warning<DeepCollInput>{std::move(prepared.notices), std::move(prepared.input)};
+}
+
+}  // namespace fendo::logic

@@ -1,0 +1,160 @@
+// Validation of anchored readings against the anchors of a text: the report
+// on a reading that does not fit, and the validation of whole standoff lists
+// against the anchors that the edition writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "logic/Types.h"
+#include "types/Class.h"
+#include "types/Standoff.h"
+#include "types/Struct.h"
+#include "types/TokenOps.h"
+#include "utils/Outcome.h"
+#include "utils/Result.h"
+
+namespace fendo::logic {
+
+// ---------------------------------------------------------------------------
+// Failure report
+
+/// The five lines (each ending in "\n") on an anchored reading that the
+/// anchors do not confirm: both identifiers and both expected readings, the
+/// first marked " <-- not found" when no anchor bears it, the second marked
+/// " <-- found: " and the anchor's reading when that differs. Values are
+/// inserted as they are, without quotes or escapes.
+[[nodiscard]] std::string anchoredRdReport(std::string_view fromId, std::string_view fromRd, std::string_view toId,
+                                           std::string_view toRd, const std::optional<std::string>& foundFrom,
+                                           const std::optional<std::string>& foundTo);
+
+template <types::AnchoredRd R>
+[[nodiscard]] std::string anchoredRdReport(const R& rd, const std::optional<std::string>& foundFrom,
+                                           const std::optional<std::string>& foundTo) {
+  return anchoredRdReport(fromId(rd), fromRd(rd), toId(rd), toRd(rd), foundFrom, foundTo);
+}
+
+/// The report on `rd` when the readings found at its two identifiers (none:
+/// no anchor bears it) do not both equal the expected ones exactly; nothing
+/// when they do.
+template <types::AnchoredRd R>
+[[nodiscard]] std::optional<std::string> anchoredRdFailure(const R& rd, const std::optional<std::string>& foundFrom,
+                                                           const std::optional<std::string>& foundTo) {
+  if (foundFrom && foundTo && *foundFrom == fromRd(rd) && *foundTo == toRd(rd)) return std::nullopt;
+  return anchoredRdReport(rd, foundFrom, foundTo);
+}
+
+// ---------------------------------------------------------------------------
+// Anchors by identifier
+
+/// The anchors of a text by identifier. An identifier borne by several
+/// anchors keeps the reading of the first, as a walk from the start would
+/// find it; every look-up is one hash probe.
+class AnchorIndex {
+ public:
+  AnchorIndex() = default;
+
+  /// Indexes anchors with `getId` and `txt`, in their order.
+  template <class Anchors>
+  explicit AnchorIndex(const Anchors& anchors) {
+    for (const auto& anchor : anchors) add(getId(anchor), txt(anchor));
+  }
+
+  /// Adds an anchor unless its identifier is already borne by an earlier one.
+  void add(std::string_view id, std::string reading);
+
+  /// The reading of the first anchor with this identifier; none when no anchor bears it.
+  [[nodiscard]] std::optional<std::string> find(std::string_view id) const;
+
+  [[nodiscard]] std::size_t size() const noexcept { return readings_.size(); }
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> readings_;
+};
+
+/// Either the report on `rd` or `rd` itself, unchanged.
+template <types::AnchoredRd R>
+[[nodiscard]] utils::Result<R> validateAnchoredRd(const AnchorIndex& anchors, R rd) {
+  // Both ends are looked up even when the start already fails, so that the
+  // report shows the state of both.
+  auto failure = anchoredRdFailure(rd, anchors.find(fromId(rd)), anchors.find(toId(rd)));
+  if (failure) return utils::Result<R>::failure(std::move(*failure));
+  return utils::Result<R>::success(std::move(rd));
+}
+
+/// The same against any source of anchors.
+template <types::Anchorage Source, types::AnchoredRd R>
+[[nodiscard]] utils::Result<R> validateAnchoredRd(const Source& source, R rd) {
+  return validateAnchoredRd(AnchorIndex(anchorage(source)), std::move(rd));
+}
+
+// ---------------------------------------------------------------------------
+// Anchors of the edition
+
+/// Calls `visit(id, node)` for every token and range of a numbered text that
+/// the TEI edition writes with an identifier, in text order: tokens outside
+/// deletions and paragraph ranges (a to-do mark only with its comment) and
+/// XML ranges. Additions, deletions and paragraph ranges write no element of
+/// their own, so nothing may refer to them or to what a deletion or a
+/// paragraph range holds.
+template <class C, class Visit>
+void forEachEditionAnchor(const std::vector<types::Struct<std::pair<std::string, C>>>& text, Visit&& visit) {
+  using S = types::Struct<std::pair<std::string, C>>;
+  types::walkStructs(text, [&visit](const S& s) {
+    if (const auto* tok = s.tok()) {
+      const types::Todo* todo = tok->todo();
+      if (todo == nullptr || todo->comment) visit(tok->ann.first, s);
+      return types::Walk::Next;
+    }
+    const auto& range = *s.range();
+    switch (range.kind) {
+      case types::RangeKind::XmlRange:
+        visit(range.ann.first, s);
+        return types::Walk::Descend;
+      case types::RangeKind::Added:
+        return types::Walk::Descend;
+      case types::RangeKind::Deleted:
+      case types::RangeKind::Para:
+        break;
+    }
+    return types::Walk::Next;
+  });
+}
+
+/// The reading of a token or range as an anchor.
+template <class A>
+[[nodiscard]] std::string anchorReading(const types::Struct<A>& s) {
+  if (const auto* tok = s.tok()) return rdgValue(*tok);
+  return types::rangeRdgValue(*s.range());
+}
+
+/// The anchors that the edition of the division writes, unit after unit.
+[[nodiscard]] AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs);
+
+// ---------------------------------------------------------------------------
+// Standoff lists
+
+using NoteList = types::WithId<types::StandoffRdList<types::BasicNote>>;
+using Notes = std::vector<types::Standoff<types::BasicNote>>;
+
+/// Validates every annotation of a standoff list, its "undefined" note types
+/// first replaced by the list's type: the confirmed ones, without their
+/// expected readings and in file order, are the value; when any fails, one
+/// warning counts both kinds and holds the report on each failed one. Never
+/// a failure.
+[[nodiscard]] utils::Outcome<Notes> validateStandoffRdList(const AnchorIndex& anchors, const NoteList& list);
+
+/// The same against the anchors that the edition of `outputs` writes.
+[[nodiscard]] utils::Outcome<Notes> validateStandoffRdList(const std::vector<CollOutput>& outputs,
+                                                           const NoteList& list);
+
+}  // namespace fendo::logic
