@@ -70,7 +70,10 @@ Outcome<Unit> runPipeline(const Params& params, std::ostream& out) {
   const utils::LogMode mode =
       params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
   return utils::runWithLogger(
-      mode, params.logLevel, [&params](utils::Logger& log) { return processDivision(log, params); },
+      mode, params.logLevel, [&params](utils::Logger& log) {
+        // Nothing reads a division's edition once its file is written.
+        return processDivision(log, params).replaceValue(utils::unit);
+      },
       &out);
 }
 

@@ -5,33 +5,52 @@
 #include "input/NestedModel.h"
 #include "input/Parse.h"
 #include "input/ParseOptions.h"
+#include "logic/EditionXml.h"
+#include "logic/Prepare.h"
+#include "logic/StandoffValidation.h"
+#include "logic/Statistics.h"
+#include "logic/WitnessCollation.h"
+#include "norms/NormReport.h"
+#include "norms/NormRules.h"
+#include "norms/NormTable.h"
+#include "norms/Normalise.h"
+#include "types/StandoffFile.h"
 #include "utils/IO.h"
 #include "utils/Utils.h"
+#include "utils/Yaml.h"
 
 namespace fendo::logic {
 
 namespace {
 
-using input::ParsedStructs;
 using utils::Failure;
 using utils::Logger;
 using utils::LogLevel;
 using utils::Outcome;
 using utils::Params;
+using utils::Result;
 using utils::StepChain;
 using utils::Success;
 
-using Model = types::Model<ParsedStructs>;
-using Image = types::Image<ParsedStructs>;
-
 // The fixed texts of the pipeline: context lines in front of a reader's
 // message, and step names of skip and outcome lines. Their wording is Fendo's
-// own and exact.
+// own and exact, down to the missing blank in "'as model."
 constexpr std::string_view errParseOptions = "ERROR processing parse options";
 constexpr std::string_view errReadModel = "ERROR reading model file";
 constexpr std::string_view errParseModel = "ERROR parsing model";
 constexpr std::string_view errReadImage = "ERROR reading image file";
 constexpr std::string_view errParseImage = "ERROR parsing image";
+constexpr std::string_view errReadReferences = "ERROR reading norm references";
+constexpr std::string_view errWriteStatistics = "ERROR writing norm statistics";
+constexpr std::string_view errPrepare = "ERROR preparing collation input";
+constexpr std::string_view errReadStandoff = "ERROR reading standoff file";
+constexpr std::string_view stepNormalisation = "normalisation";
+constexpr std::string_view stepNoReferences = "validation of normalisations (no norm references)";
+constexpr std::string_view stepCreateEdition = "create edition";
+constexpr std::string_view stepPairwise = "pairwise comparison";
+constexpr std::string_view stepStandoff = "standoff";
+constexpr std::string_view stepStandoffValidation = "standoff validation";
+constexpr std::string_view editionWitness = "Edition";
 
 // Stage 1: the banner and the parameter block head every division's log.
 void logBannerAndParams(Logger& log, const Params& params) {
@@ -41,8 +60,8 @@ void logBannerAndParams(Logger& log, const Params& params) {
 
 // Stage 4: every image file is read, then every image read is parsed; a file
 // that fails either is left out with a warning.
-Outcome<std::vector<Image>> readImages(Logger& log, const Params& params,
-                                       const input::ParseOptions& options) {
+Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
+                                             const input::ParseOptions& options) {
   StepChain chain;
   auto nested = chain.take(concatOutcome(
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
@@ -53,6 +72,130 @@ Outcome<std::vector<Image>> readImages(Logger& log, const Params& params,
         return utils::skipLeftAndLog(l, errParseImage, input::parseNestedImage(options, image, l));
       })));
   return std::move(chain).finish(std::move(*images));
+}
+
+// The rule set of a division: an unreadable rules file warns and leaves it empty.
+Outcome<norms::NormRules> readNormRules(Logger& log, const std::string& path) {
+  return utils::warnLeftAndLog(log, "Reading of normalisation rules failed.",
+                               utils::readFromYaml(path, norms::decodeNormRules));
+}
+
+// Stage 5: references (a failed read fails the division), rules, the model
+// checked against the rules, every image normalised with one count map, the
+// counts validated against the references, and the statistics file.
+Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& params, const ParsedModel& model,
+                                                  std::vector<ParsedImage> images) {
+  if (!params.normaliseImages) {
+    log.logSkip(stepNormalisation);
+    return Success{std::move(images)};
+  }
+  StepChain chain;
+  norms::NormTable references;
+  if (params.normTablePath) {
+    auto read = chain.take(utils::failLeftAndLog(
+        log, errReadReferences, norms::readNormReferencesFromJson(log, *params.normTablePath)));
+    if (!read) return std::move(chain).failure();
+    references = std::move(*read);
+  }
+  norms::NormRules rules;
+  if (params.normRulesPath) rules = std::move(*chain.take(readNormRules(log, *params.normRulesPath)));
+  chain.take(norms::validateEdition(log, rules, model));
+
+  norms::NormCounts counts;
+  for (ParsedImage& image : images) {
+    image = norms::normaliseTranscription(log, rules, counts, std::move(image));
+  }
+  if (references.empty()) {
+    log.logSkip(stepNoReferences);
+  } else {
+    chain.take(norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName,
+                                            references, counts));
+  }
+  if (params.normStatsPath) {
+    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, counts);
+    for (const std::string& error : written.errors()) {
+      utils::logReadError(log, LogLevel::Fail, errWriteStatistics, error);
+    }
+    if (!chain.take(std::move(written))) return std::move(chain).failure();
+  }
+  return std::move(chain).finish(std::move(images));
+}
+
+// Stage 6: the model (or the witness that stands in for it, with the model
+// as the witness "Edition") and the witnesses become the collation input.
+Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& params, ParsedModel model,
+                                                std::vector<ParsedImage> images) {
+  using R = Result<PreparedCollInput>;
+  if (!params.runCollation) images.clear();
+  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images));
+
+  const std::string& witness = *params.useImageAsModel;
+  std::vector<ParsedImage> matches;
+  std::vector<ParsedImage> others;
+  for (ParsedImage& image : images) {
+    (image.trWitnessId == witness ? matches : others).push_back(std::move(image));
+  }
+  if (matches.empty()) return R::failure("No image found with witnessId '" + witness + "' to use as model.");
+  if (matches.size() > 1) {
+    return R::failure("Non-unique witnessId '" + witness + "'. Found " + std::to_string(matches.size()) +
+                      " matches.");
+  }
+  log.logLazy(LogLevel::Info, [&] { return "Using image with witnessId '" + witness + "' as model."; });
+  auto inverted = invert(std::move(model), std::move(matches.front()));
+  if (!inverted) return R::failure("Cannot use image with witnessId '" + witness + "'as model.\n" + inverted.error());
+  auto [newModel, edition] = std::move(inverted).value();
+  std::vector<ParsedImage> witnesses;
+  witnesses.reserve(others.size() + 1);
+  witnesses.push_back(std::move(edition));
+  for (ParsedImage& image : others) witnesses.push_back(std::move(image));
+  return prepareCollInput(std::move(newModel), std::move(witnesses));
+}
+
+// What the preparation hands back beside the input (fragments that fit no
+// unit, repeated identifiers) is logged and counts as a warning.
+Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedModel model,
+                                    std::vector<ParsedImage> images) {
+  StepChain chain;
+  auto prepared = chain.take(utils::failLeftAndLog(
+      log, errPrepare, chooseModelAndPrepare(log, params, std::move(model), std::move(images))));
+  if (!prepared) return std::move(chain).failure();
+  for (const std::string& notice : prepared->notices) log.logWarn(notice);
+  return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
+}
+
+// Stage 7, the own road: every unit collated by the own aligner, its outcome logged.
+Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input) {
+  return collectOutcomes(log, input.dciCollInputs, [&params](Logger& l, const CollInput& unit) {
+    return utils::logOutcomeOf(l, stepCreateEdition,
+                               createEdition(params.developmentMode, params.embedMilestones, unit));
+  });
+}
+
+// Stage 9.
+void comparePairwise(Logger& log, const Params& params, const DeepCollInput& /*input*/) {
+  if (!params.comparePairwise) {
+    log.logSkip(stepPairwise);
+    return;
+  }
+}
+
+// Stage 10: every standoff file read (each unreadable one fails the
+// division), then every list validated against the edition's anchors.
+Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::vector<CollOutput>& outputs) {
+  if (!params.includeStandoff || params.useImageAsModel) {
+    log.logSkip(stepStandoff);
+    return Success{Notes{}};
+  }
+  StepChain chain;
+  auto lists = chain.take(collectOutcomes(log, params.standoffPaths, [](Logger& l, const std::string& path) {
+    return utils::failLeftAndLog(l, errReadStandoff, types::readStandoff(path));
+  }));
+  if (!lists) return std::move(chain).failure();
+  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs);
+  auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
+    return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
+  })));
+  return std::move(chain).finish(std::move(*validated));
 }
 
 }  // namespace
@@ -71,7 +214,7 @@ std::string collateXDirectory(std::string_view outputPath) {
   return directory + "collateX";
 }
 
-Outcome<utils::Unit> processDivision(Logger& log, const Params& params) {
+Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
   logBannerAndParams(log, params);
   StepChain chain;
 
@@ -82,18 +225,42 @@ Outcome<utils::Unit> processDivision(Logger& log, const Params& params) {
       input::mkParseOptions(params.applyCorrection, params.normaliseImages,
                             params.customAlphabets.runningText, params.customAlphabets.punctuation)));
   if (!options) return std::move(chain).failure();
-  const auto nestedModel =
-      chain.take(utils::failLeftAndLog(log, errReadModel, input::readNestedModel(params.modelPath)));
+  auto nestedModel = chain.take(utils::failLeftAndLog(log, errReadModel, input::readNestedModel(params.modelPath)));
   if (!nestedModel) return std::move(chain).failure();
-  const auto model =
-      chain.take(utils::failLeftAndLog(log, errParseModel, input::parseNestedModel(*options, *nestedModel)));
+  auto model = chain.take(utils::failLeftAndLog(log, errParseModel, input::parseNestedModel(*options, *nestedModel)));
   if (!model) return std::move(chain).failure();
+  nestedModel.reset();
 
-  // Stage 4.
+  // Stages 4 to 6.
   auto images = chain.take(readImages(log, params, *options));
+  images = chain.take(normaliseImages(log, params, *model, std::move(*images)));
+  if (!images) return std::move(chain).failure();
+  auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
+  if (!input) return std::move(chain).failure();
+
+  // Stages 7 and 8.
+  auto outputs = chain.take(collateUnits(log, params, *input));
+  if (!outputs) return std::move(chain).failure();
+  DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,
+                          std::move(*outputs)};
+  if (params.runCollation) logStats(log, calculateStats(division));
+
+  // Stages 9 and 10.
+  comparePairwise(log, params, *input);
+  input.reset();
+  auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
+  if (!notes) return std::move(chain).failure();
+
+  // Stage 11: the edition, written whole; an attribute dropped from an
+  // element because it repeats the element's identifier warns.
+  TeiEdition edition =
+      buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
+  Outcome<std::string> xml = teiEditionToXml(params.developmentMode, edition);
+  for (const std::string& warning : xml.warnings()) log.logWarn(warning);
+  utils::writeUtf8(params.outputPath, *chain.take(std::move(xml)));
 
   log.logInfo("DONE");
-  return std::move(chain).finish(utils::unit);
+  return std::move(chain).finish(std::move(edition));
 }
 
 }  // namespace fendo::logic

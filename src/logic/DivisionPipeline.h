@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "logic/Edition.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
@@ -107,10 +108,10 @@ using PairCounts = std::map<std::pair<std::string, std::string>, std::int64_t>;
 // The pipeline
 
 /// Runs the whole pipeline of one division in `log`: a Success or a Warning
-/// once its edition file is written, or the Failure of the stage that ended it
-/// with every warning gathered before. Errors of the file system while an
-/// output is written and inconsistent internal data are thrown.
-[[nodiscard]] utils::Outcome<utils::Unit> processDivision(utils::Logger& log,
-                                                          const utils::Params& params);
+/// of its edition once the edition file is written, or the Failure of the
+/// stage that ended it with every warning gathered before. Errors of the file
+/// system while the edition is written and inconsistent internal data are thrown.
+[[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
+                                                         const utils::Params& params);
 
 }  // namespace fendo::logic
