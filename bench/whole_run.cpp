@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -197,10 +198,14 @@ void generateRules(const fs::path& root, const Vocabulary& vocabulary) {
   std::string rules = "alphabet: {}\nassimilation: {}\n";
   std::string references;
   std::string wholeWord = "wholeWord:\n";
+  // Rules and references are written in lower case: the normaliser carries
+  // a word's case over to its normal form.
   for (int k = 0; k < kWholeWordRules; ++k) {
-    const std::string old = Vocabulary::oldForm(vocabulary[std::size_t(k)]);
-    wholeWord += "  " + old + ": " + vocabulary[std::size_t(k)] + "\n";
-    references += old + ": {default: " + vocabulary[std::size_t(k)] + "}\n";
+    std::string word = vocabulary[std::size_t(k)];
+    word[0] = char(std::tolower(static_cast<unsigned char>(word[0])));
+    const std::string old = Vocabulary::oldForm(word);
+    wholeWord += "  " + old + ": " + word + "\n";
+    references += old + ": {default: " + word + "}\n";
   }
   // Patterns in letters that the text never uses, so that they cost their
   // look-ups without changing the words.
