@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int code = run(args);
-    std::cout.flush();
+    // Output that never arrived (a full disk, a closed pipe) fails the run.
+    if (!std::cout.flush()) {
+      std::cerr << "fendo: cannot write to standard output\n";
+      return 1;
+    }
     return code;
   } catch (const std::exception& error) {
     // InternalError and anything unforeseen end the run the same way.

@@ -14,7 +14,9 @@ namespace fendo::utils {
 
 /// What the reader does to the tree before anyone reads it. References and
 /// CDATA sections always arrive as plain character data, adjacent character
-/// data is joined, and entities declared in the document are substituted.
+/// data is joined, and entities declared in the document are substituted; a
+/// reference that cannot be substituted (an undefined or external entity)
+/// makes the document unreadable, so no text is ever lost silently.
 struct XmlReadOptions {
   /// Drop white-space-only character data between elements, except below an
   /// element whose xml:space is "preserve"; an element holding nothing but
@@ -24,6 +26,9 @@ struct XmlReadOptions {
   /// document unreadable (namespace well-formedness).
   bool checkNamespaces = true;
   bool keepComments = false;
+  /// Elements, by "{uri}local", whose content is mixed (read back as markup
+  /// text): inside them every text is kept as written, white space included.
+  std::vector<std::string> mixedContent = {};
 };
 
 /// Owner of a parsed document.
