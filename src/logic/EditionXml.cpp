@@ -54,16 +54,23 @@ void appendWordsText(std::string& out, bool readingTexts, const std::vector<IdWo
   }
 }
 
-void appendReading(std::string& out, bool readingTexts, const VariantReading& reading) {
-  using Kind = VariantContent::Kind;
-  out += "<tei:rdg wit=\"";
+// name="A B C": the sigla in the order given, separated by single blanks.
+void appendSigla(std::string& out, std::string_view name, const auto& sigla) {
+  out += name;
+  out += "=\"";
   bool first = true;
-  for (const std::string& siglum : reading.rdgWits) {
+  for (const std::string& siglum : sigla) {
     if (!first) out += ' ';
     first = false;
     appendWellFormedAttValue(out, siglum);
   }
   out += '"';
+}
+
+void appendReading(std::string& out, bool readingTexts, const VariantReading& reading) {
+  using Kind = VariantContent::Kind;
+  out += "<tei:rdg ";
+  appendSigla(out, "wit", reading.rdgWits);
   switch (reading.rdgText.kind) {
     case Kind::VarOmission: out += " cause=\"omission\""; break;
     case Kind::VarAddition: out += " cause=\"addition\""; break;
@@ -113,14 +120,9 @@ void appendEdSectionXml(std::string& out, const EdSection& section,
   appendAtt(out, "xml:id", section.esSectionId);
   out += ' ';
   appendAtt(out, "name", section.esSectionName);
-  out += " support=\"";
-  bool first = true;
-  for (const std::string& siglum : section.esSupport) {
-    if (!first) out += ' ';
-    first = false;
-    appendWellFormedAttValue(out, siglum);
-  }
-  out += "\">";
+  out += ' ';
+  appendSigla(out, "support", section.esSupport);
+  out += '>';
   types::appendStructsXml(out, section.edText, warnings);
   out += "</tei:div>";
 }

@@ -18,24 +18,16 @@ std::string_view idAttributeName(std::string_view elementName) noexcept {
 }
 
 std::string_view joinValue(JoinDirective join) noexcept {
-  switch (join) {
-    case JoinDirective::JoinLeft: return "left";
-    case JoinDirective::JoinRight: return "right";
-    case JoinDirective::JoinBoth: return "both";
-  }
-  return {};
+  static constexpr std::string_view values[] = {"left", "right", "both"};
+  return values[static_cast<std::size_t>(join)];
 }
 
 namespace {
 
 // The mark elements carry no "tei:" prefix; Corrupt is written "corr".
 std::string_view markElement(Remark mark) noexcept {
-  switch (mark) {
-    case Remark::Sic: return "sic";
-    case Remark::Unclear: return "unclear";
-    case Remark::Corrupt: return "corr";
-  }
-  return {};
+  static constexpr std::string_view names[] = {"sic", "unclear", "corr"};
+  return names[static_cast<std::size_t>(mark)];
 }
 
 void appendEndTag(std::string& out, std::string_view name) {

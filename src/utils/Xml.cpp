@@ -102,16 +102,10 @@ void appendText(std::string& out, std::string_view text) {
         break;
       // A parser turns raw tabs and line breaks in attribute values into blanks.
       case '\t':
-        if (role != Role::AttValue) continue;
-        with = "&#9;";
-        break;
       case '\n':
-        if (role != Role::AttValue) continue;
-        with = "&#10;";
-        break;
       case '\r':
         if (role != Role::AttValue) continue;
-        with = "&#13;";
+        with = c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
         break;
       case '\xEF':
         if (text.substr(i + 1, 2) != "\xBF\xBE" && text.substr(i + 1, 2) != "\xBF\xBF") continue;
@@ -129,40 +123,29 @@ void appendText(std::string& out, std::string_view text) {
   out.append(text, run, text.size() - run);
 }
 
+template <Role role>
+std::string textAs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendText<role>(out, text);
+  return out;
+}
+
 }  // namespace
 
 void appendEscapedForXml(std::string& out, std::string_view text) {
   appendText<Role::Escaped>(out, text);
 }
-
-std::string escapeForXml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendEscapedForXml(out, text);
-  return out;
-}
-
 void appendWellFormedContent(std::string& out, std::string_view text) {
   appendText<Role::Content>(out, text);
 }
-
 void appendWellFormedAttValue(std::string& out, std::string_view text) {
   appendText<Role::AttValue>(out, text);
 }
 
-std::string wellFormedContent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendWellFormedContent(out, text);
-  return out;
-}
-
-std::string wellFormedAttValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendWellFormedAttValue(out, text);
-  return out;
-}
+std::string escapeForXml(std::string_view text) { return textAs<Role::Escaped>(text); }
+std::string wellFormedContent(std::string_view text) { return textAs<Role::Content>(text); }
+std::string wellFormedAttValue(std::string_view text) { return textAs<Role::AttValue>(text); }
 
 namespace {
 // Closes a start tag, then writes the content and the end tag.
