@@ -76,27 +76,20 @@ using CheckFailure = std::optional<std::string>;
                                                    std::string_view witnessId,
                                                    const std::vector<std::string>& actual);
 
-template <class A>
-[[nodiscard]] std::vector<std::string> modelSectionIds(const types::Model<A>& model) {
+/// The identifiers of a list of model or image sections, in order.
+template <class Sections>
+[[nodiscard]] std::vector<std::string> sectionIds(const Sections& sections) {
   std::vector<std::string> ids;
-  ids.reserve(model.edTranscript.size());
-  for (const auto& section : model.edTranscript) ids.push_back(section.edSectionId);
-  return ids;
-}
-
-template <class A>
-[[nodiscard]] std::vector<std::string> imageSectionIds(const types::Image<A>& image) {
-  std::vector<std::string> ids;
-  ids.reserve(image.trTranscript.size());
-  for (const auto& section : image.trTranscript) ids.push_back(section.trSectionId);
+  ids.reserve(sections.size());
+  for (const auto& section : sections) ids.push_back(types::getId(section));
   return ids;
 }
 
 /// The four checks in their order; the first message, or nothing.
 template <class A, class B>
 [[nodiscard]] CheckFailure validateCollInput(const types::Model<A>& model, const std::vector<types::Image<B>>& images) {
-  const std::vector<std::string> sectionIds = modelSectionIds(model);
-  if (auto failure = validateModelSectionIds(sectionIds)) return failure;
+  const std::vector<std::string> modelIds = sectionIds(model.edTranscript);
+  if (auto failure = validateModelSectionIds(modelIds)) return failure;
   std::vector<std::string> divisionIds, witnessIds;
   for (const auto& image : images) {
     divisionIds.push_back(image.trDivisionId);
@@ -105,7 +98,9 @@ template <class A, class B>
   if (auto failure = validateDivisionIds(model.edDivisionId, divisionIds)) return failure;
   if (auto failure = validateWitnessIds(witnessIds)) return failure;
   for (const auto& image : images) {
-    if (auto failure = validateWitnessSections(sectionIds, image.trWitnessId, imageSectionIds(image))) return failure;
+    if (auto failure = validateWitnessSections(modelIds, image.trWitnessId, sectionIds(image.trTranscript))) {
+      return failure;
+    }
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,19 @@ template <types::AnchoredRd R>
   return anchoredRdReport(fromId(rd), fromRd(rd), toId(rd), toRd(rd), foundFrom, foundTo);
 }
 
-/// The report on `rd` when the readings found at its two identifiers (none:
-/// no anchor bears it) do not both equal the expected ones exactly; nothing
-/// when they do.
+/// Whether the readings found at the two identifiers of `rd` (none: no
+/// anchor bears it) are exactly the expected ones.
+template <types::AnchoredRd R>
+[[nodiscard]] bool anchorsConfirm(const R& rd, const std::optional<std::string>& foundFrom,
+                                  const std::optional<std::string>& foundTo) {
+  return foundFrom && foundTo && *foundFrom == fromRd(rd) && *foundTo == toRd(rd);
+}
+
+/// The report on `rd` when the anchors do not confirm it; nothing when they do.
 template <types::AnchoredRd R>
 [[nodiscard]] std::optional<std::string> anchoredRdFailure(const R& rd, const std::optional<std::string>& foundFrom,
                                                            const std::optional<std::string>& foundTo) {
-  if (foundFrom && foundTo && *foundFrom == fromRd(rd) && *foundTo == toRd(rd)) return std::nullopt;
+  if (anchorsConfirm(rd, foundFrom, foundTo)) return std::nullopt;
   return anchoredRdReport(rd, foundFrom, foundTo);
 }
 
@@ -68,8 +75,15 @@ class AnchorIndex {
   /// Adds an anchor unless its identifier is already borne by an earlier one.
   void add(std::string_view id, std::string reading);
 
+  /// Records an identifier that the text has but the edition does not
+  /// write, so that a report can say why no anchor bears it.
+  void addUnwritten(std::string_view id);
+
   /// The reading of the first anchor with this identifier; none when no anchor bears it.
   [[nodiscard]] std::optional<std::string> find(std::string_view id) const;
+
+  /// Whether no anchor bears the identifier although the text has it.
+  [[nodiscard]] bool unwritten(std::string_view id) const;
 
   [[nodiscard]] std::size_t size() const noexcept { return readings_.size(); }
 
@@ -79,7 +93,14 @@ class AnchorIndex {
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> readings_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> unwritten_;
 };
+
+/// The report as `anchoredRdReport` makes it, except that an identifier
+/// which the text has but the edition does not write is marked
+/// " <-- not written in the edition" instead of " <-- not found".
+[[nodiscard]] std::string anchoredRdReport(const AnchorIndex& anchors, std::string_view fromId,
+                                           std::string_view fromRd, std::string_view toId, std::string_view toRd);
 
 /// Either the report on `rd` or `rd` itself, unchanged.
 template <types::AnchoredRd R>
@@ -94,6 +115,7 @@ template <types::AnchoredRd R>
 /// The same against any source of anchors.
 template <types::Anchorage Source, types::AnchoredRd R>
 [[nodiscard]] utils::Result<R> validateAnchoredRd(const Source& source, R rd) {
+  using types::anchorage;  // the anchors of lists
   return validateAnchoredRd(AnchorIndex(anchorage(source)), std::move(rd));
 }
 
@@ -137,7 +159,8 @@ template <class A>
   return types::rangeRdgValue(*s.range());
 }
 
-/// The anchors that the edition of the division writes, unit after unit.
+/// The anchors that the edition of the division writes, unit after unit,
+/// and the identifiers of its texts that the edition does not write.
 [[nodiscard]] AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs);
 
 // ---------------------------------------------------------------------------
