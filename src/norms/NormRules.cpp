@@ -3,6 +3,7 @@
 #include "norms/NormRules.h"
 
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -105,8 +106,8 @@ TextSet decodeExceptions(const JsonCursor& cursor, std::string_view className,
     std::string word = utils::decodeText(item);
     if (word.empty()) {
       // The empty text would protect every word, or every position of it.
-      item.fail("empty exception word in the rule for " + utils::showText(pattern) +
-                " in class " + utils::showText(className));
+      item.fail("empty exception word in the rule for " + utils::showText(pattern) + " in class " +
+                utils::showText(className));
     }
     except.insert(std::move(word));
   }
@@ -141,15 +142,6 @@ RuleMap decodeRuleMap(const JsonCursor& cursor, std::string_view className) {
     result.emplace_hint(result.end(), key, decodeRuleEntry(entry, className, key));
   }
   return result;
-}
-
-TextSet decodeWordSet(const JsonCursor& cursor) {
-  const utils::JsonValue::Array& items = cursor.asArray("[]");
-  TextSet words;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    words.insert(utils::decodeText(cursor.child(i, items[i])));
-  }
-  return words;
 }
 
 }  // namespace
@@ -256,6 +248,11 @@ bool occursUnprotected(std::string_view pattern, const Rule& rule, std::string_v
   return false;
 }
 
+TextSet decodeTextSet(const JsonCursor& cursor) {
+  std::vector<std::string> texts = utils::decodeTextList(cursor);
+  return TextSet(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+}
+
 NormRules decodeNormRules(const JsonCursor& cursor) {
   const JsonObjectCursor object = cursor.asObject(normRulesTypeName);
   // One statement per key: the keys are looked up, and fail, in field order.
@@ -269,7 +266,7 @@ NormRules decodeNormRules(const JsonCursor& cursor) {
   rules.prefix = decodeRuleMap(member("prefix"), "prefix");
   rules.suffix = decodeRuleMap(member("suffix"), "suffix");
   rules.wholeWord = decodeTextMap(member("wholeWord"), "wholeWord", false);
-  rules.unchanged = decodeWordSet(member("unchanged"));
+  rules.unchanged = decodeTextSet(member("unchanged"));
   return rules;
 }
 

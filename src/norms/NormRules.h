@@ -35,13 +35,13 @@ using RuleMap = std::map<std::string, Rule>;
 /// outside the stages. The default value is the empty rule set, which stands
 /// for "no rules".
 struct NormRules {
-  TextMap alphabet;
-  TextMap assimilation;
-  RuleMap anywhere;
-  RuleMap prefix;
-  RuleMap suffix;
-  TextMap wholeWord;
-  TextSet unchanged;
+  TextMap alphabet{};
+  TextMap assimilation{};
+  RuleMap anywhere{};
+  RuleMap prefix{};
+  RuleMap suffix{};
+  TextMap wholeWord{};
+  TextSet unchanged{};
 
   /// Field by field in declaration order.
   friend bool operator==(const NormRules&, const NormRules&) = default;
@@ -75,16 +75,19 @@ struct NormRules {
 
 /// The pattern at the start of the word becomes `normal`, once, unless an
 /// exception word begins the word.
-[[nodiscard]] std::string replacePrefix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replacePrefix(std::string_view pattern, const Rule& rule,
+                                        std::string word);
 /// The pattern at the end of the word becomes `normal`, once, unless an
 /// exception word ends the word.
-[[nodiscard]] std::string replaceSuffix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replaceSuffix(std::string_view pattern, const Rule& rule,
+                                        std::string word);
 /// Every occurrence of the pattern, left to right without overlap and without
 /// searching the inserted text again, becomes `normal`, except where it
 /// overlaps an occurrence of an exception word. Exception words are cut out
 /// smallest first, so an occurrence of a larger one that a smaller one cuts
 /// apart protects nothing.
-[[nodiscard]] std::string replaceInfix(std::string_view pattern, const Rule& rule, std::string word);
+[[nodiscard]] std::string replaceInfix(std::string_view pattern, const Rule& rule,
+                                       std::string word);
 
 /// Whether an exception word of the rule begins the word (replacePrefix then
 /// leaves it alone); empty exception words are ignored.
@@ -103,6 +106,10 @@ struct NormRules {
 
 /// The context of the rule set's own decoding failures.
 inline constexpr std::string_view normRulesTypeName = "Fendo.Norms.NormRules.NormRules(NormRules)";
+
+/// A list of texts as a set: "[]" names a value that is no list, "Text" an
+/// element that is no text.
+[[nodiscard]] TextSet decodeTextSet(const utils::JsonCursor& cursor);
 
 /// The whole rules file. The keys are decoded in field order and the members
 /// of each class in ascending order, stopping at the first failure. A rule

@@ -19,15 +19,6 @@ namespace {
 constexpr std::string_view stepName = "read normalisation references";
 constexpr std::string_view failedContext = "Reading of normalisation references failed.\n";
 
-std::set<std::string> decodeTextSet(const JsonCursor& cursor) {
-  const utils::JsonValue::Array& items = cursor.asArray("[]");
-  std::set<std::string> texts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    texts.insert(utils::decodeText(cursor.child(i, items[i])));
-  }
-  return texts;
-}
-
 }  // namespace
 
 Reference decodeReference(const JsonCursor& cursor) {
@@ -37,7 +28,7 @@ Reference decodeReference(const JsonCursor& cursor) {
     case JsonKind::Object: {
       const JsonObjectCursor object = cursor.asObject("Reference");
       std::optional<std::string> primary = object.optional("default", utils::decodeText);
-      std::set<std::string> secondary = object.optionalOr("manual", decodeTextSet, std::set<std::string>{});
+      TextSet secondary = object.optionalOr("manual", decodeTextSet, TextSet{});
       return Reference{std::move(primary), std::move(secondary)};
     }
     default:
@@ -56,8 +47,8 @@ NormTable decodeNormTable(const JsonCursor& cursor) {
     std::string key = utils::toLower(form);
     const auto [at, fresh] = written.emplace(key, form);
     if (!fresh) {
-      entry.fail("the word forms " + utils::showText(at->second) + " and " +
-                 utils::showText(form) + " are the same in lower case");
+      entry.fail("the word forms " + utils::showText(at->second) + " and " + utils::showText(form) +
+                 " are the same in lower case");
     }
     table.emplace(std::move(key), std::move(reference));
   }

@@ -4,9 +4,9 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
+#include "norms/NormRules.h"
 #include "utils/Json.h"
 #include "utils/Logging.h"
 #include "utils/Result.h"
@@ -19,7 +19,7 @@ struct Reference {
   /// The expected normal form ("default"); absent: the form stays as it is.
   std::optional<std::string> primary;
   /// Further forms accepted of a manual normalisation only ("manual").
-  std::set<std::string> secondary;
+  TextSet secondary;
 
   friend bool operator==(const Reference&, const Reference&) = default;
 };

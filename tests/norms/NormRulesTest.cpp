@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "utils/Json.h"
 #include "utils/Show.h"
 #include "utils/Yaml.h"
@@ -16,9 +17,9 @@
 namespace fendo::norms {
 namespace {
 
-Rule rule(std::string normal, TextSet except = {}) {
-  return Rule{std::move(normal), std::move(except)};
-}
+using testing::FailureCase;
+using testing::rule;
+using testing::yaml;
 
 TEST(NormRulesTest, UnionKeepsTheLeftEntryWholeAndUnitesTheWordSets) {
   NormRules left;
@@ -80,15 +81,13 @@ TEST(NormRulesTest, StageViewsLetTheClassAppliedFirstWin) {
   EXPECT_EQ(withExceptions(TextMap{}), RuleMap{});
   EXPECT_EQ(withExceptions(TextMap{{"\u00e4", "ae"}}), (RuleMap{{"\u00e4", rule("ae")}}));
 
-  EXPECT_EQ(afterAnywhere(rules), (RuleMap{{"ck", rule("c")}, {"en", rule("n")}, {"ge", rule("g")}}));
-  EXPECT_EQ(afterAssimilation(rules), (RuleMap{{"ck", rule("k")},
-                                               {"en", rule("n")},
-                                               {"ge", rule("g")},
-                                               {"mm", rule("n", {"x"})}}));
-  EXPECT_EQ(afterAlphabet(rules), (RuleMap{{"ck", rule("k")},
-                                           {"en", rule("n")},
-                                           {"ge", rule("g")},
-                                           {"mm", rule("m")}}));
+  EXPECT_EQ(afterAnywhere(rules),
+            (RuleMap{{"ck", rule("c")}, {"en", rule("n")}, {"ge", rule("g")}}));
+  EXPECT_EQ(
+      afterAssimilation(rules),
+      (RuleMap{{"ck", rule("k")}, {"en", rule("n")}, {"ge", rule("g")}, {"mm", rule("n", {"x"})}}));
+  EXPECT_EQ(afterAlphabet(rules),
+            (RuleMap{{"ck", rule("k")}, {"en", rule("n")}, {"ge", rule("g")}, {"mm", rule("m")}}));
   NormRules onlyAnywhere;
   onlyAnywhere.anywhere = rules.anywhere;
   EXPECT_TRUE(afterAnywhere(onlyAnywhere).empty());
@@ -102,10 +101,11 @@ TEST(NormRulesTest, TablesHandOutTheirPatternsInCodePointOrder) {
 }
 
 TEST(NormRulesTest, TextFormsShowEveryFieldAndParenthesiseFromElevenOn) {
-  EXPECT_EQ(utils::show(NormRules{}),
-            "NormRules {alphabet = fromList [], assimilation = fromList [], anywhere = fromList [], "
-            "prefix = fromList [], suffix = fromList [], wholeWord = fromList [], unchanged = "
-            "fromList []}");
+  EXPECT_EQ(
+      utils::show(NormRules{}),
+      "NormRules {alphabet = fromList [], assimilation = fromList [], anywhere = fromList [], "
+      "prefix = fromList [], suffix = fromList [], wholeWord = fromList [], unchanged = "
+      "fromList []}");
   NormRules rules;
   rules.anywhere = {{"\u00df", rule("ss", {"Ma\u00dfe", "a\"b"})}};
   rules.unchanged = {"1\u00e4"};
@@ -155,20 +155,20 @@ TEST(NormRulesTest, PrefixAndSuffixRulesRewriteOneEndOnceUnlessAnExceptionStands
   const std::vector<PrimitiveCase> cases = {
       {Where::Prefix, "ab", "x", {}, "ababc", "xabc"},
       {Where::Suffix, "ab", "x", {}, "cabab", "cabx"},
-      {Where::Prefix, "ab", "x", {}, "cab", "cab"},                 // only inside or at the other end
+      {Where::Prefix, "ab", "x", {}, "cab", "cab"},  // only inside or at the other end
       {Where::Suffix, "ab", "x", {}, "abc", "abc"},
-      {Where::Prefix, "ge", "", {}, "ge", ""},                      // whole word, empty normal
+      {Where::Prefix, "ge", "", {}, "ge", ""},  // whole word, empty normal
       {Where::Suffix, "en", "", {}, "laufen", "lauf"},
-      {Where::Prefix, "abc", "x", {}, "ab", "ab"},                  // word shorter than pattern
+      {Where::Prefix, "abc", "x", {}, "ab", "ab"},  // word shorter than pattern
       {Where::Prefix, "a", "x", {}, "", ""},
-      {Where::Prefix, "ab", "x", {"abc"}, "abcd", "abcd"},          // exception at the same end
-      {Where::Prefix, "ab", "x", {"ab"}, "ab", "ab"},               // exception equal to the word
-      {Where::Prefix, "ab", "x", {"bd"}, "abd", "xd"},              // exception at the other end
-      {Where::Suffix, "ab", "x", {"cab"}, "cabab", "cabx"},         // exception at the other end
+      {Where::Prefix, "ab", "x", {"abc"}, "abcd", "abcd"},   // exception at the same end
+      {Where::Prefix, "ab", "x", {"ab"}, "ab", "ab"},        // exception equal to the word
+      {Where::Prefix, "ab", "x", {"bd"}, "abd", "xd"},       // exception at the other end
+      {Where::Suffix, "ab", "x", {"cab"}, "cabab", "cabx"},  // exception at the other end
       {Where::Suffix, "ab", "x", {"bab"}, "cabab", "cabab"},
-      {Where::Prefix, "ab", "x", {"abcdef"}, "abcd", "xcd"},        // exception longer than the word
-      {Where::Prefix, "ab", "x", {"c"}, "abc", "xc"},               // exception inside only
-      {Where::Prefix, "th", "t", {}, "Thal", "Thal"},               // case counts
+      {Where::Prefix, "ab", "x", {"abcdef"}, "abcd", "xcd"},  // exception longer than the word
+      {Where::Prefix, "ab", "x", {"c"}, "abc", "xc"},         // exception inside only
+      {Where::Prefix, "th", "t", {}, "Thal", "Thal"},         // case counts
       {Where::Prefix, "Th", "T", {"thal"}, "Thal", "Tal"},
       {Where::Prefix, "\u00e4", "ae", {}, "\u00e4rger", "aerger"},  // two-byte character
       {Where::Suffix, "\u00e4", "ae", {}, "sp\u00e4", "spae"},
@@ -203,13 +203,13 @@ TEST(NormRulesTest, InfixRulesReplaceEveryOccurrenceOutsideTheExceptionWords) {
       {Where::Infix, "th", "t", {"zz"}, "athe", "ate"},                // occurring nowhere
       {Where::Infix, "th", "t", {"th"}, "thoth", "thoth"},             // equal to the pattern
       {Where::Infix, "b", "x", {"bab"}, "bab", "bab"},
-      {Where::Infix, "b", "x", {"a", "bab"}, "bab", "xax"},             // the smaller one cuts first
-      {Where::Infix, "ab", "x", {"bc"}, "abc", "abc"},                  // overlapping the pattern
+      {Where::Infix, "b", "x", {"a", "bab"}, "bab", "xax"},  // the smaller one cuts first
+      {Where::Infix, "ab", "x", {"bc"}, "abc", "abc"},       // overlapping the pattern
       {Where::Infix, "ab", "x", {"bc"}, "abcab", "abcx"},
-      {Where::Infix, "c", "k", {"ab", "bc"}, "abc", "abk"},            // overlapping exceptions
+      {Where::Infix, "c", "k", {"ab", "bc"}, "abc", "abk"},  // overlapping exceptions
       {Where::Infix, "c", "k", {"b", "bc"}, "abcd", "abkd"},
       {Where::Infix, "c", "k", {"abc", "b"}, "abcd", "abcd"},
-      {Where::Infix, "a", "b", {"aa"}, "aaa", "aab"},                   // overlapping occurrences
+      {Where::Infix, "a", "b", {"aa"}, "aaa", "aab"},  // overlapping occurrences
       {Where::Infix, "\u017f", "s", {}, "me\u017f\u017fe", "messe"},
       // An empty pattern changes nothing; an empty exception word is ignored.
       {Where::Infix, "", "x", {}, "abc", "abc"},
@@ -247,12 +247,6 @@ TEST(NormRulesTest, HundredsOfOccurringExceptionWordsAreCutOutInTurn) {
 
 // ---------------------------------------------------------------------------
 // The rules file
-
-utils::JsonValue yaml(std::string_view text) {
-  auto value = utils::parseYamlText(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? value.value() : utils::JsonValue();
-}
 
 constexpr std::string_view emptyClasses =
     "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\nwholeWord: {}\n"
@@ -303,12 +297,6 @@ other: 12
   ASSERT_EQ(empty.index(), 0U);
   EXPECT_EQ(std::get<0>(empty), NormRules{});
 }
-
-struct FailureCase {
-  std::string text;
-  std::string path;
-  std::string message;
-};
 
 TEST(NormRulesTest, RulesFileFailuresAreLocatedAndStopAtTheFirst) {
   const std::string own = "parsing Fendo.Norms.NormRules.NormRules(NormRules) failed, ";
@@ -378,18 +366,13 @@ TEST(NormRulesTest, RulesFileFailuresAreLocatedAndStopAtTheFirst) {
       {rulesWith("prefix", "{\"\": {normal: x}}"), "$.prefix['']",
        "empty pattern in class \"prefix\""},
       {rulesWith("suffix", "{\"\": 3}"), "$.suffix['']", "empty pattern in class \"suffix\""},
-      {rulesWith("anywhere", "{ab: {normal: x, except: [abc, \"\", 3]}}"), "$.anywhere.ab.except[1]",
+      {rulesWith("anywhere", "{ab: {normal: x, except: [abc, \"\", 3]}}"),
+       "$.anywhere.ab.except[1]",
        "empty exception word in the rule for \"ab\" in class \"anywhere\""},
       {rulesWith("suffix", "{\"é\": {normal: e, except: [\"\"]}}"), "$.suffix.é.except[0]",
        "empty exception word in the rule for \"\\233\" in class \"suffix\""},
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto decoded = utils::decodeJsonLocated(yaml(c.text), decodeNormRules);
-    ASSERT_EQ(decoded.index(), 1U);
-    EXPECT_EQ(std::get<1>(decoded).path, c.path);
-    EXPECT_EQ(std::get<1>(decoded).message, c.message);
-  }
+  testing::expectDecodeFailures(cases, decodeNormRules);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "utils/Json.h"
 #include "utils/Show.h"
@@ -18,11 +19,8 @@
 namespace fendo::norms {
 namespace {
 
-utils::JsonValue yaml(std::string_view text) {
-  auto value = utils::parseYamlText(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? value.value() : utils::JsonValue();
-}
+using testing::FailureCase;
+using testing::yaml;
 
 TEST(NormTableTest, DecodesTextAndObjectEntries) {
   const std::string text = R"(
@@ -49,12 +47,6 @@ andere: {Default: x, manuals: [y], other: 3}
   EXPECT_EQ(utils::show(expected.at("vnd")),
             "Reference {primary = Just \"und\", secondary = fromList [\"Vnd\",\"vnd\"]}");
 }
-
-struct FailureCase {
-  std::string text;
-  std::string path;
-  std::string message;
-};
 
 TEST(NormTableTest, ReferenceFailuresAreLocatedAndStopAtTheFirst) {
   const std::vector<FailureCase> cases = {
@@ -83,20 +75,15 @@ TEST(NormTableTest, ReferenceFailuresAreLocatedAndStopAtTheFirst) {
       {"b: 12\na: {manual: a}", "$.a.manual",
        "parsing [] failed, expected Array, but encountered String"},
       // Forms equal in lower case could not both be looked up.
-      {"gott: a\nGott: b", "$.gott", "the word forms \"Gott\" and \"gott\" are the same in lower case"},
+      {"gott: a\nGott: b", "$.gott",
+       "the word forms \"Gott\" and \"gott\" are the same in lower case"},
       {"\"\u00c4rger\": a\n\"\u00e4rger\": b", "$.\u00e4rger",
        "the word forms \"\\196rger\" and \"\\228rger\" are the same in lower case"},
   };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto decoded = utils::decodeJsonLocated(yaml(c.text), decodeNormTable);
-    ASSERT_EQ(decoded.index(), 1U);
-    EXPECT_EQ(std::get<1>(decoded).path, c.path);
-    EXPECT_EQ(std::get<1>(decoded).message, c.message);
-  }
+  testing::expectDecodeFailures(cases, decodeNormTable);
 }
 
-class NormTableReadTest : public testing::TempDirTest {
+class NormTableReadTest : public fendo::testing::TempDirTest {
  protected:
   /// Reads at `level`, the log going to `log_`.
   utils::Result<NormTable> read(const std::string& path, utils::LogLevel level) {
@@ -119,8 +106,10 @@ TEST_F(NormTableReadTest, ReadingLogsTheCountOfReferencesInsideItsFrame) {
     EXPECT_EQ(std::to_string(table.value().size()), count);
     EXPECT_EQ(log_.str(),
               "Step: ===== STARTING: read normalisation references =====\n"
-              "Info: Loaded " + count + " normalisation references.\n"
-              "Step: ===== FINISHED: read normalisation references =====\n");
+              "Info: Loaded " +
+                  count +
+                  " normalisation references.\n"
+                  "Step: ===== FINISHED: read normalisation references =====\n");
   }
   const std::string json = writeFile("refs.json", R"({"Vnd": {"default": "und"}})");
   const auto table = read(json, utils::LogLevel::Step);
@@ -140,8 +129,8 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
   };
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
-      {bad, "AesonException \"Error in $.a.manual: parsing [] failed, expected Array, but "
-            "encountered String\""},
+      {bad, utils::decodingErrorText(
+                {"$.a.manual", "parsing [] failed, expected Array, but encountered String"})},
   };
   for (const Case& c : cases) {
     const auto table = read(c.path, utils::LogLevel::Full);
@@ -149,8 +138,10 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
     EXPECT_EQ(table.error(), "Reading of normalisation references failed.\n" + c.reason);
     EXPECT_EQ(log_.str(),
               "Step: ===== STARTING: read normalisation references =====\n"
-              "Warn: Reading of normalisation references failed.\n" + c.reason + "\n"
-              "Step: ===== FINISHED: read normalisation references =====\n");
+              "Warn: Reading of normalisation references failed.\n" +
+                  c.reason +
+                  "\n"
+                  "Step: ===== FINISHED: read normalisation references =====\n");
   }
   EXPECT_FALSE(read(bad, utils::LogLevel::Fail).ok());
   EXPECT_EQ(log_.str(), "");
