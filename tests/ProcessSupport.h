@@ -25,10 +25,12 @@ struct ProcessResult {
 };
 
 /// Runs fendo with `args` in the working directory `dir`, standard input from
-/// /dev/null and a UTF-8 locale; its standard output and error are captured
-/// in files of `captureDir` (the working directory when not given).
+/// /dev/null, a UTF-8 locale and the variables of `environment` ("NAME=value")
+/// added; its standard output and error are captured in files of
+/// `captureDir` (the working directory when not given).
 inline ProcessResult runFendo(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                              std::filesystem::path captureDir = {}) {
+                              std::filesystem::path captureDir = {},
+                              const std::vector<std::string>& environment = {}) {
   if (captureDir.empty()) captureDir = dir;
   const std::filesystem::path outFile = captureDir / "stdout.txt";
   const std::filesystem::path errFile = captureDir / "stderr.txt";
@@ -44,6 +46,7 @@ inline ProcessResult runFendo(const std::vector<std::string>& args, const std::f
     if (!variable.starts_with("LANG=") && !variable.starts_with("LC_")) variables.emplace_back(variable);
   }
   variables.emplace_back("LANG=C.UTF-8");
+  variables.insert(variables.end(), environment.begin(), environment.end());
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

@@ -5,6 +5,8 @@
 #include "input/NestedModel.h"
 #include "input/Parse.h"
 #include "input/ParseOptions.h"
+#include "logic/CollateXAdapter.h"
+#include "logic/Compare.h"
 #include "logic/EditionXml.h"
 #include "logic/Prepare.h"
 #include "logic/StandoffValidation.h"
@@ -14,10 +16,10 @@
 #include "norms/NormRules.h"
 #include "norms/NormTable.h"
 #include "norms/Normalise.h"
+#include "norms/RuleValidation.h"
 #include "types/StandoffFile.h"
 #include "utils/IO.h"
 #include "utils/Utils.h"
-#include "utils/Yaml.h"
 
 namespace fendo::logic {
 
@@ -43,6 +45,7 @@ constexpr std::string_view errParseImage = "ERROR parsing image";
 constexpr std::string_view errReadReferences = "ERROR reading norm references";
 constexpr std::string_view errWriteStatistics = "ERROR writing norm statistics";
 constexpr std::string_view errPrepare = "ERROR preparing collation input";
+constexpr std::string_view errCollateX = "ERROR running CollateX";
 constexpr std::string_view errReadStandoff = "ERROR reading standoff file";
 constexpr std::string_view stepNormalisation = "normalisation";
 constexpr std::string_view stepNoReferences = "validation of normalisations (no norm references)";
@@ -50,7 +53,7 @@ constexpr std::string_view stepCreateEdition = "create edition";
 constexpr std::string_view stepPairwise = "pairwise comparison";
 constexpr std::string_view stepStandoff = "standoff";
 constexpr std::string_view stepStandoffValidation = "standoff validation";
-constexpr std::string_view editionWitness = "Edition";
+constexpr std::string_view pairwiseFailed = "Error from createEdition during pairwise comparison";
 
 // Stage 1: the banner and the parameter block head every division's log.
 void logBannerAndParams(Logger& log, const Params& params) {
@@ -74,12 +77,6 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
   return std::move(chain).finish(std::move(*images));
 }
 
-// The rule set of a division: an unreadable rules file warns and leaves it empty.
-Outcome<norms::NormRules> readNormRules(Logger& log, const std::string& path) {
-  return utils::warnLeftAndLog(log, "Reading of normalisation rules failed.",
-                               utils::readFromYaml(path, norms::decodeNormRules));
-}
-
 // Stage 5: references (a failed read fails the division), rules, the model
 // checked against the rules, every image normalised with one count map, the
 // counts validated against the references, and the statistics file.
@@ -98,7 +95,7 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
     references = std::move(*read);
   }
   norms::NormRules rules;
-  if (params.normRulesPath) rules = std::move(*chain.take(readNormRules(log, *params.normRulesPath)));
+  if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
   chain.take(norms::validateEdition(log, rules, model));
 
   norms::NormCounts counts;
@@ -163,20 +160,39 @@ Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedMod
   return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
 }
 
-// Stage 7, the own road: every unit collated by the own aligner, its outcome logged.
+// Stage 7: every unit collated by the outside tool when an algorithm is set
+// (all units run, the first error fails the division), else by the own
+// aligner (every unit's outcome logged, all of them reported together).
 Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input) {
+  if (params.collateX) {
+    const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
+    const std::string directory = collateXDirectory(params.outputPath);
+    std::vector<Result<CollOutput>> results;
+    results.reserve(input.dciCollInputs.size());
+    for (const CollInput& unit : input.dciCollInputs) {
+      results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, unit));
+    }
+    return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
+  }
   return collectOutcomes(log, input.dciCollInputs, [&params](Logger& l, const CollInput& unit) {
     return utils::logOutcomeOf(l, stepCreateEdition,
                                createEdition(params.developmentMode, params.embedMilestones, unit));
   });
 }
 
-// Stage 9.
-void comparePairwise(Logger& log, const Params& params, const DeepCollInput& /*input*/) {
+// Stage 9: the witnesses of every unit compared pairwise by the own aligner
+// and the totals logged; a failed comparison is a log line only.
+void comparePairwise(Logger& log, const Params& params, const DeepCollInput& input) {
   if (!params.comparePairwise) {
     log.logSkip(stepPairwise);
     return;
   }
+  const std::optional<std::vector<Comparisons>> counts = compareUnits(input.dciCollInputs);
+  if (!counts) {
+    log.logWarn(pairwiseFailed);
+    return;
+  }
+  logComparisons(log, sumComparisonCounts(*counts));
 }
 
 // Stage 10: every standoff file read (each unreadable one fails the
@@ -200,11 +216,20 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
 
 }  // namespace
 
-PairCounts sumComparisonCounts(const std::vector<PairCounts>& maps) {
-  PairCounts total;
-  for (const PairCounts& counts : maps) {
-    for (const auto& [pair, count] : counts) total[pair] += count;
+std::optional<std::vector<Comparisons>> compareUnits(const std::vector<CollInput>& units) {
+  std::vector<Comparisons> counts;
+  counts.reserve(units.size());
+  for (const CollInput& unit : units) {
+    std::optional<Comparisons> unitCounts = compareWitnesses(unit.ciImages);
+    if (!unitCounts) return std::nullopt;
+    counts.push_back(std::move(*unitCounts));
   }
+  return counts;
+}
+
+Comparisons sumComparisonCounts(const std::vector<Comparisons>& maps) {
+  Comparisons total;
+  for (const Comparisons& counts : maps) addComparisons(total, counts);
   return total;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "logic/Compare.h"
 #include "logic/Edition.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
@@ -94,11 +95,12 @@ utils::Result<std::vector<T>> firstErrorOrAll(std::vector<utils::Result<T>> resu
 // ---------------------------------------------------------------------------
 // Values the later stages compute
 
-/// Readings per pair of witness identifiers.
-using PairCounts = std::map<std::pair<std::string, std::string>, std::int64_t>;
+/// The pairwise comparison of every unit's witnesses, in unit order; none as
+/// soon as a unit's comparison fails (the later units are not compared).
+[[nodiscard]] std::optional<std::vector<Comparisons>> compareUnits(const std::vector<CollInput>& units);
 
 /// The maps added key by key: a pair in several maps gets the sum of its counts.
-[[nodiscard]] PairCounts sumComparisonCounts(const std::vector<PairCounts>& maps);
+[[nodiscard]] Comparisons sumComparisonCounts(const std::vector<Comparisons>& maps);
 
 /// The directory "collateX" beside the edition file: "out/collateX" for
 /// "out/div1.xml", "./collateX" for a bare file name, "/collateX" at the root.

@@ -6,9 +6,11 @@
 // working directory beside a copy of tests/data/e2e/corpus, `args` holds the
 // command line (one argument a line), and `expected/` holds `stdout`,
 // `exit-code` and every file the run must write, at its path below the
-// working directory. In the expected texts "@DIR@" stands for the working
-// directory and elapsed times read "Time elapsed: #.###s". Setting
-// FENDO_UPDATE_GOLDEN=1 rewrites `expected/` from the actual run instead.
+// working directory; an `env` file adds variables ("NAME=value", where
+// @STANDIN@ names the jar of the CollateX stand-in; without one the case
+// skips). In the expected texts "@DIR@" stands for the working directory and
+// elapsed times read "Time elapsed: #.###s". Setting FENDO_UPDATE_GOLDEN=1
+// rewrites `expected/` from the actual run instead.
 #include <libxml/parser.h>
 
 #include <gtest/gtest.h>
@@ -87,7 +89,15 @@ TEST_P(EndToEnd, MatchesItsGoldenFiles) {
   const std::set<std::string> inputs = filesBelow(work);
   const std::string workPath = fs::canonical(work).string();
 
-  const ProcessResult run = fendo::testing::runFendo(readArgs(caseDir / "args"), work, dir_);
+  std::vector<std::string> environment;
+  if (fs::exists(caseDir / "env")) {
+    const std::string standIn = FENDO_COLLATEX_STANDIN;
+    if (standIn.empty()) GTEST_SKIP() << "no JDK: the CollateX stand-in was not built";
+    for (const std::string& line : readArgs(caseDir / "env")) {
+      environment.push_back(replaceAll(line, "@STANDIN@", standIn));
+    }
+  }
+  const ProcessResult run = fendo::testing::runFendo(readArgs(caseDir / "args"), work, dir_, environment);
   EXPECT_EQ(run.err, "");
 
   std::set<std::string> written;
@@ -121,7 +131,7 @@ TEST_P(EndToEnd, MatchesItsGoldenFiles) {
 INSTANTIATE_TEST_SUITE_P(Runs, EndToEnd,
                          ::testing::Values("success", "help", "version", "bad-config", "missing-model",
                                            "skipped-division", "failed-then-later", "warning-production",
-                                           "warning-development", "witness-as-model"),
+                                           "warning-development", "witness-as-model", "collatex"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '-');

@@ -19,7 +19,7 @@ using fendo::logic::collateXDirectory;
 using fendo::logic::collectOutcomes;
 using fendo::logic::concatOutcome;
 using fendo::logic::firstErrorOrAll;
-using fendo::logic::PairCounts;
+using fendo::logic::Comparisons;
 using fendo::logic::sumComparisonCounts;
 using fendo::utils::Failure;
 using fendo::utils::Logger;
@@ -87,11 +87,11 @@ TEST(FirstErrorOrAll, GivesTheFirstErrorElseEveryValue) {
 }
 
 TEST(SumComparisonCounts, AddsTheCountsOfEqualPairs) {
-  EXPECT_EQ(sumComparisonCounts({}), PairCounts{});
-  const PairCounts first = {{{"B", "A"}, 3}, {{"C", "A"}, 1}};
-  const PairCounts second = {{{"B", "A"}, 4}, {{"C", "B"}, 2}};
+  EXPECT_EQ(sumComparisonCounts({}), Comparisons{});
+  const Comparisons first = {{{"B", "A"}, 3}, {{"C", "A"}, 1}};
+  const Comparisons second = {{{"B", "A"}, 4}, {{"C", "B"}, 2}};
   EXPECT_EQ(sumComparisonCounts({first, second}),
-            (PairCounts{{{"B", "A"}, 7}, {{"C", "A"}, 1}, {{"C", "B"}, 2}}));
+            (Comparisons{{{"B", "A"}, 7}, {{"C", "A"}, 1}, {{"C", "B"}, 2}}));
 }
 
 TEST(CollateXDirectory, LiesBesideTheEditionFile) {
