@@ -276,4 +276,35 @@ TEST_F(Pipeline, SwitchedOffStagesLogTheirSkipLinesInStageOrder) {
   EXPECT_EQ(fendo::testing::readFile(params_.outputPath).find("tei:rdg"), std::string::npos);
 }
 
+// What the preparation and the edition writer hand back (a fragment that fits
+// no unit, an identifier given twice, an attribute that repeats an element's
+// identifier) is logged and counts as a warning of the division.
+TEST_F(Pipeline, LostTextAndRepeatedIdentifiersWarn) {
+  params_.modelPath = writeFile("model.yaml",
+                                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                "  - {section: One, sectionId: s1, content: 'Ein König[:k] war da.'}\n"
+                                "  - {section: Two, sectionId: s2, content: 'Der König[:k] <hi id=\"h\" xml:id=\"h\">"
+                                "ging</hi> <seg xml:id=\"g\" id=\"g\">fort</seg>.'}\n");
+  params_.imagePaths = {writeFile("a.yaml", "divisionId: P\nwitnessId: A\ntranscript:\n"
+                                            "  - {sectionId: s1, content: 'Ein König war da.'}\n"
+                                            "  - {sectionId: s2, content: 'Der König ging fort.'}\n"),
+                        writeFile("b.yaml", "divisionId: P\nwitnessId: B\ntranscript:\n"
+                                            "  - sectionId: s1\n    fragments:\n"
+                                            "      - {from: s1-1-3, fromW: war, to: s2-1-1, toW: Der, app: war dort. Der}\n"
+                                            "  - {sectionId: s2, content: 'Der König ging fort.'}\n")};
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning()) << fendo::utils::show(outcome);
+  const auto& warnings = outcome.warnings();
+  ASSERT_EQ(warnings.size(), 3u) << fendo::utils::show(outcome);
+  EXPECT_TRUE(warnings[0].starts_with("Identifier 'k' is given more than once")) << warnings[0];
+  EXPECT_TRUE(warnings[1].starts_with("Fragment of 'B' from 's1-1-3' to 's2-1-1'")) << warnings[1];
+  EXPECT_TRUE(warnings[2].starts_with("Duplicate attribute ")) << warnings[2];
+  for (const std::string& warning : warnings) {
+    SCOPED_TRACE(warning);
+    const std::string firstLine = warning.substr(0, warning.find('\n'));
+    EXPECT_NE(std::find(log.begin(), log.end(), "Warn: " + firstLine), log.end());
+  }
+  EXPECT_EQ(log.back(), "Info: DONE");
+}
+
 }  // namespace
