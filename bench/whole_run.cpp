@@ -208,18 +208,20 @@ void generateRules(const fs::path& root, const Vocabulary& vocabulary) {
     references += old + ": {default: " + word + "}\n";
   }
   // Patterns in letters that the text never uses, so that they cost their
-  // look-ups without changing the words.
+  // look-ups without changing the words: one lead letter per class and four
+  // more letters, so that no pattern lies inside another or in a normal form.
   const auto pattern = [](int k, char lead) {
     std::string p(1, lead);
-    for (int n = k; n > 0 || p.size() < 3; n /= 5) p += char('v' + n % 5);
+    for (int n = 0, rest = k; n < 4; ++n, rest /= 5) p += char('v' + rest % 5);
     return p;
   };
   std::string anywhere = "anywhere:\n";
   std::string prefix = "prefix:\n";
   std::string suffix = "suffix:\n";
   for (int k = 0; k < kOtherRules; ++k) {
-    std::string& list = k % 3 == 0 ? anywhere : k % 3 == 1 ? prefix : suffix;
-    list += "  " + pattern(k, 'q') + ": " + pattern(k, 'x') + "\n";
+    const int cls = k % 3;
+    std::string& list = cls == 0 ? anywhere : cls == 1 ? prefix : suffix;
+    list += "  " + pattern(k, "qjk"[cls]) + ": " + pattern(k, 'x') + "\n";
   }
   rules += anywhere + prefix + suffix + wholeWord + "unchanged: []\n";
   writeText(root / "rules.yaml", rules);
