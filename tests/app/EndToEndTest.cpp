@@ -138,4 +138,27 @@ INSTANTIATE_TEST_SUITE_P(Runs, EndToEnd,
                            return name;
                          });
 
+using ExampleRun = fendo::testing::TempDirTest;
+
+// The example edition of examples/ runs as its README says, every division
+// ending without a warning, and writes well-formed TEI documents.
+TEST_F(ExampleRun, WritesWellFormedTeiForEveryDivision) {
+  const fs::path examples = fs::path(FENDO_TEST_DATA) / ".." / ".." / "examples";
+  fs::copy(examples, dir_ / "examples", fs::copy_options::recursive);
+  fs::remove_all(dir_ / "examples" / "output");
+  const ProcessResult run =
+      fendo::testing::runFendo({"--config-file", "Configs.yaml"}, dir_ / "examples", dir_);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\nDONE\n")) << run.out;
+  for (const char* division : {"KHM1", "KHM2"}) {
+    SCOPED_TRACE(division);
+    const std::string edition = readFile(dir_ / "examples" / "output" / (std::string(division) + ".xml"));
+    EXPECT_TRUE(parsesAsXml(edition));
+    EXPECT_NE(edition.find("<tei:TEI xmlns:tei=\"http://www.tei-c.org/ns/1.0\">"), std::string::npos);
+    EXPECT_NE(edition.find("<tei:rdg "), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "examples" / "output" / (std::string(division) + ".log")));
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "examples" / "output" / "KHM2-normalisations.md"));
+}
+
 }  // namespace
