@@ -10,7 +10,8 @@ cd examples
 status=0
 ../build/release/fendo --config-file Configs.yaml || status=$?
 echo
-echo "Editions:   $(ls output/*.xml | sed 's|^|examples/|' | tr '\n' ' ')"
-echo "Statistics: $(ls output/*.md | sed 's|^|examples/|' | tr '\n' ' ')"
-echo "Logs:       $(ls output/*.log | sed 's|^|examples/|' | tr '\n' ' ')"
+listed() { ls "$@" | sed 's|^|examples/|' | paste -sd ' '; }
+echo "Editions:   $(listed output/*.xml)"
+echo "Statistics: $(listed output/*.md)"
+echo "Logs:       $(listed output/*.log)"
 exit "$status"
