@@ -52,7 +52,6 @@ TEST(WitnessCollation, LooksUpPositionsOrNamesTheFirstOneOutside) {
       EXPECT_EQ(one.ok() ? one.value() : one.error(), c.expected);
     }
   }
-  EXPECT_THROW((void)lookupIndicesNE(std::span<const std::string>(five), {}), utils::InternalError);
 }
 
 // ---------------------------------------------------------------------------
@@ -108,6 +107,10 @@ TEST(WitnessCollation, TurnsFindingsIntoReadingsOrLookUpMessages) {
     const std::vector<IdWord> model = words("m", c.modelLength);
     EXPECT_EQ(render(findingToVariant(c.finding, model, witness, "A")), c.expected);
   }
+  // Findings always name positions where they have lists: an empty list is
+  // inconsistent data.
+  EXPECT_THROW((void)findingToVariant(Variance{{1}, {}}, witness, witness, "A"), utils::InternalError);
+  EXPECT_THROW((void)findingToVariant(Omission{}, witness, witness, "A"), utils::InternalError);
 }
 
 // ---------------------------------------------------------------------------
@@ -395,6 +398,27 @@ TEST(WitnessCollation, CarriesElementAttributesIntoMilestones) {
             (std::vector<std::string>{R"(m-2 pb fromList [("ed","B"),("n","3")])"}));
 }
 
+TEST(WitnessCollation, ReadsRepeatedWitnessIdentifiersAsIdentifiers) {
+  // The comma after the element carries the identifier of the linked "#", so
+  // it counts as aligned, with the partner "#": no anchor in front of that,
+  // and the fallback places the element after "a".
+  std::vector<IdTok> witness = tokens("a", "# a <pb> x");
+  witness.push_back(pcTok("a-1", ","));
+  witness.push_back(wordTok("a-6", "b"));
+  const auto outcome =
+      processWitness(std::vector<std::string>{"pb"}, tokens("m", "# a , b"), Witness{"A", witness});
+  ASSERT_TRUE(outcome.isSuccess());
+  EXPECT_EQ(render(outcome.value().milestones), (std::vector<std::string>{"m-2 pb"}));
+  // An element's place is the first token with its identifier: the word "a",
+  // which is aligned itself, so the element goes in front of its partner.
+  witness[3] = xmlTok("a-2", "pb");
+  witness[2] = wordTok("a-3", "x");
+  const auto placed =
+      processWitness(std::vector<std::string>{"pb"}, tokens("m", "# a , b"), Witness{"A", witness});
+  ASSERT_TRUE(placed.isSuccess());
+  EXPECT_EQ(render(placed.value().milestones), (std::vector<std::string>{"m-1 pb"}));
+}
+
 // ---------------------------------------------------------------------------
 // Section collation
 
@@ -556,18 +580,28 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
       ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
 
       const PreparedText m(model), w(witness.witnessText);
+      std::vector<CollW> modelKeys, witnessKeys;
+      for (const WordRef& word : m.words()) modelKeys.push_back(toCollW(toIdWord(word)));
+      for (const WordRef& word : w.words()) witnessKeys.push_back(toCollW(toIdWord(word)));
+      for (std::size_t k = 0; k < witnessKeys.size(); ++k) ASSERT_EQ(w.keys()[k], witnessKeys[k].key);
+      EXPECT_EQ(countReadings(m, w), utils::Outcome<std::int64_t>(utils::Success<std::int64_t>{
+                                          std::int64_t(outcome.value().readings.size())}));
+      const AlignmentWithId alignment = alignWithId(modelKeys, witnessKeys);
+      // Milestones read from link positions agree with those found by identifiers.
+      EXPECT_EQ(outcome.value().milestones,
+                witnessMilestones(elements, model, alignment.links, witness.witnessText));
+
       std::set<std::string> linked;
-      for (const Link& link : alignKeys(m.keys(), w.keys()).links) {
-        linked.insert(w.words()[static_cast<std::size_t>(link.witness)].theId);
-      }
+      for (const LinkWithId& link : alignment.links) linked.insert(link.iId);
       std::map<std::string, int> seen;
       for (const Reading& r : outcome.value().readings) {
         EXPECT_EQ(r.stValue.rdgWits, std::set<std::string>{siglum});
         for (const IdWord& word : r.stValue.rdgText.items) ++seen[word.theId];
       }
-      for (const IdWord& word : w.words()) {
-        const int times = seen.contains(word.theId) ? seen[word.theId] : 0;
-        EXPECT_EQ(times, linked.contains(word.theId) ? std::min(times, 1) : 1) << word.theId;
+      for (const WordRef& word : w.words()) {
+        const std::string& id = getId(word);
+        const int times = seen.contains(id) ? seen[id] : 0;
+        EXPECT_EQ(times, linked.contains(id) ? std::min(times, 1) : 1) << id;
       }
       all.insert(all.end(), outcome.value().readings.begin(), outcome.value().readings.end());
     }
