@@ -110,8 +110,11 @@ const Division& division() {
         const std::string siglum(1, char('A' + w));
         witnesses.push_back({siglum, witnessOf(rng, model, siglum)});
       }
-      d.units.push_back({"d1-s" + std::to_string(s), "Section", {model.begin(), model.end()},
-                         std::move(witnesses), {}});
+      d.units.push_back({"d1-s" + std::to_string(s),
+                         "Section",
+                         {model.begin(), model.end()},
+                         std::move(witnesses),
+                         {}});
     }
     return d;
   }();

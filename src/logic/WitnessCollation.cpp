@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
 #include "utils/Text.h"
 
 namespace fendo::logic {
@@ -49,11 +50,10 @@ std::optional<std::string> firstOutside(const IndexList& positions, std::size_t 
   return std::nullopt;
 }
 
-std::optional<std::string> spanMisfit(const IndexList& model, const IndexList& witness,
-                                      std::size_t modelLength, std::size_t witnessLength) {
+/// The first and the last model position, in that order.
+std::optional<std::string> endsMisfit(const IndexList& model, std::size_t modelLength) {
   if (auto outside = checkIndex(nonEmpty(model).front(), modelLength)) return outside;
-  if (auto outside = checkIndex(model.back(), modelLength)) return outside;
-  return firstOutside(witness, witnessLength);
+  return checkIndex(model.back(), modelLength);
 }
 
 }  // namespace
@@ -62,18 +62,23 @@ std::optional<std::string> findingMisfit(const Finding& finding, std::size_t mod
                                          std::size_t witnessLength) {
   if (std::holds_alternative<Congruence>(finding)) return std::nullopt;
   if (const auto* omission = std::get_if<Omission>(&finding)) {
-    if (auto outside = checkIndex(nonEmpty(omission->model).front(), modelLength)) return outside;
-    return checkIndex(omission->model.back(), modelLength);
+    return endsMisfit(omission->model, modelLength);
   }
+  std::optional<std::string> outside;
+  const IndexList* witness = nullptr;
   if (const auto* addition = std::get_if<Addition>(&finding)) {
-    if (auto outside = checkIndex(additionAnchor(*addition, modelLength), modelLength)) return outside;
-    return firstOutside(addition->witness, witnessLength);
+    outside = checkIndex(additionAnchor(*addition, modelLength), modelLength);
+    witness = &addition->witness;
+  } else if (const auto* variance = std::get_if<Variance>(&finding)) {
+    outside = endsMisfit(variance->model, modelLength);
+    witness = &variance->witness;
+  } else {
+    const auto& transposition = std::get<Transposition>(finding);
+    outside = endsMisfit(transposition.model, modelLength);
+    witness = &transposition.witness;
   }
-  if (const auto* variance = std::get_if<Variance>(&finding)) {
-    return spanMisfit(variance->model, variance->witness, modelLength, witnessLength);
-  }
-  const auto& transposition = std::get<Transposition>(finding);
-  return spanMisfit(transposition.model, transposition.witness, modelLength, witnessLength);
+  if (outside) return outside;
+  return firstOutside(*witness, witnessLength);
 }
 
 namespace {
@@ -92,7 +97,8 @@ Reading fittingReading(const Finding& finding, std::span<const Word> modelWords,
   const auto words = [&](const IndexList& positions) {
     std::vector<IdWord> own;
     own.reserve(positions.size());
-    for (const std::int64_t position : positions) own.push_back(toIdWord(at(witnessWords, position)));
+    for (const std::int64_t position : positions)
+      own.push_back(toIdWord(at(witnessWords, position)));
     return own;
   };
   if (const auto* omission = std::get_if<Omission>(&finding)) {
@@ -103,7 +109,8 @@ Reading fittingReading(const Finding& finding, std::span<const Word> modelWords,
     return reading(anchor, anchor, varAddition(words(addition->witness)));
   }
   if (const auto* variance = std::get_if<Variance>(&finding)) {
-    return reading(variance->model.front(), variance->model.back(), varVariance(words(variance->witness)));
+    return reading(variance->model.front(), variance->model.back(),
+                   varVariance(words(variance->witness)));
   }
   const auto& transposition = std::get<Transposition>(finding);
   return reading(transposition.model.front(), transposition.model.back(),
@@ -142,8 +149,7 @@ Result<std::optional<Reading>> findingToVariant(const Finding& finding,
 // ---------------------------------------------------------------------------
 // Reading equality, merging and contraction
 
-bool sameRdgWords(bool byReading, std::span<const IdWord> added,
-                  std::span<const IdWord> existing) {
+bool sameRdgWords(bool byReading, std::span<const IdWord> added, std::span<const IdWord> existing) {
   if (added.size() != existing.size()) return false;
   for (std::size_t k = 0; k < added.size(); ++k) {
     const bool same = byReading ? types::getOrig(added[k]) == types::getOrig(existing[k])
@@ -162,7 +168,8 @@ bool sameReading(bool byReading, const VariantContent& added, const VariantConte
          sameRdgWords(byReading, added.items, existing.items);
 }
 
-void mergeOrAppendInto(bool byReading, VariantReading added, std::vector<VariantReading>& existing) {
+void mergeOrAppendInto(bool byReading, VariantReading added,
+                       std::vector<VariantReading>& existing) {
   for (VariantReading& earlier : existing) {
     if (sameReading(byReading, added.rdgText, earlier.rdgText)) {
       earlier.rdgWits.merge(added.rdgWits);
@@ -213,7 +220,7 @@ const types::Context* listedElement(std::span<const std::string> elementNames, c
   const types::Context* context = tok.context();
   if (context == nullptr) return nullptr;
   return std::ranges::find(elementNames, context->contextName) != elementNames.end() ? context
-                                                                                      : nullptr;
+                                                                                     : nullptr;
 }
 
 bool hasListedElement(std::span<const std::string> elementNames, std::span<const IdTok> tokens) {
@@ -245,7 +252,7 @@ bool IdPositions::insert(std::string_view id, std::size_t position) {
     }
   }
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id) & mask;; k = (k + 1) & mask) {
+  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
     Slot& slot = slots_[k];
     if (slot.position == none) {
       slot = {id, position};
@@ -258,7 +265,7 @@ bool IdPositions::insert(std::string_view id, std::size_t position) {
 
 std::optional<std::size_t> IdPositions::find(std::string_view id) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id) & mask;; k = (k + 1) & mask) {
+  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
     const Slot& slot = slots_[k];
     if (slot.position == none) return std::nullopt;
     if (slot.id == id) return slot.position;
@@ -307,7 +314,8 @@ std::vector<MilestoneAt> placeMilestones(std::span<const std::string> elementNam
   const std::size_t n = witnessTokens.size();
   std::vector<std::int64_t> previousAligned(n + 1, -1);  // last aligned position before k
   for (std::size_t k = 0; k < n; ++k) {
-    previousAligned[k + 1] = partner[k] != nullptr ? static_cast<std::int64_t>(k) : previousAligned[k];
+    previousAligned[k + 1] =
+        partner[k] != nullptr ? static_cast<std::int64_t>(k) : previousAligned[k];
   }
   std::vector<std::size_t> nextAligned(n + 1, n);  // first aligned position at or after k
   for (std::size_t k = n; k-- > 0;) nextAligned[k] = partner[k] != nullptr ? k : nextAligned[k + 1];
@@ -355,9 +363,11 @@ std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementN
   for (std::size_t k = 0; k < links.size(); ++k) linkOf.insert(links[k].iId, k);
   std::vector<const std::string*> partner(witnessTokens.size(), nullptr);
   for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
-    if (const auto link = linkOf.find(types::getId(witnessTokens[k]))) partner[k] = &links[*link].mId;
+    if (const auto link = linkOf.find(types::getId(witnessTokens[k])))
+      partner[k] = &links[*link].mId;
   }
-  return placeMilestones(elementNames, model, witnessTokens, partner, placesOf(witnessTokens).first);
+  return placeMilestones(elementNames, model, witnessTokens, partner,
+                         placesOf(witnessTokens).first);
 }
 
 std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
@@ -383,7 +393,8 @@ std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
     links.reserve(alignment.links.size());
     for (const Link& link : alignment.links) {
       links.push_back({link.model, getId(model.words()[static_cast<std::size_t>(link.model)]),
-                       link.witness, getId(witness.words()[static_cast<std::size_t>(link.witness)])});
+                       link.witness,
+                       getId(witness.words()[static_cast<std::size_t>(link.witness)])});
     }
     return witnessMilestones(elementNames, modelIndex, links, tokens);
   }
@@ -409,7 +420,9 @@ std::string comparisonKey(const IdWord& word) {
   return types::norm(word);
 }
 
-CollW toCollW(const IdWord& word) { return {word.theId, comparisonKey(word)}; }
+CollW toCollW(const IdWord& word) {
+  return {word.theId, comparisonKey(word)};
+}
 
 void showsPrec(std::string& out, int prec, const CollW& w) {
   if (prec >= types::appPrec) out += '(';
@@ -430,9 +443,8 @@ namespace {
 
 /// Whether lower-casing leaves a text as it is: ASCII without capitals.
 bool isLowerAscii(std::string_view text) {
-  return std::ranges::none_of(text, [](char c) {
-    return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
-  });
+  return std::ranges::none_of(
+      text, [](char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; });
 }
 
 }  // namespace
@@ -596,14 +608,17 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
   }
   if (gathered.failed) return Failure{std::move(gathered.errors), std::move(gathered.warnings)};
 
-  CollOutput output{input.ciId, input.ciSectionName, input.ciModel, {}, {},
-                    std::move(gathered.milestones)};
+  CollOutput output{input.ciId, input.ciSectionName,           input.ciModel, {},
+                    {},         std::move(gathered.milestones)};
   output.coSupport.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) output.coSupport.push_back(witness.witnessId);
-  std::vector<ReadingGroup> groups = contractReadings(developmentMode, std::move(gathered.readings));
+  std::vector<ReadingGroup> groups =
+      contractReadings(developmentMode, std::move(gathered.readings));
   output.coVariants.reserve(groups.size());
-  for (ReadingGroup& group : groups) output.coVariants.push_back(withLemma(edition, std::move(group)));
-  if (gathered.warned) return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
+  for (ReadingGroup& group : groups)
+    output.coVariants.push_back(withLemma(edition, std::move(group)));
+  if (gathered.warned)
+    return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
   return Success{std::move(output)};
 }
 

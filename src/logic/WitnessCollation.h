@@ -9,13 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "logic/Align.h"
 #include "logic/Collate.h"
 #include "logic/Types.h"
-#include "utils/InternalError.h"
 #include "utils/Outcome.h"
 #include "utils/Result.h"
 
@@ -73,9 +71,15 @@ struct WordRef {
   const types::W* word;
 };
 
-[[nodiscard]] inline const std::string& getId(const WordRef& w) noexcept { return *w.id; }
-[[nodiscard]] inline IdWord toIdWord(const WordRef& w) { return {*w.id, *w.word}; }
-[[nodiscard]] inline const IdWord& toIdWord(const IdWord& w) noexcept { return w; }
+[[nodiscard]] inline const std::string& getId(const WordRef& w) noexcept {
+  return *w.id;
+}
+[[nodiscard]] inline IdWord toIdWord(const WordRef& w) {
+  return {*w.id, *w.word};
+}
+[[nodiscard]] inline const IdWord& toIdWord(const IdWord& w) noexcept {
+  return w;
+}
 
 /// The look-up message of the first position of a finding outside its word
 /// list, in the order in which findingToVariant looks them up: the first and
@@ -208,9 +212,15 @@ struct CollW {
 [[nodiscard]] std::string comparisonKey(const IdWord& word);
 [[nodiscard]] CollW toCollW(const IdWord& word);
 
-[[nodiscard]] inline const std::string& norm(const CollW& w) noexcept { return w.key; }
-[[nodiscard]] inline bool match(const CollW& a, const CollW& b) noexcept { return a.key == b.key; }
-[[nodiscard]] inline const std::string& getId(const CollW& w) noexcept { return w.tokenId; }
+[[nodiscard]] inline const std::string& norm(const CollW& w) noexcept {
+  return w.key;
+}
+[[nodiscard]] inline bool match(const CollW& a, const CollW& b) noexcept {
+  return a.key == b.key;
+}
+[[nodiscard]] inline const std::string& getId(const CollW& w) noexcept {
+  return w.tokenId;
+}
 /// "CollW (\"id\",\"key\")", in parentheses from precedence 11 on.
 void showsPrec(std::string& out, int prec, const CollW& w);
 
