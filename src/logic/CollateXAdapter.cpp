@@ -53,22 +53,25 @@ CollateXAlgorithm chooseCollateXAlgorithm(utils::Logger& logger, std::string_vie
   return named.value_or(CollateXAlgorithm::Dekker);
 }
 
+namespace {
+
+// The document spells an algorithm by its name, the command line in lower
+// case with a hyphen: one run gives the tool both.
+struct AlgorithmSpelling {
+  std::string_view name;
+  std::string_view arg;
+};
+constexpr AlgorithmSpelling algorithmSpellings[] = {
+    {"Dekker", "dekker"}, {"Medite", "medite"}, {"NeedlemanWunsch", "needleman-wunsch"}};
+
+}  // namespace
+
 std::string_view collateXAlgorithmName(CollateXAlgorithm algorithm) {
-  switch (algorithm) {
-    case CollateXAlgorithm::Dekker: return "Dekker";
-    case CollateXAlgorithm::Medite: return "Medite";
-    case CollateXAlgorithm::NeedlemanWunsch: return "NeedlemanWunsch";
-  }
-  return "Dekker";
+  return algorithmSpellings[static_cast<std::size_t>(algorithm)].name;
 }
 
 std::string_view collateXAlgorithmArg(CollateXAlgorithm algorithm) {
-  switch (algorithm) {
-    case CollateXAlgorithm::Dekker: return "dekker";
-    case CollateXAlgorithm::Medite: return "medite";
-    case CollateXAlgorithm::NeedlemanWunsch: return "needleman-wunsch";
-  }
-  return "dekker";
+  return algorithmSpellings[static_cast<std::size_t>(algorithm)].arg;
 }
 
 std::optional<CollateXInputToken> tokenToCollateXInputToken(const IdTok& token) {
@@ -230,11 +233,8 @@ namespace {
 
 /// The keys that went to the tool, position by position of a word list
 /// (an anchor has the empty key).
-std::vector<std::string> toolKeys(const std::vector<IdWord>& words) {
-  std::vector<std::string> keys;
-  keys.reserve(words.size());
-  for (const IdWord& word : words) keys.push_back(types::norm(word.val));
-  return keys;
+std::vector<std::string> toolKeys(const PreparedText& text) {
+  return {text.keys().begin(), text.keys().end()};
 }
 
 Result<std::vector<Reading>> readingsByOwnAligner(const PreparedText& model,
@@ -257,7 +257,7 @@ Result<std::vector<Reading>> readingsFromAlignment(const VarianceGraph& graph,
                                                    std::string_view sectionId) {
   using R = Result<std::vector<Reading>>;
   const PreparedText text(witness.witnessText);
-  const std::vector<std::string> witnessKeys = toolKeys(text.words());
+  const std::vector<std::string> witnessKeys = toolKeys(text);
   Result<types::GraphAlignment> extracted =
       types::extractAlignment(modelSiglum, witness.witnessId, graph, modelKeys, witnessKeys);
   if (!extracted.ok()) return R::failure(extracted.error());
@@ -291,7 +291,7 @@ Result<SectionReadings> readingsFromGraph(const Result<VarianceGraph>& graph,
   const std::vector<IdTok> modelTokens = types::getIdToks(input.ciModel);
   const PreparedText model(modelTokens);
   const bool toolHasModel = hasWordToken(modelTokens);
-  const std::vector<std::string> modelKeys = toolKeys(model.words());
+  const std::vector<std::string> modelKeys = toolKeys(model);
   result.perWitness.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) {
     Result<std::vector<Reading>> readings =

@@ -180,16 +180,15 @@ std::vector<StructFragment> groupFragments(const std::vector<ModelSection<Number
   std::vector<StructFragment> out;
   for (const auto& section : sections) {
     types::forEachIdTok(section.edContent, [&out](const types::Tok<NumberedAnnotation>& tok) {
-      const types::W* word = tok.word();
-      if (word == nullptr) return;
+      if (!tok.isWord() || tok.ann.second.groups().empty()) return;
       const std::string& id = tok.ann.first;
       const types::Contexts& contexts = tok.ann.second.openElements();
+      const std::string reading = rdgValue(tok);
       for (const input::LabelledGroup& group : tok.ann.second.groups()) {
         for (const auto& [label, words] : group) {
           PreparedStructs passage;
           passage.reserve(words.size());
           for (const types::W& w : words) passage.emplace_back(types::wordTok(PreparedAnnotation{std::nullopt, contexts}, w));
-          const std::string reading = rdgValue(tok);
           out.push_back({label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
         }
       }
@@ -200,11 +199,18 @@ std::vector<StructFragment> groupFragments(const std::vector<ModelSection<Number
 
 namespace {
 
-/// The tokens of the model by identifier: in each unit the first token that
-/// bears an identifier counts, and in the division the first of all.
+/// The model's tokens at the identifiers that fragments name: in each unit
+/// the first token that bears an identifier counts, and in the division the
+/// first of all. Only the named identifiers are kept, so that a division of
+/// many tokens and few fragments costs one probe per token.
 class ModelAnchors {
  public:
-  explicit ModelAnchors(const std::vector<ModelSection<IdStructs>>& sections) {
+  ModelAnchors(const std::vector<ModelSection<IdStructs>>& sections, const std::vector<StructFragment>& fragments) {
+    if (fragments.empty()) return;
+    for (const StructFragment& fragment : fragments) {
+      heads_.try_emplace(fragment.val.stRdFrom, none);
+      heads_.try_emplace(fragment.val.stRdTo, none);
+    }
     for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
       types::forEachIdTok(sections[unit].edContent, [this, unit](const IdTok& tok) { add(tok, unit); });
     }
@@ -212,20 +218,17 @@ class ModelAnchors {
 
   /// The reading of the division's first token with this identifier.
   [[nodiscard]] std::optional<std::string> find(std::string_view id) const {
-    const auto head = heads_.find(id);
-    if (head == heads_.end()) return std::nullopt;
-    return rdgValue(*occurrences_[head->second].tok);
+    const std::uint32_t head = headOf(id);
+    if (head == none) return std::nullopt;
+    return rdgValue(*occurrences_[head].tok);
   }
 
   /// The units, in order, whose own tokens confirm `rd` at both ends.
   template <class R>
   [[nodiscard]] std::vector<std::uint32_t> unitsConfirming(const R& rd) const {
     std::vector<std::uint32_t> units;
-    const auto from = heads_.find(rd.stRdFrom);
-    const auto to = heads_.find(rd.stRdTo);
-    if (from == heads_.end() || to == heads_.end()) return units;
     // Both chains run in unit order: a merge finds the units that hold both.
-    std::uint32_t f = from->second, t = to->second;
+    std::uint32_t f = headOf(rd.stRdFrom), t = headOf(rd.stRdTo);
     while (f != none && t != none) {
       const Occurrence& a = occurrences_[f];
       const Occurrence& b = occurrences_[t];
@@ -254,10 +257,17 @@ class ModelAnchors {
     std::uint32_t last = none;  // in the first occurrence only: the chain's end
   };
 
+  [[nodiscard]] std::uint32_t headOf(std::string_view id) const {
+    const auto head = heads_.find(id);
+    return head == heads_.end() ? none : head->second;
+  }
+
   void add(const IdTok& tok, std::uint32_t unit) {
+    const auto head = heads_.find(tok.ann.first);
+    if (head == heads_.end()) return;
     const auto index = static_cast<std::uint32_t>(occurrences_.size());
-    const auto [head, fresh] = heads_.try_emplace(std::string_view(tok.ann.first), index);
-    if (fresh) {
+    if (head->second == none) {
+      head->second = index;
       occurrences_.push_back({&tok, unit, none, index});
       return;
     }
@@ -268,36 +278,55 @@ class ModelAnchors {
     occurrences_.push_back({&tok, unit});
   }
 
-  std::unordered_map<std::string_view, std::uint32_t> heads_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> heads_;
   std::vector<Occurrence> occurrences_;
 };
 
 /// One notice for every identifier that the edition would write on more
-/// than one element, in the order of its second occurrence.
-utils::Messages repeatedIdentifiers(const std::vector<ModelSection<IdStructs>>& sections) {
-  struct Repeat {
-    std::string_view id;
+/// than one element, in the order of its second occurrence: on the section
+/// (its unit identifier) or on a token or range in it. The numbering makes
+/// every identifier of its own once, and its form tells the section and the
+/// place, so a repeat always involves an identifier given in the
+/// transcription, a boundary anchor or a unit: only these are counted, and
+/// every other identifier costs one probe.
+utils::Messages repeatedIdentifiers(std::string_view divisionId,
+                                    const std::vector<ModelSection<NumberedStructs>>& sections) {
+  struct Seen {
+    std::uint32_t count = 0;
     std::vector<std::uint32_t> sections;
   };
-  std::unordered_map<std::string_view, std::uint32_t> firstSection;
-  std::unordered_map<std::string_view, std::size_t> repeatIndex;
-  std::vector<Repeat> repeats;
-  for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
-    forEachEditionAnchor(sections[unit].edContent, [&](const std::string& id, const IdStruct&) {
-      const auto [first, fresh] = firstSection.try_emplace(id, unit);
-      if (fresh) return;
-      const auto [at, newRepeat] = repeatIndex.try_emplace(id, repeats.size());
-      if (newRepeat) repeats.push_back({id, {first->second}});
-      std::vector<std::uint32_t>& where = repeats[at->second].sections;
-      if (where.back() != unit) where.push_back(unit);
+  std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
+  std::vector<std::string> unitIds;
+  unitIds.reserve(sections.size());
+  for (const auto& section : sections) {
+    unitIds.push_back(std::string(divisionId) + "-" + section.edSectionId);
+    given.try_emplace(unitIds.back());
+    given.try_emplace(unitIds.back() + "-top");
+    given.try_emplace(unitIds.back() + "-bottom");
+    forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+      const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
+      if (ann.second.explicitId()) given.try_emplace(id);
     });
   }
+  std::vector<std::string_view> repeated;
+  for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
+    const auto count = [&](std::string_view id) {
+      const auto found = given.find(id);
+      if (found == given.end()) return;
+      Seen& seen = found->second;
+      if (++seen.count == 2) repeated.push_back(found->first);
+      if (seen.sections.empty() || seen.sections.back() != unit) seen.sections.push_back(unit);
+    };
+    count(unitIds[unit]);
+    forEachEditionAnchor(sections[unit].edContent,
+                         [&count](const std::string& id, const types::Struct<NumberedAnnotation>&) { count(id); });
+  }
   utils::Messages notices;
-  for (const Repeat& repeat : repeats) {
+  for (std::string_view id : repeated) {
     std::vector<std::string> names;
-    for (std::uint32_t unit : repeat.sections) names.push_back(sections[unit].edSectionId);
+    for (std::uint32_t unit : given.find(id)->second.sections) names.push_back(sections[unit].edSectionId);
     std::string notice = "Identifier '";
-    notice.append(repeat.id).append("' is given more than once in the model, in ");
+    notice.append(id).append("' is given more than once in the model, in ");
     notice += names.size() == 1 ? "section " : "sections ";
     notice += utils::commaSeparated(names) + ": the edition would repeat it.";
     notices.push_back(std::move(notice));
@@ -331,14 +360,14 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
     std::vector<StructFragment> groups = groupFragments(numbered);
     fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
   }
+  PreparedCollInput prepared;
+  prepared.notices = repeatedIdentifiers(model.edDivisionId, numbered);
   std::vector<ModelSection<IdStructs>> sections;
   sections.reserve(numbered.size());
   for (auto& section : numbered) sections.push_back(reduceModelSection(std::move(section)));
 
   // The model's tokens stay where they are until the units take them over.
-  const ModelAnchors anchors(sections);
-  PreparedCollInput prepared;
-  prepared.notices = repeatedIdentifiers(sections);
+  const ModelAnchors anchors(sections, fragments);
   std::vector<std::vector<Fragment>> unitFragments(sections.size());
   for (StructFragment& fragment : fragments) {
     const auto& rd = fragment.val;

@@ -41,8 +41,8 @@ using IdStructs = std::vector<IdStruct>;
 using StructFragment = types::WithId<types::StandoffRd<IdStructs>>;
 
 /// The collation input of a division, and the notices that the division
-/// pipeline logs as warnings: text that the input cannot carry to the
-/// edition as the author of the transcriptions meant it.
+/// pipeline logs as warnings: a fragment that no unit takes, an identifier
+/// that the edition would write twice.
 struct PreparedCollInput {
   DeepCollInput input;
   utils::Messages notices;

@@ -59,6 +59,13 @@ template <types::AnchoredRd R>
 // ---------------------------------------------------------------------------
 // Anchors by identifier
 
+/// Hashes texts of every kind alike, so that maps keyed by std::string are
+/// probed with views and no copy is made per look-up.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 /// The anchors of a text by identifier. An identifier borne by several
 /// anchors keeps the reading of the first, as a walk from the start would
 /// find it; every look-up is one hash probe.
@@ -88,10 +95,6 @@ class AnchorIndex {
   [[nodiscard]] std::size_t size() const noexcept { return readings_.size(); }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  };
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> readings_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> unwritten_;
 };
@@ -124,17 +127,15 @@ template <types::Anchorage Source, types::AnchoredRd R>
 
 /// Calls `visit(id, node)` for every token and range of a numbered text that
 /// the TEI edition writes with an identifier, in text order: tokens outside
-/// deletions and paragraph ranges (a to-do mark only with its comment) and
-/// XML ranges. Additions, deletions and paragraph ranges write no element of
-/// their own, so nothing may refer to them or to what a deletion or a
-/// paragraph range holds.
+/// deletions and paragraph ranges, and XML ranges. Additions, deletions and
+/// paragraph ranges write no element of their own, so nothing may refer to
+/// them or to what a deletion or a paragraph range holds.
 template <class C, class Visit>
 void forEachEditionAnchor(const std::vector<types::Struct<std::pair<std::string, C>>>& text, Visit&& visit) {
   using S = types::Struct<std::pair<std::string, C>>;
   types::walkStructs(text, [&visit](const S& s) {
     if (const auto* tok = s.tok()) {
-      const types::Todo* todo = tok->todo();
-      if (todo == nullptr || todo->comment) visit(tok->ann.first, s);
+      visit(tok->ann.first, s);
       return types::Walk::Next;
     }
     const auto& range = *s.range();

@@ -23,6 +23,13 @@ struct EntryView {
   }
 };
 
+std::vector<EntryView> viewsOf(const RuleMap& rules) {
+  std::vector<EntryView> views;
+  views.reserve(rules.size());
+  for (const auto& [pattern, rule] : rules) views.push_back({pattern, &rule});
+  return views;
+}
+
 /// The entries of a class in ascending order of pattern, with an index of
 /// their patterns for one match test.
 class IndexedClass {
@@ -38,12 +45,6 @@ class IndexedClass {
   }
 
  private:
-  static std::vector<EntryView> viewsOf(const RuleMap& rules) {
-    std::vector<EntryView> views;
-    views.reserve(rules.size());
-    for (const auto& [pattern, rule] : rules) views.push_back({pattern, &rule});
-    return views;
-  }
   static std::vector<std::string_view> patternsOf(const std::vector<EntryView>& entries) {
     std::vector<std::string_view> patterns;
     patterns.reserve(entries.size());
@@ -65,9 +66,7 @@ void appendShadowings(const RuleMap& earlierRules, const RuleMap& laterRules,
                       std::vector<RulePair>& out) {
   if (earlierRules.empty() || laterRules.empty()) return;
   const IndexedClass earlier(earlierRules, MatchTest::Infix);
-  std::vector<EntryView> later;
-  later.reserve(laterRules.size());
-  for (const auto& [pattern, rule] : laterRules) later.push_back({pattern, &rule});
+  const std::vector<EntryView> later = viewsOf(laterRules);
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (earlier, later)
   for (std::uint32_t j = 0; j < later.size(); ++j) {

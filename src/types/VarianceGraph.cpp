@@ -52,43 +52,15 @@ class IntReader {
   explicit IntReader(std::string_view text) : text_(text) {}
 
   std::optional<std::int64_t> read() {
-    skipWhiteSpace();
-    int open = 0;
-    while (peek() == '(') {
-      ++pos_;
-      ++open;
-      skipWhiteSpace();
-    }
-    bool negative = false;
-    if (peek() == '-') {
-      ++pos_;
-      negative = true;
-      skipWhiteSpace();
-    }
-    std::optional<std::uint64_t> magnitude = digits();
-    if (!magnitude) return std::nullopt;
-    for (; open > 0; --open) {
-      skipWhiteSpace();
-      if (peek() != ')') return std::nullopt;
-      ++pos_;
-    }
-    skipWhiteSpace();
-    if (pos_ != text_.size()) return std::nullopt;
+    const auto framed = utils::readNumberFrame(text_, pos_, [this] { return digits(); });
+    if (!framed) return std::nullopt;
     // Wraps modulo 2^64, as the tool's numbers are read.
-    const std::uint64_t value = negative ? std::uint64_t{0} - *magnitude : *magnitude;
-    return static_cast<std::int64_t>(value);
+    const auto [magnitude, negative] = *framed;
+    return static_cast<std::int64_t>(negative ? std::uint64_t{0} - magnitude : magnitude);
   }
 
  private:
   char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-  void skipWhiteSpace() {
-    while (pos_ < text_.size()) {
-      std::size_t next = pos_;
-      if (!utils::isWhiteSpace(utils::decodeUtf8(text_, next))) return;
-      pos_ = next;
-    }
-  }
 
   static int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

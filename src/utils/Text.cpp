@@ -246,6 +246,14 @@ void showLitChar(std::string& out, char32_t cp, char32_t next) {
   }
 }
 
+void skipWhiteSpace(std::string_view text, std::size_t& pos) {
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!isWhiteSpace(decodeUtf8(text, next))) return;
+    pos = next;
+  }
+}
+
 std::string showText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);

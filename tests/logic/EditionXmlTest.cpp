@@ -19,6 +19,8 @@ using types::BasicNote;
 using types::IdAnnotation;
 using types::Standoff;
 
+static_assert(types::ToXml<TeiEdition>);
+
 IdWord idWord(std::string transcript, std::string reading, std::optional<std::string> norm = {}) {
   return {"w", types::W{std::move(transcript), std::move(reading), std::move(norm), std::nullopt}};
 }

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "input/Parse.h"
+#include "logic/StandoffValidation.h"
+#include "types/StandoffFile.h"
 #include "types/TokenOps.h"
+#include "utils/Configs.h"
 #include "utils/Show.h"
 
 namespace fendo::logic {
@@ -263,6 +268,12 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
       {"a boundary anchor's identifier", {{"S1", "a[:D1-S1-bottom]"}},
        {"Identifier 'D1-S1-bottom' is given more than once in the model, in section S1: the edition would repeat "
         "it."}},
+      // A section is written under its unit identifier.
+      {"a unit's identifier", {{"S1", "a[:D1-S2] b"}, {"S2", "c"}},
+       {"Identifier 'D1-S2' is given more than once in the model, in sections S1, S2: the edition would repeat it."}},
+      {"a unit's identifier numbered in another section", {{"D1", "a"}, {"1-1", "b"}},
+       {"Identifier 'D1-1-1' is given more than once in the model, in sections D1, 1-1: the edition would repeat "
+        "it."}},
       // A deletion and an addition write no identifier, nor does what a deletion holds.
       {"nothing written twice", {{"S1", "[-a[:k]] b[:k] [+c]"}, {"S2", "[+d]"}}, {}},
   };
@@ -382,6 +393,58 @@ TEST(Prepare, CollatesTheFormerModelAsTheWitnessEdition) {
             "D1-S1 (S1): D1-S1-top=<anchor> S1-1-1=c D1-S1-bottom=<anchor>"
             " | Edition: Edition-0-1=<anchor> Edition-1-1=a Edition-1-2=b Edition-1-3=<anchor>"
             " | H S1-1-1..S1-1-1: stvFrg-0-1=y\n");
+}
+
+// The example division of examples/ prepares without a notice, its fragment
+// reaches the unit of its section, and every note it carries is confirmed
+// by the edition text of the units.
+TEST(Prepare, ExampleDivisionPreparesAndItsNotesHold) {
+  const std::string root = std::string(FENDO_TEST_DATA) + "/../../examples/";
+  const auto configs = utils::readRunConfigs(root + "Configs.yaml");
+  ASSERT_TRUE(configs.ok()) << configs.error();
+  const utils::Paths& paths = configs.value().relPaths.at(0);
+  const auto options = input::mkParseOptions(configs.value().settings.setApplyCorrection,
+                                             configs.value().settings.setNormaliseImages, std::nullopt, std::nullopt);
+  ASSERT_TRUE(options.ok());
+  const auto nested = input::readNestedModel(root + paths.model);
+  ASSERT_TRUE(nested.ok()) << nested.error();
+  auto parsedModel = input::parseNestedModel(options.value(), nested.value());
+  ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
+  std::ostringstream log;
+  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
+  std::vector<ParsedImage> images;
+  for (const std::string& path : paths.images) {
+    const auto read = input::readNestedImage(root + path);
+    ASSERT_TRUE(read.ok()) << read.error();
+    auto parsed = input::parseNestedImage(options.value(), read.value(), logger);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    images.push_back(std::move(parsed).value());
+  }
+
+  const auto prepared = prepareCollInput(std::move(parsedModel).value(), std::move(images));
+  ASSERT_TRUE(prepared.ok()) << prepared.error();
+  EXPECT_TRUE(prepared.value().notices.empty());
+  const DeepCollInput& input = prepared.value().input;
+  std::vector<CollOutput> outputs;
+  std::vector<std::string> units;
+  for (const CollInput& unit : input.dciCollInputs) {
+    std::string line = unit.ciId + ":";
+    for (const Witness& w : unit.ciImages) line += " " + w.witnessId;
+    for (const Fragment& f : unit.ciFragments) line += " " + f.theId + "(" + f.val.stRdFrom + ".." + f.val.stRdTo + ")";
+    units.push_back(line);
+    // An edition without variants writes the model text as it is.
+    outputs.push_back({unit.ciId, unit.ciSectionName, unit.ciModel, {}, {}, {}});
+  }
+  EXPECT_EQ(units, (std::vector<std::string>{"KHM1-title: A B C", "KHM1-p1: A B C", "KHM1-p2: A B C(p2-1-16..p2-1-22)",
+                                             "KHM1-p3: A B C"}));
+  for (const std::string& path : paths.standoff) {
+    SCOPED_TRACE(path);
+    const auto notes = types::readStandoff(root + path);
+    ASSERT_TRUE(notes.ok()) << notes.error();
+    const auto validated = validateStandoffRdList(outputs, notes.value());
+    EXPECT_TRUE(validated.isSuccess()) << utils::show(validated.warnings());
+    EXPECT_EQ(validated.value().size(), notes.value().val.apps.size());
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
+#include "types/TokenXml.h"
 
 namespace fendo::logic {
 namespace {
@@ -195,12 +196,13 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
       {"word inside a paragraph range", note("S1-0-4", "d", "S1-0-4", "d"), false},
       {"the paragraph range itself", note("S1-3", "[Para]", "S1-3", "[Para]"), false},
       {"element range", note("S1-o4", "<hi>", "S1-0-5", "e"), true},
-      {"to-do mark without comment", note("S1-o5", "[#]", "S1-o5", "[#]"), false},
+      {"to-do mark without comment", note("S1-o5", "[#]", "S1-o5", "[#]"), true},
       {"to-do mark with comment", note("S1-o6", "[#]", "S1-o6", "[#]"), true},
       // Both units number f as S1-0-1 too: the earlier unit's anchor counts.
       {"identifier of both units", note("S1-0-1", "f", "S1-0-1", "f"), false},
   };
   const AnchorIndex anchors = editionAnchors(outputs);
+  const std::string xml = types::idFendoStructToXml(outputs[0].coEdition) + types::idFendoStructToXml(outputs[1].coEdition);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = validateStandoffRdList(outputs, noteList({c.entry}));
@@ -208,7 +210,12 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
     EXPECT_EQ(result.value().size(), c.confirmed ? 1U : 0U);
     EXPECT_EQ(validateStandoffRdList(anchors, noteList({c.entry})), result);
     // Every anchor of the text bears these readings; only what is written counts.
-    EXPECT_EQ(validateAnchoredRd(outputs, c.entry).ok(), c.entry.stRdToW != "f");
+    const bool otherReading = c.entry.stRdToW == "f";
+    EXPECT_EQ(validateAnchoredRd(outputs, c.entry).ok(), !otherReading);
+    // A confirmed note refers to identifiers that the edition writes, and only such a note.
+    if (!otherReading) {
+      EXPECT_EQ(xml.find("id=\"" + c.entry.stRdFrom + "\"") != std::string::npos, c.confirmed) << xml;
+    }
   }
   // The report tells an identifier that the edition does not write from one the text lacks.
   const auto unwritten = validateStandoffRdList(outputs, noteList({note("S1-0-2", "b", "S1-9", "z")}));

@@ -10,6 +10,8 @@
 namespace fendo::types {
 namespace {
 
+static_assert(ToXml<IdTok> && ToXml<std::vector<IdStruct>>);
+
 IdAnnotation ann(std::string id) { return {std::move(id), {}}; }
 
 IdTok word(std::string id, std::string reading, std::optional<std::string> norm = std::nullopt,
