@@ -1,10 +1,11 @@
-// Fendo's entry: answers --help and --version, builds the run parameters and
-// maps the combined outcome to the exit code.
+// Fendo's entry: answers --help and --version, builds the run parameters,
+// runs every division and maps the combined outcome to the exit code.
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "logic/DivisionLoop.h"
 #include "utils/IO.h"
 #include "utils/Memory.h"
 #include "utils/Outcome.h"
@@ -36,7 +37,7 @@ int run(const std::vector<std::string>& args) {
     std::cout << params.error() << '\n';
     combined = Failure{{params.error()}, {}};
   } else {
-    for (const Params& division : params.value()) std::cout << prettyParams(division) << '\n';
+    combined = fendo::logic::runDivisions(params.value(), std::cout);
   }
 
   std::cout << std::string(33, '=') << '\n';

@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config git
           libyaml-dev libxml2-dev libicu-dev nlohmann-json3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          openjdk-17-jdk-headless)  # builds the CollateX stand-in of the tests
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,21 +17,54 @@ namespace fendo::types {
 // ---------------------------------------------------------------------------
 // Token lists
 
-/// The tokens of a list of structures in document order, as they are: the
-/// contents of additions and XML ranges in place, those of deletions and
+/// Whether the tokens of a range of this kind are among a text's tokens.
+[[nodiscard]] constexpr bool holdsIdToks(RangeKind kind) noexcept {
+  return kind == RangeKind::Added || kind == RangeKind::XmlRange;
+}
+
+/// Visits the tokens of a list of structures in document order, as they are:
+/// the contents of additions and XML ranges in place, those of deletions and
 /// `Para` ranges left out; ranges give no token of their own.
+template <class A, class Visit>
+void forEachIdTok(const std::vector<Struct<A>>& list, Visit&& visit) {
+  walkStructs(list, [&visit](const Struct<A>& s) {
+    if (const Tok<A>* tok = s.tok()) {
+      visit(*tok);
+      return Walk::Next;
+    }
+    return holdsIdToks(s.range()->kind) ? Walk::Descend : Walk::Next;
+  });
+}
+
+/// The tokens that forEachIdTok visits, copied.
 template <class A>
 [[nodiscard]] std::vector<Tok<A>> getIdToks(const std::vector<Struct<A>>& list) {
   std::vector<Tok<A>> out;
   out.reserve(list.size());
-  walkStructs(list, [&out](const Struct<A>& s) {
-    if (const Tok<A>* tok = s.tok()) {
-      out.push_back(*tok);
-      return Walk::Next;
+  forEachIdTok(list, [&out](const Tok<A>& tok) { out.push_back(tok); });
+  return out;
+}
+
+namespace detail {
+template <class A>
+void moveIdToksInto(std::vector<Tok<A>>& out, std::vector<Struct<A>>& list) {
+  for (Struct<A>& s : list) {
+    if (Tok<A>* tok = s.tok()) {
+      out.push_back(std::move(*tok));
+    } else if (holdsIdToks(s.range()->kind)) {
+      moveIdToksInto(out, s.range()->children);
     }
-    const RangeKind kind = s.range()->kind;
-    return kind == RangeKind::Added || kind == RangeKind::XmlRange ? Walk::Descend : Walk::Next;
-  });
+  }
+}
+}  // namespace detail
+
+/// The same tokens, moved out of a list that is used no more. Ranges nest
+/// at most maxRangeDepth deep, so the recursion stays shallow.
+template <class A>
+[[nodiscard]] std::vector<Tok<A>> getIdToks(std::vector<Struct<A>>&& list) {
+  std::vector<Tok<A>> out;
+  out.reserve(list.size());
+  detail::moveIdToksInto(out, list);
   return out;
 }
 

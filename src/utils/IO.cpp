@@ -275,20 +275,20 @@ std::string fileExtension(std::string_view path) {
 }
 
 // ---------------------------------------------------------------------------
-// Repository revision
+// Child processes
 
 namespace {
 
 class SpawnActions {
  public:
   SpawnActions() {
-    if (posix_spawn_file_actions_init(&actions_) != 0) throw InternalError("cannot prepare git");
+    if (posix_spawn_file_actions_init(&actions_) != 0) throw InternalError("cannot prepare a child process");
   }
   SpawnActions(const SpawnActions&) = delete;
   SpawnActions& operator=(const SpawnActions&) = delete;
   ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
   void check(int rc) {
-    if (rc != 0) throw InternalError(std::string("cannot prepare git: ") + std::strerror(rc));
+    if (rc != 0) throw InternalError(std::string("cannot prepare a child process: ") + std::strerror(rc));
   }
   posix_spawn_file_actions_t* get() { return &actions_; }
 
@@ -297,6 +297,112 @@ class SpawnActions {
 };
 
 }  // namespace
+
+ChildProcess::ChildProcess(const ChildSpec& spec) {
+  if (spec.argv.empty()) throw InternalError("cannot start a child process without a program");
+  for (const std::string& arg : spec.argv) {
+    if (arg.find('\0') != std::string::npos) {
+      throw InternalError("cannot start " + spec.argv[0] + ": an argument holds NUL: " + showText(arg));
+    }
+  }
+  if (spec.directory.find('\0') != std::string::npos) {
+    throw InternalError("cannot start " + spec.argv[0] + " in " + showText(spec.directory) +
+                        ": invalid path");
+  }
+  int pipeFds[2] = {-1, -1};
+  if (spec.captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    throw InternalError("cannot start " + spec.argv[0] + ": " + std::strerror(errno));
+  }
+  output_ = pipeFds[0];
+  const int writeEnd = pipeFds[1];
+  try {
+    SpawnActions actions;
+    actions.check(posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0));
+    if (spec.captureOutput) actions.check(posix_spawn_file_actions_adddup2(actions.get(), writeEnd, 1));
+    if (spec.discardErrors) {
+      actions.check(posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0));
+    }
+    if (!spec.directory.empty()) {
+      actions.check(posix_spawn_file_actions_addchdir_np(actions.get(), spec.directory.c_str()));
+    }
+    std::vector<char*> argv;
+    argv.reserve(spec.argv.size() + 1);
+    for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // The child's output must not overtake what Fendo has written so far.
+    std::cout.flush();
+    std::fflush(stdout);
+    const int spawned =
+        posix_spawnp(&pid_, argv[0], actions.get(), nullptr, argv.data(), environ);
+    if (spawned != 0) {
+      pid_ = -1;
+      // A missing program (or one that cannot run) is a failing child, as a
+      // shell would report it with exit code 127.
+      if (spawned != ENOENT && spawned != EACCES && spawned != ENOEXEC && spawned != ENOTDIR) {
+        throw InternalError("cannot start " + spec.argv[0] + ": " + std::strerror(spawned));
+      }
+      startError_ = spawned;
+    }
+  } catch (...) {
+    if (writeEnd >= 0) ::close(writeEnd);
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+    throw;
+  }
+  if (writeEnd >= 0) ::close(writeEnd);
+}
+
+ChildProcess::~ChildProcess() {
+  if (output_ >= 0) ::close(output_);
+  if (pid_ > 0 && !status_) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::string ChildProcess::readOutput() {
+  std::string output;
+  if (output_ < 0) return output;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(output_);
+  output_ = -1;
+  return output;
+}
+
+int ChildProcess::wait() {
+  if (status_) return *status_;
+  if (pid_ <= 0) throw InternalError("waiting for a child process that never ran");
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw InternalError(std::string("cannot wait for a child process: ") + std::strerror(errno));
+    }
+  }
+  status_ = status;
+  return status;
+}
+
+std::string describeWaitStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = sigabbrev_np(signal);
+    return "signal " + std::to_string(signal) + (name != nullptr ? std::string(" (SIG") + name + ")" : "");
+  }
+  return "wait status " + std::to_string(status);
+}
+
+// ---------------------------------------------------------------------------
+// Repository revision
 
 std::optional<std::string> tryGitRevParseHEAD(const std::string& path) {
   const std::string directory = directoryPart(path);
@@ -310,54 +416,10 @@ std::optional<std::string> tryGitRevParseHEAD(const std::string& path) {
   if (!S_ISDIR(info.st_mode)) {
     throw InternalError("cannot run git in " + directory + ": " + std::strerror(ENOTDIR));
   }
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    throw InternalError(std::string("cannot start git: ") + std::strerror(errno));
-  }
-  Fd readEnd(pipeFds[0]);
-  Fd writeEnd(pipeFds[1]);
-  SpawnActions actions;
-  actions.check(posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0));
-  actions.check(posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1));
-  actions.check(posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0));
-  actions.check(posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()));
-
-  // The child's output must not overtake what Fendo has written so far.
-  std::cout.flush();
-  std::fflush(stdout);
-  char git[] = "git";
-  char revParse[] = "rev-parse";
-  char head[] = "HEAD";
-  char* argv[] = {git, revParse, head, nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, git, actions.get(), nullptr, argv, environ);
-  writeEnd.reset();
-  if (spawned != 0) {
-    // git missing from PATH (or not executable) is a failing git, as a shell
-    // would report it with exit code 127: no revision.
-    if (spawned == ENOENT || spawned == EACCES || spawned == ENOEXEC || spawned == ENOTDIR) {
-      return std::nullopt;
-    }
-    throw InternalError(std::string("cannot start git: ") + std::strerror(spawned));
-  }
-
-  std::string output;
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  readEnd.reset();
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      throw InternalError(std::string("cannot wait for git: ") + std::strerror(errno));
-  }
+  ChildProcess git(ChildSpec{{"git", "rev-parse", "HEAD"}, directory, true, true});
+  if (git.startError() != 0) return std::nullopt;
+  const std::string output = git.readOutput();
+  const int status = git.wait();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return std::string(trim(output));
 }

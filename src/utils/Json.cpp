@@ -212,6 +212,8 @@ const JsonValue* JsonValue::find(std::string_view key) const {
 
 namespace {
 
+// Only '"', '\\', LF, CR and tab have short escapes; every other control
+// character is written as \u00xx (the outside collation tool's input relies on it).
 void dumpString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
@@ -232,12 +234,6 @@ void dumpString(std::string& out, std::string_view text) {
         break;
       case '\t':
         out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
         break;
       default:
         if (byte < 0x20) {

@@ -5,9 +5,10 @@
 #include <unicode/ustring.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <vector>
+
+#include "utils/FloatDigits.h"
 
 namespace fendo::utils {
 
@@ -245,6 +246,14 @@ void showLitChar(std::string& out, char32_t cp, char32_t next) {
   }
 }
 
+void skipWhiteSpace(std::string_view text, std::size_t& pos) {
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!isWhiteSpace(decodeUtf8(text, next))) return;
+    pos = next;
+  }
+}
+
 std::string showText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -278,7 +287,7 @@ std::string showChar(char32_t cp) {
 
 namespace {
 
-// Formats the shortest digits d1d2...dn with value 0.d1d2...dn * 10^e the way
+// Formats the shortest digits d1d2...dn of 0.d1d2...dn * 10^e the way
 // Fendo prints reals: fixed notation for 0.1 <= |x| < 10^7, otherwise
 // exponent notation with one digit before the point.
 template <typename Real>
@@ -290,20 +299,7 @@ std::string showReal(Real value) {
     out.push_back('-');
     value = -value;
   }
-  if (value == 0) return out + "0.0";
-  std::array<char, 64> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  const std::string_view sci(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  const std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos)) {
-    if (c != '.') digits.push_back(c);
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int exp10 = 0;
-  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
-  const int e = exp10 + 1;
+  const auto [digits, e] = floatToDigits(value);
   if (e < 0 || e > 7) {
     out.push_back(digits[0]);
     out.push_back('.');

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fendo::utils {
 
@@ -42,6 +44,43 @@ std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 std::string toLower(char32_t cp);
 std::string toUpper(char32_t cp);
+
+/// Moves `pos` past the white space (see isWhiteSpace) that stands there.
+void skipWhiteSpace(std::string_view text, std::size_t& pos);
+
+/// Reads the whole of `text` as a number is read in Fendo's data files:
+/// white space, any number of "(" (each followed by white space), an optional
+/// "-" and white space, the literal that `literal()` reads from `pos` on
+/// (advancing it), a ")" with white space before it for each "(", and white
+/// space to the end. Gives the literal's value and whether "-" stood before
+/// it, or none when the text has another form.
+template <class Literal>
+auto readNumberFrame(std::string_view text, std::size_t& pos, Literal literal)
+    -> std::optional<std::pair<typename decltype(literal())::value_type, bool>> {
+  const auto at = [&text, &pos] { return pos < text.size() ? text[pos] : '\0'; };
+  skipWhiteSpace(text, pos);
+  int open = 0;
+  while (at() == '(') {
+    ++pos;
+    ++open;
+    skipWhiteSpace(text, pos);
+  }
+  const bool negative = at() == '-';
+  if (negative) {
+    ++pos;
+    skipWhiteSpace(text, pos);
+  }
+  auto value = literal();
+  if (!value) return std::nullopt;
+  for (; open > 0; --open) {
+    skipWhiteSpace(text, pos);
+    if (at() != ')') return std::nullopt;
+    ++pos;
+  }
+  skipWhiteSpace(text, pos);
+  if (pos != text.size()) return std::nullopt;
+  return std::pair{std::move(*value), negative};
+}
 
 /// Removes white space (see isWhiteSpace) at both ends.
 std::string_view trim(std::string_view text);

@@ -1,6 +1,7 @@
 // Writing XML as text: escaping, elements, milestones and the TEI header.
 #include "utils/Xml.h"
 
+#include <array>
 #include <cstdint>
 
 #include "utils/Utils.h"
@@ -44,56 +45,107 @@ std::size_t referenceLength(std::string_view text, std::size_t pos) {
   return i + 2;  // the "&", the digits' prefix and digits, and the ";"
 }
 
-std::string wellFormed(std::string_view text, bool inAttribute) {
-  std::string out;
-  out.reserve(text.size());
+// Where outside text is written decides what must change in it.
+enum class Role : std::uint8_t {
+  Escaped,   // escapeForXml: all five reserved characters
+  Content,   // element content: only what would break the document
+  AttValue,  // a value between double quotes: also '"', tabs and line breaks
+};
+
+constexpr std::string_view replacementChar = "\xEF\xBF\xBD";  // U+FFFD
+
+// Bytes that need a look: the reserved characters, every control character
+// (XML 1.0 forbids all but tab and line breaks) and 0xEF, the lead byte of
+// the forbidden U+FFFE and U+FFFF.
+constexpr std::array<bool, 256> specialBytes() {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 0x20; ++b) table[static_cast<std::size_t>(b)] = true;
+  for (const char c : std::string_view("&<>'\"\xEF")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> special = specialBytes();
+
+template <Role role>
+void appendText(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '&') {
-      const std::size_t n = referenceLength(text, i);
-      if (n == 0) {
-        out += "&amp;";
-      } else {
-        out.append(text, i, n);
-        i += n - 1;
-      }
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '"' && inAttribute) {
-      out += "&quot;";
-    } else if (c == '>' && !inAttribute && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
-      out += "&gt;";
-    } else {
-      out.push_back(c);
+    if (!special[static_cast<unsigned char>(c)]) continue;
+    std::string_view with;
+    std::size_t skip = 1;
+    switch (c) {
+      case '&':
+        if constexpr (role != Role::Escaped) {
+          // A reference already in the text stays as it is.
+          if (const std::size_t n = referenceLength(text, i); n != 0) {
+            i += n - 1;
+            continue;
+          }
+        }
+        with = "&amp;";
+        break;
+      case '<': with = "&lt;"; break;
+      case '>':
+        if (role == Role::Escaped ||
+            (role == Role::Content && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')) {
+          with = "&gt;";
+          break;
+        }
+        continue;
+      case '\'':
+        if (role != Role::Escaped) continue;
+        with = "&apos;";
+        break;
+      case '"':
+        if (role == Role::Content) continue;
+        with = "&quot;";
+        break;
+      // A parser turns raw tabs and line breaks in attribute values into blanks.
+      case '\t':
+      case '\n':
+      case '\r':
+        if (role != Role::AttValue) continue;
+        with = c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+        break;
+      case '\xEF':
+        if (text.substr(i + 1, 2) != "\xBF\xBE" && text.substr(i + 1, 2) != "\xBF\xBF") continue;
+        with = replacementChar;
+        skip = 3;
+        break;
+      default:  // a control character that XML 1.0 forbids
+        with = replacementChar;
     }
+    out.append(text, run, i - run);
+    out += with;
+    i += skip - 1;
+    run = i + 1;
   }
+  out.append(text, run, text.size() - run);
+}
+
+template <Role role>
+std::string textAs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendText<role>(out, text);
   return out;
 }
 
 }  // namespace
 
 void appendEscapedForXml(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '>': out += "&gt;"; break;
-      case '<': out += "&lt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
+  appendText<Role::Escaped>(out, text);
+}
+void appendWellFormedContent(std::string& out, std::string_view text) {
+  appendText<Role::Content>(out, text);
+}
+void appendWellFormedAttValue(std::string& out, std::string_view text) {
+  appendText<Role::AttValue>(out, text);
 }
 
-std::string escapeForXml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendEscapedForXml(out, text);
-  return out;
-}
-
-std::string wellFormedContent(std::string_view text) { return wellFormed(text, false); }
-std::string wellFormedAttValue(std::string_view text) { return wellFormed(text, true); }
+std::string escapeForXml(std::string_view text) { return textAs<Role::Escaped>(text); }
+std::string wellFormedContent(std::string_view text) { return textAs<Role::Content>(text); }
+std::string wellFormedAttValue(std::string_view text) { return textAs<Role::AttValue>(text); }
 
 namespace {
 // Closes a start tag, then writes the content and the end tag.
@@ -105,13 +157,14 @@ void appendContentAndEndTag(std::string& out, std::string_view tag, std::string_
   out += xmlTagClose;
 }
 
+}  // namespace
+
 void appendAtt(std::string& out, std::string_view name, std::string_view value) {
   out += name;
   out += "=\"";
-  out += wellFormedAttValue(value);
+  appendWellFormedAttValue(out, value);
   out.push_back('"');
 }
-}  // namespace
 
 std::string inXmlTag(std::string_view tag, std::string_view content) {
   std::string out;
@@ -165,7 +218,8 @@ std::string xmlMilestoneWithAtts(std::string_view tag, const XmlAtts& atts) {
   return out;
 }
 
-std::string minimalTeiHeader(std::string_view title, const std::optional<std::string>& revision) {
+void appendMinimalTeiHeader(std::string& out, std::string_view title,
+                            const std::optional<std::string>& revision) {
   // Everything that does not depend on the arguments is built once.
   static const std::string head = "<tei:teiHeader><tei:fileDesc><tei:title>";
   static const std::string afterTitle =
@@ -182,13 +236,21 @@ std::string minimalTeiHeader(std::string_view title, const std::optional<std::st
 
   // Title and revision come from outside (configuration, git): they are kept
   // well-formed, which leaves any text without "<", stray "&" or "]]>" as it is.
-  std::string out;
-  out.reserve(head.size() + title.size() + afterTitle.size() + tail.size() + 64);
   out += head;
-  out += wellFormedContent(title);
+  appendWellFormedContent(out, title);
   out += afterTitle;
-  if (revision) out += inXmlTag("div", "Based on Git revision " + wellFormedContent(*revision));
+  if (revision) {
+    out += "<div>Based on Git revision ";
+    appendWellFormedContent(out, *revision);
+    out += "</div>";
+  }
   out += tail;
+}
+
+std::string minimalTeiHeader(std::string_view title, const std::optional<std::string>& revision) {
+  std::string out;
+  out.reserve(title.size() + 512);
+  appendMinimalTeiHeader(out, title, revision);
   return out;
 }
 

@@ -26,7 +26,9 @@ using XmlAtt = std::pair<std::string, std::string>;
 /// Attributes in output order; duplicates are written as they come.
 using XmlAtts = std::vector<XmlAtt>;
 
-/// Replaces & > < ' " by their entity references; nothing else changes.
+/// Replaces & > < ' " by their entity references. Characters that XML 1.0
+/// forbids (controls other than tab and line breaks, U+FFFE, U+FFFF) become
+/// U+FFFD here and in every writer below, so that no text breaks a document.
 [[nodiscard]] std::string escapeForXml(std::string_view text);
 /// The same, appended to `out`.
 void appendEscapedForXml(std::string& out, std::string_view text);
@@ -35,8 +37,12 @@ void appendEscapedForXml(std::string& out, std::string_view text);
 /// not begin a predefined entity or a character reference are escaped, and
 /// so is the ">" of "]]>". Text that is already well-formed comes back as it is.
 [[nodiscard]] std::string wellFormedContent(std::string_view text);
-/// The same for a value between double quotes: also '"' becomes "&quot;".
+void appendWellFormedContent(std::string& out, std::string_view text);
+/// The same for a value between double quotes: also '"' becomes "&quot;",
+/// and tabs and line breaks become character references, which keeps them
+/// through a parser's normalisation of attribute values.
 [[nodiscard]] std::string wellFormedAttValue(std::string_view text);
+void appendWellFormedAttValue(std::string& out, std::string_view text);
 
 /// "<tag>content</tag>"; the content is markup and is not escaped.
 [[nodiscard]] std::string inXmlTag(std::string_view tag, std::string_view content);
@@ -45,6 +51,8 @@ void appendEscapedForXml(std::string& out, std::string_view text);
 [[nodiscard]] std::string formatAtt(std::string_view name, std::string_view value);
 /// The formatAtt texts of the list, separated by single blanks.
 [[nodiscard]] std::string formatAtts(const XmlAtts& atts);
+/// Appends formatAtt(name, value) to `out`.
+void appendAtt(std::string& out, std::string_view name, std::string_view value);
 /// Appends formatAtts(atts) to `out`.
 void appendAtts(std::string& out, const XmlAtts& atts);
 
@@ -59,5 +67,8 @@ void appendAtts(std::string& out, const XmlAtts& atts);
 /// copyright, the Git revision of the sources when known, and the variant encoding.
 [[nodiscard]] std::string minimalTeiHeader(std::string_view title,
                                            const std::optional<std::string>& revision);
+/// Appends minimalTeiHeader(title, revision) to `out`.
+void appendMinimalTeiHeader(std::string& out, std::string_view title,
+                            const std::optional<std::string>& revision);
 
 }  // namespace fendo::utils

@@ -69,43 +69,15 @@ class NumberReader {
   explicit NumberReader(std::string_view text) : text_(text) {}
 
   std::optional<float> read() {
-    int parens = 0;
-    skipWhiteSpace();
-    while (peek() == '(') {
-      ++pos_;
-      ++parens;
-      skipWhiteSpace();
-    }
-    bool negative = false;
-    if (peek() == '-') {
-      ++pos_;
-      negative = true;
-      skipWhiteSpace();
-    }
-    const std::optional<float> magnitude = literal();
-    if (!magnitude) return std::nullopt;
-    for (; parens > 0; --parens) {
-      skipWhiteSpace();
-      if (peek() != ')') return std::nullopt;
-      ++pos_;
-    }
-    skipWhiteSpace();
-    if (pos_ != text_.size()) return std::nullopt;
-    return negative ? -*magnitude : *magnitude;
+    const auto framed = readNumberFrame(text_, pos_, [this] { return literal(); });
+    if (!framed) return std::nullopt;
+    return framed->second ? -framed->first : framed->first;
   }
 
  private:
   char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   char peekAt(std::size_t offset) const {
     return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0';
-  }
-
-  void skipWhiteSpace() {
-    while (pos_ < text_.size()) {
-      std::size_t next = pos_;
-      if (!isWhiteSpace(decodeUtf8(text_, next))) return;
-      pos_ = next;
-    }
   }
 
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -346,5 +346,23 @@ TEST_F(GitTest, DirectoryThatCannotBeEnteredEndsTheRun) {
   EXPECT_THROW((void)tryGitRevParseHEAD((dir_ / "file" / "model.xml").string()), InternalError);
 }
 
+TEST(ChildProcessTest, PassesArgumentsUnchangedWithoutAShell) {
+  ChildProcess child(ChildSpec{{"printf", "[%s]", "a b", "'q\"", "$HOME;x", "*"}, "", true, false});
+  ASSERT_EQ(child.startError(), 0);
+  EXPECT_EQ(child.readOutput(), "[a b]['q\"][$HOME;x][*]");
+  EXPECT_EQ(describeWaitStatus(child.wait()), "exit status 0");
+}
+
+TEST(ChildProcessTest, ReportsExitStatusSignalAndMissingProgram) {
+  ChildProcess failing(ChildSpec{{"sh", "-c", "exit 3"}, "", false, false});
+  EXPECT_EQ(describeWaitStatus(failing.wait()), "exit status 3");
+  ChildProcess killed(ChildSpec{{"sh", "-c", "kill -KILL $$"}, "", false, false});
+  EXPECT_EQ(describeWaitStatus(killed.wait()), "signal 9 (SIGKILL)");
+  ChildProcess missing(ChildSpec{{"fendo-no-such-program"}, "", false, false});
+  EXPECT_EQ(missing.startError(), ENOENT);
+  EXPECT_THROW((void)ChildProcess(ChildSpec{{"printf", std::string("a\0b", 3)}, "", false, false}),
+               InternalError);
+}
+
 }  // namespace
 }  // namespace fendo::utils

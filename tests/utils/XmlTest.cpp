@@ -7,6 +7,7 @@
 #include <string>
 
 #include "utils/Utils.h"
+#include "utils/XmlRead.h"
 
 namespace fendo::utils {
 namespace {
@@ -22,12 +23,39 @@ TEST(EscapeForXml, ReplacesTheFiveCharactersOnly) {
       {"&&", "&amp;&amp;"},
       {"&lt;", "&amp;lt;"},
       {"\tä<\nß", "\tä&lt;\nß"},
-      {"\x01", "\x01"},
+      {"\x01", "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(escapeForXml(c.in), c.out);
   }
+}
+
+// XML 1.0 forbids these characters anywhere in a document, so every writer
+// puts U+FFFD in their place.
+TEST(XmlText, ForbiddenCharactersBecomeReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "a" + fffd + "b"},
+      {"\x01\x08\x0B\x0C\x0E\x1F", fffd + fffd + fffd + fffd + fffd + fffd},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", fffd + fffd},
+      // Neighbours of the forbidden ones stay: U+FFFD, U+FFFC, U+FEFF, U+10000.
+      {"\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF\xF0\x90\x80\x80\xEF", "\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xBB\xBF\xF0\x90\x80\x80\xEF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(escapeForXml(c.in), c.out);
+    EXPECT_EQ(wellFormedContent(c.in), c.out);
+    EXPECT_EQ(wellFormedAttValue(c.in), c.out);
+  }
+  // A model name with a control character from a YAML escape.
+  const auto parsed = parseXml(minimalTeiHeader("Book\x01", "r\x1F"), {.checkNamespaces = false});
+  ASSERT_TRUE(parsed.document) << parsed.diagnosticsText();
+  EXPECT_EQ(minimalTeiHeader("Book\x01", std::nullopt),
+            minimalTeiHeader("Book" + fffd, std::nullopt));
 }
 
 TEST(XmlElements, GoldenForms) {
@@ -71,6 +99,8 @@ TEST(XmlWellFormed, KeepsWellFormedTextAndMendsTheRest) {
        "&amp;nbsp; &amp;#0; &amp;#xD800; &amp;#X41; &amp;#; &amp;#x; &amp;amp"},
       {"&#99999999999;", "&amp;#99999999999;", "&amp;#99999999999;"},
       {"a]]>b", "a]]&gt;b", "a]]>b"},
+      // Parsers turn raw tabs and line breaks in values into blanks.
+      {"a\tb\nc\r", "a\tb\nc\r", "a&#9;b&#10;c&#13;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -1,0 +1,223 @@
+// Writing an edition as one TEI document into one reserved buffer.
+#include "logic/EditionXml.h"
+
+#include "utils/Text.h"
+#include "utils/Xml.h"
+
+namespace fendo::logic {
+
+using utils::appendAtt;
+using utils::appendWellFormedAttValue;
+using utils::appendWellFormedContent;
+
+namespace {
+
+void appendTokenRef(std::string& out, std::string_view name, std::string_view tokenId) {
+  out += name;
+  out += "=\"#";
+  appendWellFormedAttValue(out, tokenId);
+  out += '"';
+}
+
+// The start tag shared by every apparatus entry.
+template <class V>
+void appendAppStart(std::string& out, const types::WithId<types::Standoff<V>>& entry,
+                    std::string_view type) {
+  out += "<tei:app ";
+  appendAtt(out, "xml:id", entry.theId);
+  out += ' ';
+  appendAtt(out, "type", type);
+  out += ' ';
+  appendTokenRef(out, "from", entry.val.stFrom);
+  out += ' ';
+  appendTokenRef(out, "to", entry.val.stTo);
+  out += '>';
+}
+
+void appendInElement(std::string& out, std::string_view open, std::string_view text,
+                     std::string_view close) {
+  out += open;
+  appendWellFormedContent(out, text);
+  out += close;
+}
+
+void appendWordsText(std::string& out, bool readingTexts, const std::vector<IdWord>& words) {
+  bool first = true;
+  for (const IdWord& word : words) {
+    if (!first) out += ' ';
+    first = false;
+    if (readingTexts) {
+      appendWellFormedContent(out, types::transcript(word));
+    } else {
+      appendWellFormedContent(out, types::norm(word));
+    }
+  }
+}
+
+// name="A B C": the sigla in the order given, separated by single blanks.
+void appendSigla(std::string& out, std::string_view name, const auto& sigla) {
+  out += name;
+  out += "=\"";
+  bool first = true;
+  for (const std::string& siglum : sigla) {
+    if (!first) out += ' ';
+    first = false;
+    appendWellFormedAttValue(out, siglum);
+  }
+  out += '"';
+}
+
+void appendReading(std::string& out, bool readingTexts, const VariantReading& reading) {
+  using Kind = VariantContent::Kind;
+  out += "<tei:rdg ";
+  appendSigla(out, "wit", reading.rdgWits);
+  switch (reading.rdgText.kind) {
+    case Kind::VarOmission: out += " cause=\"omission\""; break;
+    case Kind::VarAddition: out += " cause=\"addition\""; break;
+    case Kind::VarTransposition: out += " cause=\"transposition\""; break;
+    case Kind::VarVariance: break;
+  }
+  out += '>';
+  // An omission holds no words, whatever its list says.
+  if (reading.rdgText.kind != Kind::VarOmission) {
+    appendWordsText(out, readingTexts, reading.rdgText.items);
+  }
+  out += "</tei:rdg>";
+}
+
+// Room for the whole document up front: a generous guess per token and
+// entry, so that the buffer rarely grows.
+std::size_t estimatedSize(const TeiEdition& edition) {
+  std::size_t size = 2048 + 2 * edition.teiEdDivision.size();
+  for (const EdSection& section : edition.teiEdText) size += 256 + 80 * section.edText.size();
+  return size + 256 * edition.teiEdVariants.size() + 160 * edition.teiEdMilestones.size() +
+         192 * edition.teiEdApps.size();
+}
+
+template <class Entry, class Append>
+void appendList(std::string& out, const std::vector<Entry>& entries, Append append) {
+  if (entries.empty()) return;
+  out += "<tei:listApp>";
+  for (const Entry& entry : entries) append(out, entry);
+  out += "</tei:listApp>";
+}
+
+std::string appendedBy(auto append) {
+  std::string out;
+  append(out);
+  return out;
+}
+
+}  // namespace
+
+std::string divisionNumberText(std::optional<float> number) {
+  return number ? utils::showFloat(*number) : "undefined";
+}
+
+void appendEdSectionXml(std::string& out, const EdSection& section,
+                        types::XmlWarnings& warnings) {
+  out += "<tei:div ";
+  appendAtt(out, "xml:id", section.esSectionId);
+  out += ' ';
+  appendAtt(out, "name", section.esSectionName);
+  out += ' ';
+  appendSigla(out, "support", section.esSupport);
+  out += '>';
+  types::appendStructsXml(out, section.edText, warnings);
+  out += "</tei:div>";
+}
+
+std::string edSectionToXml(const EdSection& section) {
+  types::XmlWarnings warnings;
+  return appendedBy([&](std::string& out) { appendEdSectionXml(out, section, warnings); });
+}
+
+void appendIdMilestoneXml(std::string& out, const IdMilestone& entry) {
+  const Milestone& milestone = entry.val.stValue;
+  appendAppStart(out, entry, milestone.milestoneName);
+  out += '<';
+  out += milestone.milestoneName;
+  out += ' ';
+  bool first = true;
+  for (const auto& [name, value] : milestone.milestoneAtts) {
+    if (!first) out += ' ';
+    first = false;
+    appendAtt(out, name, value);
+  }
+  out += "></";
+  out += milestone.milestoneName;
+  out += "></tei:app>";
+}
+
+void appendIdNoteXml(std::string& out, const IdNote& entry) {
+  const types::BasicNote& note = entry.val.stValue;
+  appendAppStart(out, entry, note.noteType);
+  appendInElement(out, "<tei:note>", note.noteText, "</tei:note>");
+  if (note.noteUrl) appendInElement(out, "<tei:link>", *note.noteUrl, "</tei:link>");
+  out += "</tei:app>";
+}
+
+void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& entry) {
+  const Variant& variant = entry.val.stValue;
+  appendAppStart(out, entry, "variant");
+  if (variant.varLem) appendInElement(out, "<tei:lem>", *variant.varLem, "</tei:lem>");
+  for (const VariantReading& reading : variant.varRdgs) appendReading(out, readingTexts, reading);
+  out += "</tei:app>";
+}
+
+std::string idMilestoneToXml(const IdMilestone& entry) {
+  return appendedBy([&](std::string& out) { appendIdMilestoneXml(out, entry); });
+}
+
+std::string idNoteToXml(const IdNote& entry) {
+  return appendedBy([&](std::string& out) { appendIdNoteXml(out, entry); });
+}
+
+std::string idVariantToXml(bool readingTexts, const IdVariant& entry) {
+  return appendedBy([&](std::string& out) { appendIdVariantXml(out, readingTexts, entry); });
+}
+
+std::string rdgToXml(bool readingTexts, const VariantReading& reading) {
+  return appendedBy([&](std::string& out) { appendReading(out, readingTexts, reading); });
+}
+
+std::string rdgWordsText(bool readingTexts, const std::vector<IdWord>& words) {
+  return readingTexts ? types::textAsTranscribed(words) : types::textNormalised(words);
+}
+
+utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition& edition) {
+  std::string out;
+  out.reserve(estimatedSize(edition));
+  types::XmlWarnings warnings;
+
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tei:TEI ";
+  appendAtt(out, "xmlns:tei", teiNamespace);
+  out += '>';
+  utils::appendMinimalTeiHeader(out, edition.teiEdDivision, edition.teiEdGitRevision);
+  out += "<tei:text><tei:body><tei:div ";
+  appendAtt(out, "xml:id", edition.teiEdDivisionId);
+  out += ' ';
+  appendAtt(out, "name", edition.teiEdDivision);
+  out += ' ';
+  appendAtt(out, "n", divisionNumberText(edition.teiEdDivisionNr));
+  out += '>';
+  appendInElement(out, "<tei:head>", edition.teiEdDivision, "</tei:head>");
+  for (const EdSection& section : edition.teiEdText) appendEdSectionXml(out, section, warnings);
+  out += "</tei:div></tei:body><tei:back><tei:listApp type=\"variants\">";
+  for (const IdVariant& entry : edition.teiEdVariants) {
+    appendIdVariantXml(out, readingTexts, entry);
+  }
+  out += "</tei:listApp>";
+  appendList(out, edition.teiEdMilestones, appendIdMilestoneXml);
+  appendList(out, edition.teiEdApps, appendIdNoteXml);
+  out += "</tei:back></tei:text></tei:TEI>";
+
+  if (warnings.empty()) return utils::Success<std::string>{std::move(out)};
+  return utils::Warning<std::string>{std::move(warnings), std::move(out)};
+}
+
+std::string toXml(const TeiEdition& edition) {
+  return std::move(teiEditionToXml(false, edition)).value();
+}
+
+}  // namespace fendo::logic

@@ -1,0 +1,418 @@
+// Preparation of a division's collation input.
+#include "logic/Prepare.h"
+
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include "logic/StandoffValidation.h"
+#include "types/TokenOps.h"
+#include "utils/Utils.h"
+
+namespace fendo::logic {
+
+using input::ParseAnnotation;
+using types::IdAnnotation;
+using types::ModelSection;
+using types::PreparedAnnotation;
+
+// ---------------------------------------------------------------------------
+// Consistency checks
+
+namespace {
+
+/// `from` less `less`, counted one by one: for every element of `less` the
+/// first remaining equal element of `from` goes; the rest keeps its order.
+std::vector<std::string> listDifference(const std::vector<std::string>& from, const std::vector<std::string>& less) {
+  std::unordered_map<std::string_view, std::size_t> toRemove;
+  for (const std::string& x : less) ++toRemove[x];
+  std::vector<std::string> out;
+  for (const std::string& x : from) {
+    const auto found = toRemove.find(x);
+    if (found != toRemove.end() && found->second > 0) {
+      --found->second;
+    } else {
+      out.push_back(x);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CheckFailure validateModelSectionIds(const std::vector<std::string>& sectionIds) {
+  if (utils::allDistinct(sectionIds)) return std::nullopt;
+  return "SectionIds of the model are not unique:\nAppearing more than once: " +
+         utils::commaSeparated(utils::nonUnique(sectionIds));
+}
+
+CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found) {
+  std::vector<std::string> wrong;
+  for (const std::string& id : found) {
+    if (id != expected) wrong.push_back(utils::showt(id));
+  }
+  if (wrong.empty()) return std::nullopt;
+  return "One or more given divisionIds do not match the model - expected: " + utils::showt(expected) +
+         ", but found: " + utils::commaSeparated(wrong);
+}
+
+CheckFailure validateWitnessIds(const std::vector<std::string>& witnessIds) {
+  if (utils::allDistinct(witnessIds)) return std::nullopt;
+  // Every witness is listed, not only the repeated ones.
+  return "Witnesses are not unique: " + utils::commaSeparated(witnessIds);
+}
+
+CheckFailure validateWitnessSections(const std::vector<std::string>& expected, std::string_view witnessId,
+                                     const std::vector<std::string>& actual) {
+  if (actual == expected) return std::nullopt;
+  std::string message = "Sections of witness ";
+  message.append(witnessId).append(" do not match sections of model.\n");
+  message += "Expected: " + utils::commaSeparated(expected) + "\n";
+  message += "Actually: " + utils::commaSeparated(actual) + "\n";
+  const std::vector<std::string> missing = listDifference(expected, actual);
+  if (!missing.empty()) message += "Missing: " + utils::commaSeparated(missing) + "\n";
+  // The unexpected sections close the message without a line break.
+  const std::vector<std::string> unexpected = listDifference(actual, expected);
+  if (!unexpected.empty()) message += "Unexpected: " + utils::commaSeparated(unexpected);
+  return message;
+}
+
+// ---------------------------------------------------------------------------
+// Model sections and witness texts
+
+namespace {
+
+using GivenAnnotation = std::pair<std::optional<std::string>, ParseAnnotation>;
+
+PreparedAnnotation reduceParsed(ParseAnnotation&& ann) { return {ann.explicitId(), ann.openElements()}; }
+
+IdAnnotation reduceNumbered(NumberedAnnotation&& ann) {
+  return {std::move(ann.first), ann.second.openElements()};
+}
+
+}  // namespace
+
+std::vector<ModelSection<NumberedStructs>> prepareModelSections(std::string_view divisionId,
+                                                                 std::vector<ModelSection<input::ParsedStructs>> sections) {
+  std::vector<ModelSection<NumberedStructs>> out;
+  out.reserve(sections.size());
+  for (auto& section : sections) {
+    std::string unitId(divisionId);
+    unitId.append("-").append(section.edSectionId);
+    std::vector<types::Struct<GivenAnnotation>> framed;
+    framed.reserve(section.edContent.size() + 2);
+    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-top", ParseAnnotation{}}));
+    for (auto& s : section.edContent) {
+      framed.push_back(types::mapAnnotations(
+          [](ParseAnnotation&& ann) {
+            std::optional<std::string> id = ann.explicitId();
+            return GivenAnnotation{std::move(id), std::move(ann)};
+          },
+          std::move(s)));
+    }
+    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-bottom", ParseAnnotation{}}));
+    // Under the section identifier alone: the division enters only the anchors.
+    out.push_back({std::move(section.edSection), section.edSectionId,
+                   types::countedWithIdPrefix(section.edSectionId, std::move(framed))});
+  }
+  return out;
+}
+
+ModelSection<IdStructs> reduceModelSection(ModelSection<NumberedStructs> section) {
+  return {std::move(section.edSection), std::move(section.edSectionId),
+          types::mapAnnotations(reduceNumbered, std::move(section.edContent))};
+}
+
+ReducedImage reduceImage(ParsedImage image) {
+  ReducedImage out{std::move(image.trDivisionId), std::move(image.trWitnessId), {}};
+  out.trTranscript.reserve(image.trTranscript.size());
+  for (auto& section : image.trTranscript) {
+    if (auto* content = std::get_if<0>(&section.trContent.content)) {
+      out.trTranscript.push_back(
+          {std::move(section.trSectionId), types::complete(types::mapAnnotations(reduceParsed, std::move(*content)))});
+      continue;
+    }
+    std::vector<types::StandoffRd<PreparedStructs>> readings;
+    for (auto& rd : std::get<1>(section.trContent.content)) {
+      readings.push_back(types::fmap(
+          [](input::ParsedStructs&& passage) { return types::mapAnnotations(reduceParsed, std::move(passage)); },
+          std::move(rd)));
+    }
+    out.trTranscript.push_back({std::move(section.trSectionId), types::fragment(std::move(readings))});
+  }
+  return out;
+}
+
+std::vector<IdTok> prepareWitnessText(std::string_view witnessId, PreparedStructs section) {
+  PreparedStructs resolved = types::removeAuthoredChanges(std::move(section));
+  // One anchor without identifier at both ends: the numbering names each.
+  PreparedStructs framed;
+  framed.reserve(resolved.size() + 2);
+  framed.emplace_back(types::anchorTok(PreparedAnnotation{}));
+  for (auto& s : resolved) framed.push_back(std::move(s));
+  framed.emplace_back(types::anchorTok(PreparedAnnotation{}));
+  return types::getIdToks(types::countedWithIdPrefix(witnessId, std::move(framed)));
+}
+
+// ---------------------------------------------------------------------------
+// Fragments
+
+std::vector<StructFragment> witnessFragments(const std::vector<ReducedImage>& images) {
+  std::vector<StructFragment> out;
+  for (const ReducedImage& image : images) {
+    for (const auto& section : image.trTranscript) {
+      const auto* readings = section.trContent.fragment();
+      if (readings == nullptr) continue;
+      for (const auto& rd : *readings) {
+        // Every passage is numbered by itself, so identifiers recur between passages.
+        out.push_back({image.trWitnessId, types::fmap(
+                                              [](const PreparedStructs& passage) {
+                                                return types::countedWithIdPrefix("frg", passage);
+                                              },
+                                              rd)});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<StructFragment> groupFragments(const std::vector<ModelSection<NumberedStructs>>& sections) {
+  std::vector<StructFragment> out;
+  for (const auto& section : sections) {
+    types::forEachIdTok(section.edContent, [&out](const types::Tok<NumberedAnnotation>& tok) {
+      if (!tok.isWord() || tok.ann.second.groups().empty()) return;
+      const std::string& id = tok.ann.first;
+      const types::Contexts& contexts = tok.ann.second.openElements();
+      const std::string reading = rdgValue(tok);
+      for (const input::LabelledGroup& group : tok.ann.second.groups()) {
+        for (const auto& [label, words] : group) {
+          PreparedStructs passage;
+          passage.reserve(words.size());
+          for (const types::W& w : words) passage.emplace_back(types::wordTok(PreparedAnnotation{std::nullopt, contexts}, w));
+          out.push_back({label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
+        }
+      }
+    });
+  }
+  return out;
+}
+
+namespace {
+
+/// The model's tokens at the identifiers that fragments name: in each unit
+/// the first token that bears an identifier counts, and in the division the
+/// first of all. Only the named identifiers are kept, so that a division of
+/// many tokens and few fragments costs one probe per token.
+class ModelAnchors {
+ public:
+  ModelAnchors(const std::vector<ModelSection<IdStructs>>& sections, const std::vector<StructFragment>& fragments) {
+    if (fragments.empty()) return;
+    for (const StructFragment& fragment : fragments) {
+      heads_.try_emplace(fragment.val.stRdFrom, none);
+      heads_.try_emplace(fragment.val.stRdTo, none);
+    }
+    for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
+      types::forEachIdTok(sections[unit].edContent, [this, unit](const IdTok& tok) { add(tok, unit); });
+    }
+  }
+
+  /// The reading of the division's first token with this identifier.
+  [[nodiscard]] std::optional<std::string> find(std::string_view id) const {
+    const std::uint32_t head = headOf(id);
+    if (head == none) return std::nullopt;
+    return rdgValue(*occurrences_[head].tok);
+  }
+
+  /// The units, in order, whose own tokens confirm `rd` at both ends.
+  template <class R>
+  [[nodiscard]] std::vector<std::uint32_t> unitsConfirming(const R& rd) const {
+    std::vector<std::uint32_t> units;
+    // Both chains run in unit order: a merge finds the units that hold both.
+    std::uint32_t f = headOf(rd.stRdFrom), t = headOf(rd.stRdTo);
+    while (f != none && t != none) {
+      const Occurrence& a = occurrences_[f];
+      const Occurrence& b = occurrences_[t];
+      if (a.unit < b.unit) {
+        f = a.next;
+      } else if (b.unit < a.unit) {
+        t = b.next;
+      } else {
+        if (rdgValue(*a.tok) == rd.stRdFromW && rdgValue(*b.tok) == rd.stRdToW) units.push_back(a.unit);
+        f = a.next;
+        t = b.next;
+      }
+    }
+    return units;
+  }
+
+ private:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+  /// The first token with an identifier in one unit; the occurrences of one
+  /// identifier are chained in unit order.
+  struct Occurrence {
+    const IdTok* tok;
+    std::uint32_t unit;
+    std::uint32_t next = none;
+    std::uint32_t last = none;  // in the first occurrence only: the chain's end
+  };
+
+  [[nodiscard]] std::uint32_t headOf(std::string_view id) const {
+    const auto head = heads_.find(id);
+    return head == heads_.end() ? none : head->second;
+  }
+
+  void add(const IdTok& tok, std::uint32_t unit) {
+    const auto head = heads_.find(tok.ann.first);
+    if (head == heads_.end()) return;
+    const auto index = static_cast<std::uint32_t>(occurrences_.size());
+    if (head->second == none) {
+      head->second = index;
+      occurrences_.push_back({&tok, unit, none, index});
+      return;
+    }
+    const std::uint32_t last = occurrences_[head->second].last;
+    if (occurrences_[last].unit == unit) return;
+    occurrences_[last].next = index;
+    occurrences_[head->second].last = index;
+    occurrences_.push_back({&tok, unit});
+  }
+
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> heads_;
+  std::vector<Occurrence> occurrences_;
+};
+
+/// One notice for every identifier that the edition would write on more
+/// than one element, in the order of its second occurrence: on the section
+/// (its unit identifier) or on a token or range in it. The numbering makes
+/// every identifier of its own once, and its form tells the section and the
+/// place, so a repeat always involves an identifier given in the
+/// transcription, a boundary anchor or a unit: only these are counted, and
+/// every other identifier costs one probe.
+utils::Messages repeatedIdentifiers(std::string_view divisionId,
+                                    const std::vector<ModelSection<NumberedStructs>>& sections) {
+  struct Seen {
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> sections;
+  };
+  std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
+  std::vector<std::string> unitIds;
+  unitIds.reserve(sections.size());
+  for (const auto& section : sections) {
+    unitIds.push_back(std::string(divisionId) + "-" + section.edSectionId);
+    given.try_emplace(unitIds.back());
+    given.try_emplace(unitIds.back() + "-top");
+    given.try_emplace(unitIds.back() + "-bottom");
+    forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+      const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
+      if (ann.second.explicitId()) given.try_emplace(id);
+    });
+  }
+  std::vector<std::string_view> repeated;
+  for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
+    const auto count = [&](std::string_view id) {
+      const auto found = given.find(id);
+      if (found == given.end()) return;
+      Seen& seen = found->second;
+      if (++seen.count == 2) repeated.push_back(found->first);
+      if (seen.sections.empty() || seen.sections.back() != unit) seen.sections.push_back(unit);
+    };
+    count(unitIds[unit]);
+    forEachEditionAnchor(sections[unit].edContent,
+                         [&count](const std::string& id, const types::Struct<NumberedAnnotation>&) { count(id); });
+  }
+  utils::Messages notices;
+  for (std::string_view id : repeated) {
+    std::vector<std::string> names;
+    for (std::uint32_t unit : given.find(id)->second.sections) names.push_back(sections[unit].edSectionId);
+    std::string notice = "Identifier '";
+    notice.append(id).append("' is given more than once in the model, in ");
+    notice += names.size() == 1 ? "section " : "sections ";
+    notice += utils::commaSeparated(names) + ": the edition would repeat it.";
+    notices.push_back(std::move(notice));
+  }
+  return notices;
+}
+
+std::string unplacedFragmentNotice(const StructFragment& fragment) {
+  return "Fragment of '" + fragment.theId + "' from '" + fragment.val.stRdFrom + "' to '" + fragment.val.stRdTo +
+         "' fits the model but no single section of it: it is left out of the collation.";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The collation input
+
+utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images) {
+  using Out = utils::Result<PreparedCollInput>;
+  // The checks read identifiers only, which the reduction keeps.
+  if (auto failure = validateCollInput(model, images)) return Out::failure(std::move(*failure));
+
+  std::vector<ReducedImage> reduced;
+  reduced.reserve(images.size());
+  for (auto& image : images) reduced.push_back(reduceImage(std::move(image)));
+
+  std::vector<ModelSection<NumberedStructs>> numbered =
+      prepareModelSections(model.edDivisionId, std::move(model.edTranscript));
+  std::vector<StructFragment> fragments = witnessFragments(reduced);
+  {
+    std::vector<StructFragment> groups = groupFragments(numbered);
+    fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
+  }
+  PreparedCollInput prepared;
+  prepared.notices = repeatedIdentifiers(model.edDivisionId, numbered);
+  std::vector<ModelSection<IdStructs>> sections;
+  sections.reserve(numbered.size());
+  for (auto& section : numbered) sections.push_back(reduceModelSection(std::move(section)));
+
+  // The model's tokens stay where they are until the units take them over.
+  const ModelAnchors anchors(sections, fragments);
+  std::vector<std::vector<Fragment>> unitFragments(sections.size());
+  for (StructFragment& fragment : fragments) {
+    const auto& rd = fragment.val;
+    if (auto report = anchoredRdFailure(rd, anchors.find(rd.stRdFrom), anchors.find(rd.stRdTo))) {
+      return Out::failure("Validation of fragment failed for '" + fragment.theId + "':\n" + *report);
+    }
+    const std::vector<std::uint32_t> units = anchors.unitsConfirming(rd);
+    if (units.empty()) {
+      prepared.notices.push_back(unplacedFragmentNotice(fragment));
+      continue;
+    }
+    Fragment flat{fragment.theId, types::fmap([](IdStructs&& passage) { return types::getIdToks(std::move(passage)); },
+                                              std::move(fragment.val))};
+    for (std::size_t k = 0; k + 1 < units.size(); ++k) unitFragments[units[k]].push_back(flat);
+    unitFragments[units.back()].push_back(std::move(flat));
+  }
+
+  DeepCollInput& input = prepared.input;
+  input.dciDivision = std::move(model.edDivision);
+  input.dciDivisionId = std::move(model.edDivisionId);
+  input.dciDivisionNr = model.edDivisionNr;
+  input.dciCollInputs.reserve(sections.size());
+  for (std::size_t unit = 0; unit < sections.size(); ++unit) {
+    ModelSection<IdStructs>& section = sections[unit];
+    CollInput collInput;
+    collInput.ciId = input.dciDivisionId + "-" + section.edSectionId;
+    // Every image passed the section check: its section of this unit stands at the same place.
+    for (ReducedImage& image : reduced) {
+      auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
+      if (content != nullptr) {
+        collInput.ciImages.push_back(
+            mkWitness(image.trWitnessId, prepareWitnessText(image.trWitnessId, std::move(*content))));
+      }
+    }
+    collInput.ciSectionName = std::move(section.edSection);
+    collInput.ciModel = std::move(section.edContent);
+    collInput.ciFragments = std::move(unitFragments[unit]);
+    input.dciCollInputs.push_back(std::move(collInput));
+  }
+  return Out::success(std::move(prepared));
+}
+
+utils::Outcome<DeepCollInput> withNotices(PreparedCollInput prepared) {
+  if (prepared.notices.empty()) return utils::Success<DeepCollInput>{std::move(prepared.input)};
+  return utils::Warning<DeepCollInput>{std::move(prepared.notices), std::move(prepared.input)};
+}
+
+}  // namespace fendo::logic

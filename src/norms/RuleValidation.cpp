@@ -1,0 +1,288 @@
+// The pattern-creation, shadowing and redundancy checks of a rule set, the
+// validation outcome and the reading of the rules file.
+#include "norms/RuleValidation.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "utils/Utils.h"
+#include "utils/Yaml.h"
+
+namespace fendo::norms {
+
+namespace {
+
+/// A rule in its class, without copying either.
+struct EntryView {
+  std::string_view pattern;
+  const Rule* rule;
+
+  RuleEntry entry() const { return RuleEntry{std::string(pattern), *rule}; }
+  bool sameAs(const EntryView& other) const {
+    return pattern == other.pattern && *rule == *other.rule;
+  }
+};
+
+std::vector<EntryView> viewsOf(const RuleMap& rules) {
+  std::vector<EntryView> views;
+  views.reserve(rules.size());
+  for (const auto& [pattern, rule] : rules) views.push_back({pattern, &rule});
+  return views;
+}
+
+/// The entries of a class in ascending order of pattern, with an index of
+/// their patterns for one match test.
+class IndexedClass {
+ public:
+  IndexedClass(const RuleMap& rules, MatchTest test)
+      : entries_(viewsOf(rules)), index_(patternsOf(entries_), test) {}
+
+  const std::vector<EntryView>& entries() const { return entries_; }
+  /// Positions of the entries whose pattern stands in `text` as the test asks.
+  const std::vector<std::uint32_t>& matching(std::string_view text) const {
+    index_.matches(text, hits_);
+    return hits_;
+  }
+
+ private:
+  static std::vector<std::string_view> patternsOf(const std::vector<EntryView>& entries) {
+    std::vector<std::string_view> patterns;
+    patterns.reserve(entries.size());
+    for (const EntryView& e : entries) patterns.push_back(e.pattern);
+    return patterns;
+  }
+
+  std::vector<EntryView> entries_;
+  PatternIndex index_;
+  mutable std::vector<std::uint32_t> hits_;
+};
+
+// ---------------------------------------------------------------------------
+// Shadowing
+
+/// Every later entry whose pattern contains an earlier pattern that would
+/// fire on it, as (shadowed, shadowing), by earlier pattern, then later pattern.
+void appendShadowings(const RuleMap& earlierRules, const RuleMap& laterRules,
+                      std::vector<RulePair>& out) {
+  if (earlierRules.empty() || laterRules.empty()) return;
+  const IndexedClass earlier(earlierRules, MatchTest::Infix);
+  const std::vector<EntryView> later = viewsOf(laterRules);
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (earlier, later)
+  for (std::uint32_t j = 0; j < later.size(); ++j) {
+    for (const std::uint32_t i : earlier.matching(later[j].pattern)) {
+      const EntryView& e = earlier.entries()[i];
+      if (e.rule->except.empty() || occursUnprotected(e.pattern, *e.rule, later[j].pattern)) {
+        hits.emplace_back(i, j);
+      }
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  for (const auto& [i, j] : hits) {
+    out.push_back(RulePair{later[j].entry(), earlier.entries()[i].entry()});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Redundancy
+
+/// A stage whose general rules act anywhere: the general rule, applied to the
+/// tested pattern, gives the tested rule's normal form. A general pattern
+/// that does not occur in the tested one leaves it as it is, so only a tested
+/// rule that keeps its own pattern can be implied by such a rule.
+void appendInfixImplications(const RuleMap& tested, const IndexedClass& general,
+                             std::vector<RulePair>& out) {
+  const std::vector<EntryView>& generals = general.entries();
+  for (const auto& [pattern, rule] : tested) {
+    const EntryView entry{pattern, &rule};
+    const auto implies = [&](const EntryView& g) {
+      return !entry.sameAs(g) && replaceInfix(g.pattern, *g.rule, pattern) == rule.normal;
+    };
+    const std::vector<std::uint32_t>& occurring = general.matching(pattern);
+    if (rule.normal != pattern) {
+      for (const std::uint32_t i : occurring) {
+        if (implies(generals[i])) out.push_back(RulePair{entry.entry(), generals[i].entry()});
+      }
+      continue;
+    }
+    auto next = occurring.begin();
+    for (std::uint32_t i = 0; i < generals.size(); ++i) {
+      const bool occurs = next != occurring.end() && *next == i;
+      if (occurs) ++next;
+      if (!occurs || implies(generals[i])) {
+        out.push_back(RulePair{entry.entry(), generals[i].entry()});
+      }
+    }
+  }
+}
+
+/// A stage of prefix (suffix) rules among themselves: the general pattern
+/// begins (ends) the tested one, no exception word of the general rule
+/// begins (ends) it, and the general rule applied anywhere in the tested
+/// pattern gives the tested rule's normal form.
+void appendEndImplications(const RuleMap& rules, MatchTest test, std::vector<RulePair>& out) {
+  if (rules.empty()) return;
+  const IndexedClass general(rules, test);
+  for (const auto& [pattern, rule] : rules) {
+    const EntryView entry{pattern, &rule};
+    for (const std::uint32_t i : general.matching(pattern)) {
+      const EntryView& g = general.entries()[i];
+      if (entry.sameAs(g)) continue;
+      const bool excepted = test == MatchTest::Prefix ? exceptedAtStart(*g.rule, pattern)
+                                                      : exceptedAtEnd(*g.rule, pattern);
+      if (!excepted && replaceInfix(g.pattern, *g.rule, pattern) == rule.normal) {
+        out.push_back(RulePair{entry.entry(), g.entry()});
+      }
+    }
+  }
+}
+
+/// A general class against its own rules, then against the united later classes.
+void appendClassImplications(const RuleMap& general, const RuleMap& later,
+                             std::vector<RulePair>& out) {
+  if (general.empty()) return;
+  const IndexedClass indexed(general, MatchTest::Infix);
+  appendInfixImplications(general, indexed, out);
+  appendInfixImplications(later, indexed, out);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+constexpr std::string_view readStep = "read normalisation rules";
+constexpr std::string_view validationStep = "validation of normalisation rules";
+constexpr std::string_view readFailedContext = "Reading of normalisation rules failed.\n";
+
+void appendArrow(std::string& out, const RuleEntry& entry) {
+  out += entry.pattern;
+  out += " -> ";
+  out += entry.rule.normal;
+}
+
+std::string failureText(const CreatedPatterns& findings) {
+  std::vector<std::string> lines;
+  lines.reserve(findings.size() + 1);
+  lines.emplace_back("Validation of normalisation rules failed.");
+  for (const auto& [pattern, found] : findings) {
+    lines.push_back("Rule '" + pattern + " -> " + found.first +
+                    "' creates pattern(s): " + utils::commaSeparated(found.second));
+  }
+  return utils::byLine(lines);
+}
+
+/// The count line, then one line per pair: "Rule '<a>' <relation> '<b>'".
+std::string pairsText(const std::vector<RulePair>& pairs, std::string_view counted,
+                      std::string_view relation) {
+  std::string text = "Detected " + std::to_string(pairs.size());
+  text += counted;
+  for (const RulePair& pair : pairs) {
+    text += "\nRule '";
+    appendArrow(text, pair.rule);
+    text += relation;
+    appendArrow(text, pair.by);
+    text += '\'';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool coveredByOn(MatchTest test, std::string_view pattern, const Rule& rule,
+                 std::string_view text) {
+  switch (test) {
+    case MatchTest::Prefix:
+      return text.starts_with(pattern) && !exceptedAtStart(rule, text);
+    case MatchTest::Suffix:
+      return text.ends_with(pattern) && !exceptedAtEnd(rule, text);
+    case MatchTest::Infix:
+      break;
+  }
+  return occursUnprotected(pattern, rule, text);
+}
+
+CreatedPatterns createdPatterns(MatchTest test, const RuleMap& rules) {
+  CreatedPatterns table;
+  if (rules.empty()) return table;
+  const IndexedClass indexed(rules, test);
+  for (const auto& [pattern, rule] : rules) {
+    std::vector<std::string> created;
+    for (const std::uint32_t i : indexed.matching(rule.normal)) {
+      const EntryView& candidate = indexed.entries()[i];
+      if (candidate.rule->except.empty() ||
+          coveredByOn(test, candidate.pattern, *candidate.rule, rule.normal)) {
+        created.emplace_back(candidate.pattern);
+      }
+    }
+    table.emplace_hint(table.end(), pattern, std::pair(rule.normal, std::move(created)));
+  }
+  return table;
+}
+
+CreatedPatterns findCreatedPatterns(const NormRules& rules) {
+  CreatedPatterns findings;
+  const auto gather = [&findings](CreatedPatterns table) {
+    for (auto& [pattern, found] : table) {
+      // The class applied first keeps its findings of a pattern.
+      if (!found.second.empty()) findings.try_emplace(pattern, std::move(found));
+    }
+  };
+  gather(createdPatterns(MatchTest::Infix, withExceptions(rules.alphabet)));
+  gather(createdPatterns(MatchTest::Infix, withExceptions(rules.assimilation)));
+  gather(createdPatterns(MatchTest::Infix, rules.anywhere));
+  gather(createdPatterns(MatchTest::Prefix, rules.prefix));
+  gather(createdPatterns(MatchTest::Suffix, rules.suffix));
+  return findings;
+}
+
+std::vector<RulePair> filterShadowedRules(const NormRules& rules) {
+  std::vector<RulePair> pairs;
+  // Whole-word rules come last among the rules an alphabet rule can shadow.
+  RuleMap afterAlphabetWords = afterAlphabet(rules);
+  for (auto& entry : withExceptions(rules.wholeWord)) afterAlphabetWords.insert(std::move(entry));
+  appendShadowings(withExceptions(rules.alphabet), afterAlphabetWords, pairs);
+  appendShadowings(withExceptions(rules.assimilation), afterAssimilation(rules), pairs);
+  appendShadowings(rules.anywhere, afterAnywhere(rules), pairs);
+  return pairs;
+}
+
+std::vector<RulePair> filterRedundantRules(const NormRules& rules) {
+  std::vector<RulePair> pairs;
+  appendClassImplications(withExceptions(rules.alphabet), afterAlphabet(rules), pairs);
+  appendClassImplications(withExceptions(rules.assimilation), afterAssimilation(rules), pairs);
+  appendClassImplications(rules.anywhere, afterAnywhere(rules), pairs);
+  appendEndImplications(rules.prefix, MatchTest::Prefix, pairs);
+  // Suffix rules among themselves: a prefix rule cannot imply a suffix rule.
+  appendEndImplications(rules.suffix, MatchTest::Suffix, pairs);
+  return pairs;
+}
+
+utils::Outcome<NormRules> validateNormRules(NormRules rules) {
+  const CreatedPatterns findings = findCreatedPatterns(rules);
+  if (!findings.empty()) return utils::Failure{{failureText(findings)}, {}};
+  utils::Messages warnings;
+  if (const auto shadowed = filterShadowedRules(rules); !shadowed.empty()) {
+    warnings.push_back(pairsText(
+        shadowed, " shadowings among normalisation rules: ", "' shadowed by earlier applied '"));
+  }
+  if (const auto implied = filterRedundantRules(rules); !implied.empty()) {
+    warnings.push_back(pairsText(
+        implied, " redundancies among normalisation rules: ", "' implied by more general '"));
+  }
+  if (warnings.empty()) return utils::Success<NormRules>{std::move(rules)};
+  return utils::Warning<NormRules>{std::move(warnings), std::move(rules)};
+}
+
+utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::string& path) {
+  log.logStart(readStep);
+  utils::Outcome<NormRules> outcome =
+      utils::warnLeftAndLog(log, readFailedContext, utils::readFromYaml(path, decodeNormRules))
+          .andThen([&log](NormRules&& rules) {
+            return utils::logOutcomeOf(
+                log, validationStep,
+                utils::fixFailureWith(NormRules{}, validateNormRules(std::move(rules))));
+          });
+  log.logEnd(readStep);
+  return outcome;
+}
+
+}  // namespace fendo::norms

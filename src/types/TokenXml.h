@@ -1,0 +1,49 @@
+// TEI XML of the numbered tokens and token structures of an edition's text:
+// words, punctuation with its join, anchors, to-do marks and the elements of
+// the transcription's own markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/Struct.h"
+#include "types/Token.h"
+
+namespace fendo::types {
+
+/// Warning messages of a rendering, in document order.
+using XmlWarnings = std::vector<std::string>;
+
+/// The attribute that holds the identifier of an element of the
+/// transcription's markup: "xml:id" when its name has a colon anywhere, else "id".
+[[nodiscard]] std::string_view idAttributeName(std::string_view elementName) noexcept;
+
+/// The value of the TEI join attribute: "left", "right" or "both".
+[[nodiscard]] std::string_view joinValue(JoinDirective join) noexcept;
+
+/// Appends the XML of one numbered token: "tei:w" for a word, "tei:pc" for
+/// punctuation, "anchor" and "todo" with their identifiers, and an element
+/// token as start and end tag. Texts from the transcription are kept
+/// well-formed. An element attribute named like the identifier attribute is
+/// dropped, with a warning, so that the identifier stands once.
+void appendIdTokenXml(std::string& out, const IdTok& tok, XmlWarnings& warnings);
+
+/// Appends the XML of numbered structures in document order: additions give
+/// their contents, deletions and paragraph ranges nothing, XML ranges their
+/// element around their contents.
+void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
+                      XmlWarnings& warnings);
+
+/// The XML of one token or of a list of structures, for callers that report
+/// no warnings (the duplicate attribute is dropped all the same).
+[[nodiscard]] std::string idTokenToXml(const IdTok& tok);
+[[nodiscard]] std::string idFendoStructToXml(const std::vector<IdStruct>& structs);
+
+// ToXml of numbered tokens and of lists of numbered structures.
+[[nodiscard]] inline std::string toXml(const IdTok& tok) { return idTokenToXml(tok); }
+[[nodiscard]] inline std::string toXml(const std::vector<IdStruct>& structs) {
+  return idFendoStructToXml(structs);
+}
+
+}  // namespace fendo::types

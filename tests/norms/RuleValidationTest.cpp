@@ -1,0 +1,532 @@
+// Tests of the rule-set checks (created patterns, shadowed and redundant
+// rules), the validation outcome with its texts and the reading of the rules
+// file with validation.
+#include "norms/RuleValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NormsTestSupport.h"
+#include "TestSupport.h"
+#include "utils/Show.h"
+#include "utils/Utils.h"
+#include "utils/Yaml.h"
+
+namespace fendo::norms {
+namespace {
+
+using testing::rule;
+
+/// "pattern -> normal", with the exception words in braces when there are any.
+std::string entryText(const RuleEntry& entry) {
+  std::string text = entry.pattern + " -> " + entry.rule.normal;
+  if (!entry.rule.except.empty()) {
+    text += " {";
+    for (const std::string& e : entry.rule.except) text += (text.back() == '{' ? "" : ",") + e;
+    text += '}';
+  }
+  return text;
+}
+
+/// One "reported | by" text per pair.
+std::vector<std::string> pairTexts(const std::vector<RulePair>& pairs) {
+  std::vector<std::string> texts;
+  for (const RulePair& pair : pairs)
+    texts.push_back(entryText(pair.rule) + " | " + entryText(pair.by));
+  return texts;
+}
+
+struct PairCase {
+  std::string name;
+  NormRules rules;
+  std::vector<std::string> expected;
+};
+
+// ---------------------------------------------------------------------------
+// Created patterns
+
+struct CreationCase {
+  std::string name;
+  NormRules rules;
+  CreatedPatterns expected;
+};
+
+TEST(RuleValidationTest, FindsRulesWhoseNormalFormCreatesAPatternOfTheirClass) {
+  const std::vector<CreationCase> cases = {
+      {"nothing", NormRules{.wholeWord = {{"a", "aa"}}, .unchanged = {"a"}}, {}},
+      {"prefix at the start only",
+       NormRules{.prefix = {{"ab", rule("x")}, {"x", rule("xab")}}},
+       {{"ab", {"x", {"x"}}}, {"x", {"xab", {"x"}}}}},
+      {"anywhere inside too",
+       NormRules{.anywhere = {{"ab", rule("x")}, {"x", rule("xab")}}},
+       {{"ab", {"x", {"x"}}}, {"x", {"xab", {"ab", "x"}}}}},
+      {"prefix pattern in the middle or at the end",
+       NormRules{.prefix = {{"ab", rule("x")}, {"c", rule("xab")}}},
+       {}},
+      {"suffix pattern at the start",
+       NormRules{.suffix = {{"ab", rule("x")}, {"c", rule("abx")}}},
+       {}},
+      {"suffix at the end", NormRules{.suffix = {{"en", rule("nen")}}}, {{"en", {"nen", {"en"}}}}},
+      {"case counts", NormRules{.alphabet = {{"\u00e4", "ae"}, {"AE", "\u00c4"}}}, {}},
+      {"code-point order",
+       NormRules{.anywhere = {{"x", rule("aB")}, {"B", rule("c")}, {"a", rule("d")}}},
+       {{"x", {"aB", {"B", "a"}}}}},
+      {"another class's pattern",
+       NormRules{.alphabet = {{"a", "b"}}, .assimilation = {{"c", "a"}}},
+       {}},
+      {"empty pattern created by every rule",
+       NormRules{.anywhere = {{"", rule("x")}, {"ab", rule("")}}},
+       {{"", {"x", {""}}}, {"ab", {"", {""}}}}},
+      {"first class wins: prefix over suffix",
+       NormRules{.prefix = {{"e", rule("ex")}}, .suffix = {{"e", rule("xe")}}},
+       {{"e", {"ex", {"e"}}}}},
+      {"first class wins: anywhere over prefix",
+       NormRules{.anywhere = {{"e", rule("ye")}}, .prefix = {{"e", rule("ey")}}},
+       {{"e", {"ye", {"e"}}}}},
+      {"classes merge by pattern",
+       NormRules{.alphabet = {{"u", "v"}}, .assimilation = {{"a", "aa"}}},
+       {{"a", {"aa", {"a"}}}}},
+      // A candidate counts only where it would fire on the normal form.
+      {"anywhere candidate protected by its exception word",
+       NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("ck")}}},
+       {}},
+      {"anywhere candidate unprotected",
+       NormRules{.anywhere = {{"k", rule("c", {"ck"})}, {"x", rule("kc")}}},
+       {{"x", {"kc", {"k"}}}}},
+      {"prefix candidate blocked by its exception word",
+       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"x", rule("gest")}}},
+       {}},
+      {"prefix candidate not blocked",
+       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"x", rule("gen")}}},
+       {{"x", {"gen", {"ge"}}}}},
+      {"suffix candidate blocked by its exception word",
+       NormRules{.suffix = {{"en", rule("n", {"hen"})}, {"x", rule("hen")}, {"y", rule("den")}}},
+       {{"y", {"den", {"en"}}}}},
+  };
+  for (const CreationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(findCreatedPatterns(c.rules), c.expected);
+  }
+}
+
+TEST(RuleValidationTest, CreatedPatternTablesKeepRulesThatCreateNothing) {
+  const RuleMap rules = {{"ab", rule("x")}, {"x", rule("y")}};
+  EXPECT_EQ(createdPatterns(MatchTest::Infix, rules),
+            (CreatedPatterns{{"ab", {"x", {"x"}}}, {"x", {"y", {}}}}));
+  EXPECT_TRUE(coveredByOn(MatchTest::Infix, "", rule("x", {"a"}), "a"));
+  EXPECT_FALSE(coveredByOn(MatchTest::Suffix, "b", rule("x", {"ab"}), "cab"));
+  EXPECT_TRUE(coveredByOn(MatchTest::Suffix, "b", rule("x", {"ab"}), "cb"));
+}
+
+// ---------------------------------------------------------------------------
+// Shadowed rules
+
+TEST(RuleValidationTest, FindsRulesShadowedByAnEarlierAppliedClass) {
+  const std::vector<PairCase> cases = {
+      {"no earlier rules",
+       NormRules{.prefix = {{"ab", rule("x")}}, .suffix = {{"a", rule("b")}}},
+       {}},
+      {"alphabet over assimilation and suffix",
+       NormRules{
+           .alphabet = {{"a", "b"}}, .assimilation = {{"ab", "x"}}, .suffix = {{"ba", rule("y")}}},
+       {"ab -> x | a -> b", "ba -> y | a -> b"}},
+      {"by later pattern",
+       NormRules{.alphabet = {{"a", "b"}},
+                 .assimilation = {{"ab", "x"}},
+                 .anywhere = {{"ax", rule("z")}},
+                 .suffix = {{"ba", rule("y")}}},
+       {"ab -> x | a -> b", "ax -> z | a -> b", "ba -> y | a -> b"}},
+      {"assimilation over prefix",
+       NormRules{.assimilation = {{"e", "i"}}, .prefix = {{"ge", rule("g")}}},
+       {"ge -> g | e -> i"}},
+      {"checks in order",
+       NormRules{.alphabet = {{"e", "\u00e9"}},
+                 .assimilation = {{"e", "i"}},
+                 .prefix = {{"ge", rule("g")}}},
+       {"e -> i | e -> \u00e9", "ge -> g | e -> \u00e9", "ge -> g | e -> i"}},
+      {"same pattern",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
+       {"ck -> c | ck -> k"}},
+      {"in the middle",
+       NormRules{.anywhere = {{"h", rule("")}}, .suffix = {{"aha", rule("a")}}},
+       {"aha -> a | h -> "}},
+      {"whole words by alphabet only",
+       NormRules{.alphabet = {{"\u017f", "s"}},
+                 .assimilation = {{"mm", "m"}},
+                 .wholeWord = {{"\u017fumm", "summ"}}},
+       {"\u017fumm -> summ | \u017f -> s"}},
+      {"case counts", NormRules{.alphabet = {{"A", "a"}}, .assimilation = {{"ab", "b"}}}, {}},
+      {"prefix before suffix of one pattern",
+       NormRules{
+           .alphabet = {{"a", "b"}}, .prefix = {{"ab", rule("x")}}, .suffix = {{"ab", rule("y")}}},
+       {"ab -> x | a -> b"}},
+      {"later exception words do not count",
+       NormRules{.assimilation = {{"e", "x"}}, .prefix = {{"ge", rule("g", {"ge"})}}},
+       {"ge -> g {ge} | e -> x"}},
+      {"earlier exception words count where they protect",
+       NormRules{.anywhere = {{"ck", rule("k", {"eck"})}},
+                 .prefix = {{"ckt", rule("y")}, {"eck", rule("x")}}},
+       {"ckt -> y | ck -> k {eck}"}},
+      {"empty earlier pattern",
+       NormRules{.alphabet = {{"", "x"}}, .assimilation = {{"b", "c"}, {"a", "d"}}},
+       {"a -> d |  -> x", "b -> c |  -> x"}},
+      {"shadowed twice",
+       NormRules{.alphabet = {{"b", "p"}, {"a", "e"}}, .assimilation = {{"ab", "x"}}},
+       {"ab -> x | a -> e", "ab -> x | b -> p"}},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pairTexts(filterShadowedRules(c.rules)), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Redundant rules
+
+TEST(RuleValidationTest, FindsRulesImpliedByAMoreGeneralRule) {
+  const std::vector<PairCase> cases = {
+      {"nothing", NormRules{.wholeWord = {{"a", "b"}}}, {}},
+      {"a single rule", NormRules{.anywhere = {{"a", rule("b")}}}, {}},
+      {"alphabet among itself",
+       NormRules{.alphabet = {{"x", "y"}, {"xz", "yz"}}},
+       {"xz -> yz | x -> y"}},
+      {"anywhere over prefix",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ack", rule("ak")}}},
+       {"ack -> ak | ck -> k"}},
+      {"case counts",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ACK", rule("AK")}}},
+       {}},
+      {"prefix among itself replaces every occurrence",
+       NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bbb")}}},
+       {"aba -> bbb | a -> b"}},
+      {"prefix among itself, not implied",
+       NormRules{.prefix = {{"a", rule("b")}, {"aba", rule("bba")}}},
+       {}},
+      {"a rule keeping its pattern is implied by rules that leave it",
+       NormRules{.anywhere = {{"ss", rule("ss")}, {"s", rule("z")}, {"x", rule("y")}}},
+       {"ss -> ss | x -> y"}},
+      {"same pattern, other normal form",
+       NormRules{.anywhere = {{"ck", rule("k")}}, .prefix = {{"ck", rule("c")}}},
+       {}},
+      {"repeated with exception words",
+       NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae", {"x"})}}},
+       {"\u00e4 -> ae {x} | \u00e4 -> ae"}},
+      {"repeated exactly",
+       NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae")}}},
+       {}},
+      {"general exception words shield the tested pattern",
+       NormRules{.anywhere = {{"th", rule("t", {"thal"})}},
+                 .prefix = {{"thalth", rule("thalt")}, {"thth", rule("tt")}}},
+       {"thalth -> thalt | th -> t {thal}", "thth -> tt | th -> t {thal}"}},
+      {"prefix entry of a pattern in prefix and suffix",
+       NormRules{.anywhere = {{"c", rule("k")}},
+                 .prefix = {{"ca", rule("ka")}},
+                 .suffix = {{"ca", rule("ka")}}},
+       {"ca -> ka | c -> k"}},
+      {"two general rules, smaller first",
+       NormRules{.alphabet = {{"z", "w"}, {"ab", "ab"}, {"x", "y"}}},
+       {"ab -> ab | x -> y", "ab -> ab | z -> w"}},
+      {"stage before stage",
+       NormRules{.alphabet = {{"x", "y"}},
+                 .assimilation = {{"q", "r"}, {"qz", "rz"}, {"xz", "yz"}}},
+       {"xz -> yz | x -> y", "qz -> rz | q -> r"}},
+      {"assimilation over the later classes",
+       NormRules{.assimilation = {{"mm", "m"}},
+                 .anywhere = {{"umm", rule("um")}},
+                 .suffix = {{"mmen", rule("men")}}},
+       {"mmen -> men | mm -> m", "umm -> um | mm -> m"}},
+      {"prefix exception word at the start",
+       NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"gest", rule("gst")}}},
+       {}},
+      {"prefix exception word elsewhere",
+       NormRules{.prefix = {{"ge", rule("g", {"st"})}, {"gest", rule("gst")}}},
+       {"gest -> gst | ge -> g {st}"}},
+      // The eighth stage tests suffix rules among themselves.
+      {"suffix among itself",
+       NormRules{.suffix = {{"en", rule("n")}, {"hen", rule("hn")}}},
+       {"hen -> hn | en -> n"}},
+      {"suffix exception word at the end",
+       NormRules{.suffix = {{"en", rule("n", {"hen"})}, {"hen", rule("hn")}}},
+       {}},
+      {"a prefix rule never implies a suffix rule",
+       NormRules{.prefix = {{"a", rule("x")}}, .suffix = {{"ba", rule("bx")}}},
+       {}},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pairTexts(filterRedundantRules(c.rules)), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The indexed checks against a plain comparison of every pair
+
+/// Whether the rule would act on `text` under `test`, by the primitives alone.
+bool fires(MatchTest test, const std::string& pattern, const Rule& r, const std::string& text) {
+  const Rule marking = rule("\x01", r.except);
+  switch (test) {
+    case MatchTest::Prefix:
+      return text.starts_with(pattern) &&
+             (pattern.empty() || replacePrefix(pattern, marking, text) != text);
+    case MatchTest::Suffix:
+      return text.ends_with(pattern) &&
+             (pattern.empty() || replaceSuffix(pattern, marking, text) != text);
+    case MatchTest::Infix:
+      break;
+  }
+  return pattern.empty() || replaceInfix(pattern, marking, text) != text;
+}
+
+CreatedPatterns plainCreated(MatchTest test, const RuleMap& rules) {
+  CreatedPatterns table;
+  for (const auto& [pattern, r] : rules) {
+    std::vector<std::string> created;
+    for (const auto& [candidate, s] : rules) {
+      if (fires(test, candidate, s, r.normal)) created.push_back(candidate);
+    }
+    if (!created.empty()) table.emplace(pattern, std::pair(r.normal, created));
+  }
+  return table;
+}
+
+CreatedPatterns plainFindings(const NormRules& rules) {
+  CreatedPatterns findings;
+  for (const auto& table : {plainCreated(MatchTest::Infix, withExceptions(rules.alphabet)),
+                            plainCreated(MatchTest::Infix, withExceptions(rules.assimilation)),
+                            plainCreated(MatchTest::Infix, rules.anywhere),
+                            plainCreated(MatchTest::Prefix, rules.prefix),
+                            plainCreated(MatchTest::Suffix, rules.suffix)}) {
+    findings.insert(table.begin(), table.end());
+  }
+  return findings;
+}
+
+void plainShadowings(const RuleMap& earlier, const RuleMap& later, std::vector<RulePair>& out) {
+  for (const auto& [p, r] : earlier) {
+    for (const auto& [q, s] : later) {
+      if (fires(MatchTest::Infix, p, r, q)) out.push_back({{q, s}, {p, r}});
+    }
+  }
+}
+
+std::vector<RulePair> plainShadowed(const NormRules& rules) {
+  std::vector<RulePair> pairs;
+  RuleMap laterWords = afterAlphabet(rules);
+  for (const auto& entry : withExceptions(rules.wholeWord)) laterWords.insert(entry);
+  plainShadowings(withExceptions(rules.alphabet), laterWords, pairs);
+  plainShadowings(withExceptions(rules.assimilation), afterAssimilation(rules), pairs);
+  plainShadowings(rules.anywhere, afterAnywhere(rules), pairs);
+  return pairs;
+}
+
+void plainImplications(const RuleMap& tested, const RuleMap& general, MatchTest test,
+                       std::vector<RulePair>& out) {
+  for (const auto& [k, r] : tested) {
+    for (const auto& [g, q] : general) {
+      if (k == g && r == q) continue;
+      if (test == MatchTest::Prefix && (!k.starts_with(g) || exceptedAtStart(q, k))) continue;
+      if (test == MatchTest::Suffix && (!k.ends_with(g) || exceptedAtEnd(q, k))) continue;
+      if (replaceInfix(g, q, k) == r.normal) out.push_back({{k, r}, {g, q}});
+    }
+  }
+}
+
+std::vector<RulePair> plainRedundant(const NormRules& rules) {
+  std::vector<RulePair> pairs;
+  const RuleMap alphabet = withExceptions(rules.alphabet);
+  const RuleMap assimilation = withExceptions(rules.assimilation);
+  plainImplications(alphabet, alphabet, MatchTest::Infix, pairs);
+  plainImplications(afterAlphabet(rules), alphabet, MatchTest::Infix, pairs);
+  plainImplications(assimilation, assimilation, MatchTest::Infix, pairs);
+  plainImplications(afterAssimilation(rules), assimilation, MatchTest::Infix, pairs);
+  plainImplications(rules.anywhere, rules.anywhere, MatchTest::Infix, pairs);
+  plainImplications(afterAnywhere(rules), rules.anywhere, MatchTest::Infix, pairs);
+  plainImplications(rules.prefix, rules.prefix, MatchTest::Prefix, pairs);
+  plainImplications(rules.suffix, rules.suffix, MatchTest::Suffix, pairs);
+  return pairs;
+}
+
+TEST(RuleValidationTest, IndexedChecksFindWhatComparingEveryPairFinds) {
+  std::mt19937 random(25);
+  const auto text = [&](std::size_t minLength, std::size_t maxLength) {
+    static const std::vector<std::string> letters = {"a", "b", "\u00e4"};
+    std::string t;
+    const std::size_t length = minLength + random() % (maxLength - minLength + 1);
+    for (std::size_t i = 0; i < length; ++i) t += letters[random() % letters.size()];
+    return t;
+  };
+  const auto textMap = [&] {
+    TextMap map;
+    for (std::size_t n = random() % 6; n > 0; --n) map.emplace(text(1, 3), text(0, 4));
+    return map;
+  };
+  const auto ruleMap = [&] {
+    RuleMap map;
+    for (std::size_t n = random() % 6; n > 0; --n) {
+      TextSet except;
+      for (std::size_t e = random() % 3 == 0 ? random() % 3 + 1 : 0; e > 0; --e)
+        except.insert(text(1, 4));
+      map.emplace(text(1, 3), rule(text(0, 4), except));
+    }
+    return map;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const NormRules rules{.alphabet = textMap(),
+                          .assimilation = textMap(),
+                          .anywhere = ruleMap(),
+                          .prefix = ruleMap(),
+                          .suffix = ruleMap(),
+                          .wholeWord = textMap()};
+    SCOPED_TRACE(utils::show(rules));
+    EXPECT_EQ(findCreatedPatterns(rules), plainFindings(rules));
+    EXPECT_EQ(pairTexts(filterShadowedRules(rules)), pairTexts(plainShadowed(rules)));
+    EXPECT_EQ(pairTexts(filterRedundantRules(rules)), pairTexts(plainRedundant(rules)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The validation outcome
+
+TEST(RuleValidationTest, ACreatedPatternFailsTheRuleSetWithOneText) {
+  const NormRules swapping{.alphabet = {{"u", "v"}, {"v", "u"}}};
+  EXPECT_EQ(validateNormRules(swapping),
+            (utils::Outcome<NormRules>(utils::Failure{{"Validation of normalisation rules failed.\n"
+                                                       "Rule 'u -> v' creates pattern(s): v\n"
+                                                       "Rule 'v -> u' creates pattern(s): u"},
+                                                      {}})));
+  // Shadowed and redundant rules are not looked at once a rule creates a pattern.
+  const NormRules mixed{.alphabet = {{"x", "y"}, {"xz", "yz"}},
+                        .assimilation = {{"'b", "'b, x"}},
+                        .anywhere = {{"x", rule("xab")}, {"ab", rule("c")}}};
+  EXPECT_EQ(validateNormRules(mixed),
+            (utils::Outcome<NormRules>(utils::Failure{{"Validation of normalisation rules failed.\n"
+                                                       "Rule ''b -> 'b, x' creates pattern(s): 'b\n"
+                                                       "Rule 'x -> xab' creates pattern(s): ab, x"},
+                                                      {}})));
+}
+
+TEST(RuleValidationTest, ShadowedAndRedundantRulesWarnAndKeepTheRuleSet) {
+  EXPECT_EQ(validateNormRules(NormRules{}), utils::Outcome<NormRules>(utils::Success{NormRules{}}));
+  const NormRules clean{
+      .alphabet = {{"\u017f", "s"}}, .suffix = {{"en", rule("n")}}, .unchanged = {"und"}};
+  EXPECT_EQ(validateNormRules(clean), utils::Outcome<NormRules>(utils::Success{clean}));
+
+  const NormRules shadowed{.alphabet = {{"'", ""}}, .wholeWord = {{"o'", "o"}}};
+  EXPECT_EQ(validateNormRules(shadowed), utils::Outcome<NormRules>(utils::Warning{
+                                             {"Detected 1 shadowings among normalisation rules: \n"
+                                              "Rule 'o' -> o' shadowed by earlier applied '' -> '"},
+                                             shadowed}));
+
+  const NormRules implied{.alphabet = {{"x", "y"}, {"xz", "yz"}, {"xw", "yw"}, {"xv", "yv"}}};
+  EXPECT_EQ(validateNormRules(implied), utils::Outcome<NormRules>(utils::Warning{
+                                            {"Detected 3 redundancies among normalisation rules: \n"
+                                             "Rule 'xv -> yv' implied by more general 'x -> y'\n"
+                                             "Rule 'xw -> yw' implied by more general 'x -> y'\n"
+                                             "Rule 'xz -> yz' implied by more general 'x -> y'"},
+                                            implied}));
+
+  const NormRules both{.alphabet = {{"x", "y"}}, .anywhere = {{"xz", rule("yz")}}};
+  EXPECT_EQ(validateNormRules(both), utils::Outcome<NormRules>(utils::Warning{
+                                         {"Detected 1 shadowings among normalisation rules: \n"
+                                          "Rule 'xz -> yz' shadowed by earlier applied 'x -> y'",
+                                          "Detected 1 redundancies among normalisation rules: \n"
+                                          "Rule 'xz -> yz' implied by more general 'x -> y'"},
+                                         both}));
+}
+
+// ---------------------------------------------------------------------------
+// Reading the rules file
+
+class RuleReadingTest : public fendo::testing::TempDirTest {
+ protected:
+  utils::Outcome<NormRules> read(const std::string& path,
+                                 utils::LogLevel level = utils::LogLevel::Full) {
+    log_.str("");
+    utils::Logger logger(utils::LogMode::stdOut(), level, &log_);
+    return readNormRulesFromJson(logger, path);
+  }
+
+  static constexpr std::string_view start =
+      "Step: ===== STARTING: read normalisation rules =====\n";
+  static constexpr std::string_view finish =
+      "Step: ===== FINISHED: read normalisation rules =====\n";
+  static constexpr std::string_view passed =
+      "Info: validation of normalisation rules done successfully\n";
+
+  std::ostringstream log_;
+};
+
+TEST_F(RuleReadingTest, AValidRuleSetIsUsedAsItStands) {
+  const auto outcome = read(std::string(FENDO_TEST_DATA) + "/norms/rules.yaml");
+  ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
+  EXPECT_EQ(outcome.value().alphabet.at("\u017f"), "s");
+  EXPECT_EQ(outcome.value().suffix.at("iren"), rule("ieren", {"Tiren", "tiren"}));
+  EXPECT_EQ(log_.str(), std::string(start) + std::string(passed) + std::string(finish));
+
+  const auto empty =
+      read(writeFile("empty.json",
+                     R"({"alphabet": {}, "assimilation": {}, "anywhere": {}, "prefix": {},
+                                        "suffix": {}, "wholeWord": {}, "unchanged": []})"));
+  EXPECT_EQ(empty, utils::Outcome<NormRules>(utils::Success{NormRules{}}));
+}
+
+TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
+  const std::string missing = (dir_ / "missing.yaml").string();
+  const std::string classes =
+      "alphabet: {}\nassimilation: {}\nprefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: []\n";
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
+      {writeFile("kind.yaml", classes + "anywhere: {\"\u00f1\": n}\n"),
+       utils::decodingErrorText(
+           {"$.anywhere.\u00f1",
+            "parsing Rule failed, expected String or Object, but encountered Boolean"})},
+      {writeFile("empty-pattern.yaml", classes + "anywhere: {\"\": x}\n"),
+       utils::decodingErrorText({"$.anywhere['']", "empty pattern in class \"anywhere\""})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(read(c.path), utils::Outcome<NormRules>(utils::Warning{{c.reason}, NormRules{}}));
+    EXPECT_EQ(log_.str(), std::string(start) + "Warn: Reading of normalisation rules failed.\n\n" +
+                              c.reason + "\n" + std::string(passed) + std::string(finish));
+  }
+}
+
+TEST_F(RuleReadingTest, AFailedValidationWarnsAndLeavesNoRules) {
+  const std::string text =
+      "Validation of normalisation rules failed.\n"
+      "Rule 'u -> v' creates pattern(s): v\n"
+      "Rule 'v -> u' creates pattern(s): u";
+  const auto outcome = read(std::string(FENDO_TEST_DATA) + "/norms/rules-creating.yaml");
+  EXPECT_EQ(outcome, utils::Outcome<NormRules>(utils::Warning{{text}, NormRules{}}));
+  EXPECT_EQ(log_.str(), std::string(start) +
+                            "Warn: validation of normalisation rules done with 1 warnings:\n" +
+                            text + "\n\n" + std::string(finish));
+}
+
+TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
+  const auto outcome =
+      read(std::string(FENDO_TEST_DATA) + "/norms/rules-shadowed.json", utils::LogLevel::Warn);
+  ASSERT_TRUE(outcome.isWarning());
+  EXPECT_EQ(outcome.value().anywhere.at("ck"), rule("k", {"Ecke"}));
+  const std::vector<std::string> warnings = {
+      "Detected 2 shadowings among normalisation rules: \n"
+      "Rule 'vnd -> und' shadowed by earlier applied 'v -> u'\n"
+      "Rule 'ack -> ak' shadowed by earlier applied 'ck -> k'",
+      "Detected 1 redundancies among normalisation rules: \n"
+      "Rule 'ack -> ak' implied by more general 'ck -> k'"};
+  EXPECT_EQ(outcome.warnings(), warnings);
+  EXPECT_EQ(log_.str(), std::string(start) +
+                            "Warn: validation of normalisation rules done with 2 warnings:\n" +
+                            warnings[0] + "\n" + warnings[1] + "\n\n" + std::string(finish));
+}
+
+}  // namespace
+}  // namespace fendo::norms
