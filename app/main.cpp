@@ -1,10 +1,11 @@
-// Fendo's entry: answers --help and --version, builds the run parameters and
-// maps the combined outcome to the exit code.
+// Fendo's entry: answers --help and --version, builds the run parameters,
+// runs every division and maps the combined outcome to the exit code.
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "logic/DivisionLoop.h"
 #include "utils/IO.h"
 #include "utils/Memory.h"
 #include "utils/Outcome.h"
@@ -36,7 +37,7 @@ int run(const std::vector<std::string>& args) {
     std::cout << params.error() << '\n';
     combined = Failure{{params.error()}, {}};
   } else {
-    for (const Params& division : params.value()) std::cout << prettyParams(division) << '\n';
+    combined = fendo::logic::runDivisions(params.value(), std::cout);
   }
 
   std::cout << std::string(33, '=') << '\n';
@@ -53,7 +54,11 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int code = run(args);
-    std::cout.flush();
+    // Output that never arrived (a full disk, a closed pipe) fails the run.
+    if (!std::cout.flush()) {
+      std::cerr << "fendo: cannot write to standard output\n";
+      return 1;
+    }
     return code;
   } catch (const std::exception& error) {
     // InternalError and anything unforeseen end the run the same way.

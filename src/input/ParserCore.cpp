@@ -261,12 +261,12 @@ std::pair<std::string, std::string> errorContext(std::string_view text, SourcePo
   std::string before;
   std::string after;
   std::size_t index = 0;
+  // Characters are copied re-encoded: a malformed byte shows as U+FFFD, so
+  // the message itself is always valid UTF-8.
   for (std::size_t at = 0; at < line.size() && index < k + 25; ++index) {
-    const std::size_t start = at;
-    utils::decodeUtf8(line, at);
-    const std::string_view raw = line.substr(start, at - start);
-    if (index >= from && index < k) before += raw;
-    if (index >= k) after += raw;
+    const char32_t c = utils::decodeUtf8(line, at);
+    if (index >= from && index < k) utils::encodeUtf8(before, c);
+    if (index >= k) utils::encodeUtf8(after, c);
   }
   return {before, after};
 }

@@ -233,11 +233,8 @@ namespace {
 
 /// The keys that went to the tool, position by position of a word list
 /// (an anchor has the empty key).
-std::vector<std::string> toolKeys(const std::vector<IdWord>& words) {
-  std::vector<std::string> keys;
-  keys.reserve(words.size());
-  for (const IdWord& word : words) keys.push_back(types::norm(word.val));
-  return keys;
+std::vector<std::string> toolKeys(const PreparedText& text) {
+  return {text.keys().begin(), text.keys().end()};
 }
 
 Result<std::vector<Reading>> readingsByOwnAligner(const PreparedText& model,
@@ -260,7 +257,7 @@ Result<std::vector<Reading>> readingsFromAlignment(const VarianceGraph& graph,
                                                    std::string_view sectionId) {
   using R = Result<std::vector<Reading>>;
   const PreparedText text(witness.witnessText);
-  const std::vector<std::string> witnessKeys = toolKeys(text.words());
+  const std::vector<std::string> witnessKeys = toolKeys(text);
   Result<types::GraphAlignment> extracted =
       types::extractAlignment(modelSiglum, witness.witnessId, graph, modelKeys, witnessKeys);
   if (!extracted.ok()) return R::failure(extracted.error());
@@ -294,7 +291,7 @@ Result<SectionReadings> readingsFromGraph(const Result<VarianceGraph>& graph,
   const std::vector<IdTok> modelTokens = types::getIdToks(input.ciModel);
   const PreparedText model(modelTokens);
   const bool toolHasModel = hasWordToken(modelTokens);
-  const std::vector<std::string> modelKeys = toolKeys(model.words());
+  const std::vector<std::string> modelKeys = toolKeys(model);
   result.perWitness.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) {
     Result<std::vector<Reading>> readings =

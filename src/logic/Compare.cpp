@@ -21,10 +21,10 @@ std::optional<Comparisons> compareWitnesses(const std::vector<Witness>& witnesse
       const std::string& model = witnesses[p].witnessId;
       const std::string& compared = witnesses[q].witnessId;
       if (!(model > compared)) continue;
-      const auto outcome = processPrepared({}, prepare(p), nullptr, compared, prepare(q));
-      if (outcome.isFailure()) return std::nullopt;
+      const auto count = countReadings(prepare(p), prepare(q));
+      if (count.isFailure()) return std::nullopt;
       // With repeated sigla the earliest pair's count stays.
-      counts.try_emplace({model, compared}, static_cast<std::int64_t>(outcome.value().readings.size()));
+      counts.try_emplace({model, compared}, count.value());
     }
   }
   return counts;

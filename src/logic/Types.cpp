@@ -15,6 +15,24 @@ Witness mkWitness(std::string siglum, std::vector<IdTok> tokens) {
 
 EditionTokens::EditionTokens(const std::vector<IdStruct>& edition)
     : tokens_(types::getIdToks(edition)) {
+  index();
+}
+
+EditionTokens::EditionTokens(const EditionTokens& other) : tokens_(other.tokens_) {
+  index();
+}
+
+EditionTokens& EditionTokens::operator=(const EditionTokens& other) {
+  if (this != &other) {
+    EditionTokens copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void EditionTokens::index() {
+  first_.clear();
+  last_.clear();
   first_.reserve(tokens_.size());
   last_.reserve(tokens_.size());
   for (std::size_t k = 0; k < tokens_.size(); ++k) {

@@ -154,6 +154,13 @@ inline constexpr types::FieldLens dcoCollOutputs{[](auto& r) -> auto& { return r
 class EditionTokens {
  public:
   explicit EditionTokens(const std::vector<IdStruct>& edition);
+  // The index keys view the identifiers inside the token list: a copy builds
+  // its own index over its own tokens; a move takes the list's storage along.
+  EditionTokens(const EditionTokens& other);
+  EditionTokens& operator=(const EditionTokens& other);
+  EditionTokens(EditionTokens&&) noexcept = default;
+  EditionTokens& operator=(EditionTokens&&) noexcept = default;
+  ~EditionTokens() = default;
 
   /// The lemma text of the tokens from the first one identified `from` to the
   /// last one at or after it identified `to`; absent when there is none.
@@ -162,6 +169,8 @@ class EditionTokens {
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return tokens_; }
 
  private:
+  void index();
+
   std::vector<IdTok> tokens_;
   std::unordered_map<std::string_view, std::size_t> first_;
   std::unordered_map<std::string_view, std::size_t> last_;

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
+#include "utils/Text.h"
 
 namespace fendo::logic {
 
@@ -29,74 +31,125 @@ std::string invalidIndexMessage(std::int64_t index, std::size_t length) {
 
 namespace {
 
-using WordList = std::span<const IdWord>;
-using FindingResult = Result<std::optional<Reading>>;
-
-FindingResult noReading() { return FindingResult::success(std::nullopt); }
-FindingResult failed(const std::string& message) { return FindingResult::failure(message); }
-
-FindingResult reading(const IdWord& from, const IdWord& to, std::string_view siglum,
-                      VariantContent content) {
-  return FindingResult::success(
-      Reading{from.theId, to.theId, VariantReading{{std::string(siglum)}, std::move(content)}});
+const IndexList& nonEmpty(const IndexList& positions) {
+  if (positions.empty()) throw utils::InternalError("a finding without positions");
+  return positions;
 }
 
-/// The model words at the first and the last of the positions, looked up in that order.
-Result<std::pair<IdWord, IdWord>> modelEnds(const IndexList& positions, WordList modelWords) {
-  if (positions.empty()) throw utils::InternalError("a finding without model positions");
-  Result<IdWord> first = lookupIndex(positions.front(), modelWords);
-  if (!first.ok()) return Result<std::pair<IdWord, IdWord>>::failure(first.error());
-  Result<IdWord> last = lookupIndex(positions.back(), modelWords);
-  if (!last.ok()) return Result<std::pair<IdWord, IdWord>>::failure(last.error());
-  return Result<std::pair<IdWord, IdWord>>::success({std::move(first).value(), std::move(last).value()});
+/// The model position an addition is anchored at. Words before every linked
+/// pair (-1) follow no model word: they stand after the first one (the
+/// section's opening anchor, a fragment's predecessor).
+std::int64_t additionAnchor(const Addition& addition, std::size_t modelLength) {
+  return addition.model == -1 && modelLength > 0 ? 0 : addition.model;
 }
 
-/// A variance or a transposition: the model ends, then the witness words.
-FindingResult wordedReading(const IndexList& model, const IndexList& witness, WordList modelWords,
-                            WordList witnessWords, std::string_view siglum,
-                            VariantContent (*content)(std::vector<IdWord>)) {
-  auto ends = modelEnds(model, modelWords);
-  if (!ends.ok()) return failed(ends.error());
-  auto words = lookupIndicesNE(witnessWords, std::span<const std::int64_t>(witness));
-  if (!words.ok()) return failed(words.error());
-  return reading(ends.value().first, ends.value().second, siglum,
-                 content(std::move(words).value()));
+std::optional<std::string> firstOutside(const IndexList& positions, std::size_t length) {
+  for (const std::int64_t position : nonEmpty(positions)) {
+    if (auto outside = checkIndex(position, length)) return outside;
+  }
+  return std::nullopt;
+}
+
+/// The first and the last model position, in that order.
+std::optional<std::string> endsMisfit(const IndexList& model, std::size_t modelLength) {
+  if (auto outside = checkIndex(nonEmpty(model).front(), modelLength)) return outside;
+  return checkIndex(model.back(), modelLength);
 }
 
 }  // namespace
 
-Result<std::optional<Reading>> findingToVariant(const Finding& finding, WordList modelWords,
-                                                WordList witnessWords, std::string_view siglum) {
-  if (std::holds_alternative<Congruence>(finding)) return noReading();
+std::optional<std::string> findingMisfit(const Finding& finding, std::size_t modelLength,
+                                         std::size_t witnessLength) {
+  if (std::holds_alternative<Congruence>(finding)) return std::nullopt;
   if (const auto* omission = std::get_if<Omission>(&finding)) {
-    auto ends = modelEnds(omission->model, modelWords);
-    if (!ends.ok()) return failed(ends.error());
-    return reading(ends.value().first, ends.value().second, siglum, varOmission());
+    return endsMisfit(omission->model, modelLength);
+  }
+  std::optional<std::string> outside;
+  const IndexList* witness = nullptr;
+  if (const auto* addition = std::get_if<Addition>(&finding)) {
+    outside = checkIndex(additionAnchor(*addition, modelLength), modelLength);
+    witness = &addition->witness;
+  } else if (const auto* variance = std::get_if<Variance>(&finding)) {
+    outside = endsMisfit(variance->model, modelLength);
+    witness = &variance->witness;
+  } else {
+    const auto& transposition = std::get<Transposition>(finding);
+    outside = endsMisfit(transposition.model, modelLength);
+    witness = &transposition.witness;
+  }
+  if (outside) return outside;
+  return firstOutside(*witness, witnessLength);
+}
+
+namespace {
+
+/// findingToVariant once every position is known to fit.
+template <typename Word>
+Reading fittingReading(const Finding& finding, std::span<const Word> modelWords,
+                       std::span<const Word> witnessWords, std::string_view siglum) {
+  const auto at = [](std::span<const Word> words, std::int64_t position) -> const Word& {
+    return words[static_cast<std::size_t>(position)];
+  };
+  const auto reading = [&](std::int64_t from, std::int64_t to, VariantContent content) {
+    return Reading{getId(at(modelWords, from)), getId(at(modelWords, to)),
+                   VariantReading{{std::string(siglum)}, std::move(content)}};
+  };
+  const auto words = [&](const IndexList& positions) {
+    std::vector<IdWord> own;
+    own.reserve(positions.size());
+    for (const std::int64_t position : positions)
+      own.push_back(toIdWord(at(witnessWords, position)));
+    return own;
+  };
+  if (const auto* omission = std::get_if<Omission>(&finding)) {
+    return reading(omission->model.front(), omission->model.back(), varOmission());
   }
   if (const auto* addition = std::get_if<Addition>(&finding)) {
-    // Words before every linked pair follow no model word: they stand after
-    // the first one (the section's opening anchor, a fragment's predecessor).
-    Result<IdWord> anchor = addition->model == -1 && !modelWords.empty()
-                                ? Result<IdWord>::success(modelWords.front())
-                                : lookupIndex(addition->model, modelWords);
-    if (!anchor.ok()) return failed(anchor.error());
-    auto words = lookupIndicesNE(witnessWords, std::span<const std::int64_t>(addition->witness));
-    if (!words.ok()) return failed(words.error());
-    return reading(anchor.value(), anchor.value(), siglum, varAddition(std::move(words).value()));
+    const std::int64_t anchor = additionAnchor(*addition, modelWords.size());
+    return reading(anchor, anchor, varAddition(words(addition->witness)));
   }
   if (const auto* variance = std::get_if<Variance>(&finding)) {
-    return wordedReading(variance->model, variance->witness, modelWords, witnessWords, siglum,
-                         varVariance);
+    return reading(variance->model.front(), variance->model.back(),
+                   varVariance(words(variance->witness)));
   }
   const auto& transposition = std::get<Transposition>(finding);
-  return wordedReading(transposition.model, transposition.witness, modelWords, witnessWords,
-                       siglum, varTransposition);
+  return reading(transposition.model.front(), transposition.model.back(),
+                 varTransposition(words(transposition.witness)));
+}
+
+template <typename Word>
+Result<std::optional<Reading>> findingToVariantOf(const Finding& finding,
+                                                  std::span<const Word> modelWords,
+                                                  std::span<const Word> witnessWords,
+                                                  std::string_view siglum) {
+  using R = Result<std::optional<Reading>>;
+  if (auto outside = findingMisfit(finding, modelWords.size(), witnessWords.size())) {
+    return R::failure(std::move(*outside));
+  }
+  if (std::holds_alternative<Congruence>(finding)) return R::success(std::nullopt);
+  return R::success(fittingReading(finding, modelWords, witnessWords, siglum));
+}
+
+}  // namespace
+
+Result<std::optional<Reading>> findingToVariant(const Finding& finding,
+                                                std::span<const IdWord> modelWords,
+                                                std::span<const IdWord> witnessWords,
+                                                std::string_view siglum) {
+  return findingToVariantOf(finding, modelWords, witnessWords, siglum);
+}
+
+Result<std::optional<Reading>> findingToVariant(const Finding& finding,
+                                                std::span<const WordRef> modelWords,
+                                                std::span<const WordRef> witnessWords,
+                                                std::string_view siglum) {
+  return findingToVariantOf(finding, modelWords, witnessWords, siglum);
 }
 
 // ---------------------------------------------------------------------------
 // Reading equality, merging and contraction
 
-bool sameRdgWords(bool byReading, WordList added, WordList existing) {
+bool sameRdgWords(bool byReading, std::span<const IdWord> added, std::span<const IdWord> existing) {
   if (added.size() != existing.size()) return false;
   for (std::size_t k = 0; k < added.size(); ++k) {
     const bool same = byReading ? types::getOrig(added[k]) == types::getOrig(existing[k])
@@ -115,7 +168,8 @@ bool sameReading(bool byReading, const VariantContent& added, const VariantConte
          sameRdgWords(byReading, added.items, existing.items);
 }
 
-void mergeOrAppendInto(bool byReading, VariantReading added, std::vector<VariantReading>& existing) {
+void mergeOrAppendInto(bool byReading, VariantReading added,
+                       std::vector<VariantReading>& existing) {
   for (VariantReading& earlier : existing) {
     if (sameReading(byReading, added.rdgText, earlier.rdgText)) {
       earlier.rdgWits.merge(added.rdgWits);
@@ -166,7 +220,7 @@ const types::Context* listedElement(std::span<const std::string> elementNames, c
   const types::Context* context = tok.context();
   if (context == nullptr) return nullptr;
   return std::ranges::find(elementNames, context->contextName) != elementNames.end() ? context
-                                                                                      : nullptr;
+                                                                                     : nullptr;
 }
 
 bool hasListedElement(std::span<const std::string> elementNames, std::span<const IdTok> tokens) {
@@ -181,29 +235,59 @@ MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
 
 }  // namespace
 
-ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens) {
-  first_.reserve(tokens.size());
-  last_.reserve(tokens.size());
+IdPositions::IdPositions(std::size_t expected) {
+  std::size_t size = 16;
+  while (size < 2 * expected) size *= 2;
+  slots_.resize(size);
+}
+
+bool IdPositions::insert(std::string_view id, std::size_t position) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    // Keep the table at most half full.
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.position != none) insert(slot.id, slot.position);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
+    Slot& slot = slots_[k];
+    if (slot.position == none) {
+      slot = {id, position};
+      ++used_;
+      return true;
+    }
+    if (slot.id == id) return false;
+  }
+}
+
+std::optional<std::size_t> IdPositions::find(std::string_view id) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
+    const Slot& slot = slots_[k];
+    if (slot.position == none) return std::nullopt;
+    if (slot.id == id) return slot.position;
+  }
+}
+
+ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens), first_(tokens.size()) {
   anchorBefore_.reserve(tokens.size() + 1);
   std::int64_t counted = -1;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    const std::string_view id = types::getId(tokens[k]);
-    first_.try_emplace(id, k);
-    last_.insert_or_assign(id, k);
+    first_.insert(types::getId(tokens[k]), k);
     anchorBefore_.push_back(counted);
     if (!isSkippedPunctuation(tokens[k])) counted = static_cast<std::int64_t>(k);
   }
   anchorBefore_.push_back(counted);
 }
 
-std::optional<std::size_t> ModelIndex::first(std::string_view id) const {
-  const auto found = first_.find(id);
-  return found == first_.end() ? std::nullopt : std::optional(found->second);
-}
-
 std::optional<std::size_t> ModelIndex::last(std::string_view id) const {
-  const auto found = last_.find(id);
-  return found == last_.end() ? std::nullopt : std::optional(found->second);
+  for (std::size_t k = tokens_.size(); k-- > 0;) {
+    if (types::getId(tokens_[k]) == id) return k;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> ModelIndex::anchorBeforePartner(std::string_view partnerId) const {
@@ -217,56 +301,73 @@ std::optional<std::string> anchorBeforePartner(std::string_view partnerId,
   return ModelIndex(modelTokens).anchorBeforePartner(partnerId);
 }
 
-std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
-                                           const ModelIndex& model,
-                                           std::span<const LinkWithId> links,
-                                           std::span<const IdTok> witnessTokens) {
-  std::vector<std::size_t> elements;
-  for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
-    if (listedElement(elementNames, witnessTokens[k]) != nullptr) elements.push_back(k);
-  }
-  if (elements.empty()) return {};
+namespace {
 
-  // A witness token is aligned when a link names it; its partner is the
-  // model token of the first such link.
-  std::unordered_map<std::string_view, std::string_view> partner;
-  partner.reserve(links.size());
-  for (const LinkWithId& link : links) partner.try_emplace(link.iId, link.mId);
-  // An element's place is the first witness token with its identifier.
-  std::unordered_map<std::string_view, std::size_t> place;
-  place.reserve(witnessTokens.size());
+/// The milestones of the listed elements of a witness, given the identifier
+/// of the partner of every aligned witness token (null for the others) and
+/// the first position of every witness identifier (an element's place).
+std::vector<MilestoneAt> placeMilestones(std::span<const std::string> elementNames,
+                                         const ModelIndex& model,
+                                         std::span<const IdTok> witnessTokens,
+                                         const std::vector<const std::string*>& partner,
+                                         const IdPositions& place) {
   const std::size_t n = witnessTokens.size();
   std::vector<std::int64_t> previousAligned(n + 1, -1);  // last aligned position before k
   for (std::size_t k = 0; k < n; ++k) {
-    const std::string_view id = types::getId(witnessTokens[k]);
-    place.try_emplace(id, k);
-    previousAligned[k + 1] = partner.contains(id) ? static_cast<std::int64_t>(k) : previousAligned[k];
+    previousAligned[k + 1] =
+        partner[k] != nullptr ? static_cast<std::int64_t>(k) : previousAligned[k];
   }
   std::vector<std::size_t> nextAligned(n + 1, n);  // first aligned position at or after k
-  for (std::size_t k = n; k-- > 0;) {
-    nextAligned[k] = partner.contains(types::getId(witnessTokens[k])) ? k : nextAligned[k + 1];
-  }
+  for (std::size_t k = n; k-- > 0;) nextAligned[k] = partner[k] != nullptr ? k : nextAligned[k + 1];
 
   std::vector<MilestoneAt> milestones;
-  for (const std::size_t k : elements) {
-    const types::Context& element = *witnessTokens[k].context();
-    const std::size_t split = place.at(types::getId(witnessTokens[k]));
+  for (std::size_t k = 0; k < n; ++k) {
+    const types::Context* element = listedElement(elementNames, witnessTokens[k]);
+    if (element == nullptr) continue;
+    const std::size_t split = *place.find(types::getId(witnessTokens[k]));
     // Main rule: in front of the counterpart of the next aligned token.
     if (const std::size_t next = nextAligned[split]; next < n) {
-      const std::string_view counterpart = partner.at(types::getId(witnessTokens[next]));
-      if (std::optional<std::string> anchor = model.anchorBeforePartner(counterpart)) {
-        milestones.push_back(milestoneAt(std::move(*anchor), element));
+      if (std::optional<std::string> anchor = model.anchorBeforePartner(*partner[next])) {
+        milestones.push_back(milestoneAt(std::move(*anchor), *element));
         continue;
       }
     }
     // Fallback: after the counterpart of the previous aligned token.
     if (const std::int64_t previous = previousAligned[split]; previous >= 0) {
-      const std::string_view counterpart =
-          partner.at(types::getId(witnessTokens[static_cast<std::size_t>(previous)]));
-      if (model.first(counterpart)) milestones.push_back(milestoneAt(std::string(counterpart), element));
+      const std::string& counterpart = *partner[static_cast<std::size_t>(previous)];
+      if (model.first(counterpart)) milestones.push_back(milestoneAt(counterpart, *element));
     }
   }
   return milestones;
+}
+
+/// The first position of every witness identifier, and whether none repeats.
+std::pair<IdPositions, bool> placesOf(std::span<const IdTok> witnessTokens) {
+  std::pair<IdPositions, bool> places{IdPositions(witnessTokens.size()), true};
+  for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
+    places.second = places.first.insert(types::getId(witnessTokens[k]), k) && places.second;
+  }
+  return places;
+}
+
+}  // namespace
+
+std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
+                                           const ModelIndex& model,
+                                           std::span<const LinkWithId> links,
+                                           std::span<const IdTok> witnessTokens) {
+  if (!hasListedElement(elementNames, witnessTokens)) return {};
+  // A witness token is aligned when a link names it; its partner is the
+  // model token of the first such link.
+  IdPositions linkOf(links.size());
+  for (std::size_t k = 0; k < links.size(); ++k) linkOf.insert(links[k].iId, k);
+  std::vector<const std::string*> partner(witnessTokens.size(), nullptr);
+  for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
+    if (const auto link = linkOf.find(types::getId(witnessTokens[k])))
+      partner[k] = &links[*link].mId;
+  }
+  return placeMilestones(elementNames, model, witnessTokens, partner,
+                         placesOf(witnessTokens).first);
 }
 
 std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
@@ -277,6 +378,40 @@ std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementN
   return witnessMilestones(elementNames, ModelIndex(modelTokens), links, witnessTokens);
 }
 
+namespace {
+
+/// witnessMilestones for the alignment of two prepared texts. When no witness
+/// identifier repeats, a token is aligned exactly when its word is linked, so
+/// the partners are read from the link positions without identifier look-ups.
+std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
+                                      const ModelIndex& modelIndex, const PreparedText& model,
+                                      const Alignment& alignment, const PreparedText& witness) {
+  const std::vector<IdTok>& tokens = witness.tokens();
+  const auto [place, distinct] = placesOf(tokens);
+  if (!distinct) {
+    std::vector<LinkWithId> links;
+    links.reserve(alignment.links.size());
+    for (const Link& link : alignment.links) {
+      links.push_back({link.model, getId(model.words()[static_cast<std::size_t>(link.model)]),
+                       link.witness,
+                       getId(witness.words()[static_cast<std::size_t>(link.witness)])});
+    }
+    return witnessMilestones(elementNames, modelIndex, links, tokens);
+  }
+  std::vector<const std::string*> linkedWord(witness.words().size(), nullptr);
+  for (const Link& link : alignment.links) {
+    linkedWord[static_cast<std::size_t>(link.witness)] =
+        model.words()[static_cast<std::size_t>(link.model)].id;
+  }
+  std::vector<const std::string*> partner(tokens.size(), nullptr);
+  for (std::size_t k = 0, word = 0; k < tokens.size(); ++k) {
+    if (tokens[k].isWord() || tokens[k].isAnchor()) partner[k] = linkedWord[word++];
+  }
+  return placeMilestones(elementNames, modelIndex, tokens, partner, place);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Collation of one witness
 
@@ -285,7 +420,9 @@ std::string comparisonKey(const IdWord& word) {
   return types::norm(word);
 }
 
-CollW toCollW(const IdWord& word) { return {word.theId, comparisonKey(word)}; }
+CollW toCollW(const IdWord& word) {
+  return {word.theId, comparisonKey(word)};
+}
 
 void showsPrec(std::string& out, int prec, const CollW& w) {
   if (prec >= types::appPrec) out += '(';
@@ -302,11 +439,55 @@ void showsPrec(std::string& out, int, const WitnessReadings& result) {
   out += ')';
 }
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens)
-    : tokens_(&tokens), words_(types::extractWs(tokens)) {
+namespace {
+
+/// Whether lower-casing leaves a text as it is: ASCII without capitals.
+bool isLowerAscii(std::string_view text) {
+  return std::ranges::none_of(
+      text, [](char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
+  words_.reserve(tokens.size());
+  for (const IdTok& tok : tokens) {
+    if (const types::W* word = tok.word()) {
+      words_.push_back({&tok.ann.first, word});
+    } else if (tok.isAnchor()) {
+      words_.push_back({&tok.ann.first, &types::emptyWord()});
+    }
+  }
+  lowered_.reserve(words_.size());
   keys_.reserve(words_.size());
-  for (const IdWord& word : words_) keys_.push_back(comparisonKey(word));
-  keyViews_.assign(keys_.begin(), keys_.end());
+  for (const WordRef& ref : words_) {
+    // The key is the normal form when there is one (even empty), else the reading.
+    const std::string& source = ref.word->wnorm ? *ref.word->wnorm : ref.word->wreading;
+    if (isLowerAscii(source)) {
+      keys_.emplace_back(source);
+    } else {
+      keys_.emplace_back(lowered_.emplace_back(utils::toLower(source)));
+    }
+  }
+}
+
+namespace {
+
+Failure witnessFailure(const std::string& message) {
+  return Failure{{std::string(processWitnessPrefix) + message}, {}};
+}
+
+}  // namespace
+
+Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedText& witness) {
+  std::int64_t count = 0;
+  for (const Finding& finding : collate(alignKeys(model.keys(), witness.keys()))) {
+    if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
+      return witnessFailure(*outside);
+    }
+    if (!std::holds_alternative<Congruence>(finding)) ++count;
+  }
+  return Success{count};
 }
 
 Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
@@ -316,21 +497,13 @@ Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNam
   WitnessReadings out;
   for (const Finding& finding : collate(alignment)) {
     auto converted = findingToVariant(finding, model.words(), witness.words(), siglum);
-    if (!converted.ok()) {
-      return Failure{{std::string(processWitnessPrefix) + converted.error()}, {}};
-    }
+    if (!converted.ok()) return witnessFailure(converted.error());
     if (converted.value()) out.readings.push_back(std::move(*converted.value()));
   }
   if (hasListedElement(elementNames, witness.tokens())) {
-    std::vector<LinkWithId> links;
-    links.reserve(alignment.links.size());
-    for (const Link& link : alignment.links) {
-      links.push_back({link.model, model.words()[static_cast<std::size_t>(link.model)].theId,
-                       link.witness, witness.words()[static_cast<std::size_t>(link.witness)].theId});
-    }
     std::optional<ModelIndex> ownIndex;
     if (modelIndex == nullptr) modelIndex = &ownIndex.emplace(model.tokens());
-    out.milestones = witnessMilestones(elementNames, *modelIndex, links, witness.tokens());
+    out.milestones = milestonesOf(elementNames, *modelIndex, model, alignment, witness);
   }
   return Success{std::move(out)};
 }
@@ -435,14 +608,17 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
   }
   if (gathered.failed) return Failure{std::move(gathered.errors), std::move(gathered.warnings)};
 
-  CollOutput output{input.ciId, input.ciSectionName, input.ciModel, {}, {},
-                    std::move(gathered.milestones)};
+  CollOutput output{input.ciId, input.ciSectionName,           input.ciModel, {},
+                    {},         std::move(gathered.milestones)};
   output.coSupport.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) output.coSupport.push_back(witness.witnessId);
-  std::vector<ReadingGroup> groups = contractReadings(developmentMode, std::move(gathered.readings));
+  std::vector<ReadingGroup> groups =
+      contractReadings(developmentMode, std::move(gathered.readings));
   output.coVariants.reserve(groups.size());
-  for (ReadingGroup& group : groups) output.coVariants.push_back(withLemma(edition, std::move(group)));
-  if (gathered.warned) return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
+  for (ReadingGroup& group : groups)
+    output.coVariants.push_back(withLemma(edition, std::move(group)));
+  if (gathered.warned)
+    return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
   return Success{std::move(output)};
 }
 

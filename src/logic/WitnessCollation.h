@@ -9,13 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "logic/Align.h"
 #include "logic/Collate.h"
 #include "logic/Types.h"
-#include "utils/InternalError.h"
 #include "utils/Outcome.h"
 #include "utils/Result.h"
 
@@ -35,12 +33,16 @@ using MilestoneAt = types::Standoff<Milestone>;
 /// turning a finding into a reading; callers pass it on unchanged.
 [[nodiscard]] std::string invalidIndexMessage(std::int64_t index, std::size_t length);
 
+/// The message for a position outside a list of `length` elements; none inside it.
+[[nodiscard]] inline std::optional<std::string> checkIndex(std::int64_t index, std::size_t length) {
+  if (index >= 0 && static_cast<std::uint64_t>(index) < length) return std::nullopt;
+  return invalidIndexMessage(index, length);
+}
+
 /// The element at a 0-based position, or the message for a position outside the list.
 template <typename T>
 [[nodiscard]] utils::Result<T> lookupIndex(std::int64_t index, std::span<const T> list) {
-  if (index < 0 || static_cast<std::uint64_t>(index) >= list.size()) {
-    return utils::Result<T>::failure(invalidIndexMessage(index, list.size()));
-  }
+  if (auto outside = checkIndex(index, list.size())) return utils::Result<T>::failure(*outside);
   return utils::Result<T>::success(list[static_cast<std::size_t>(index)]);
 }
 
@@ -59,17 +61,34 @@ template <typename T>
   return utils::Result<std::vector<T>>::success(std::move(found));
 }
 
-/// lookupIndices of the position lists that findings carry, which are never
-/// empty: an empty one is inconsistent data and ends the run.
-template <typename T>
-[[nodiscard]] utils::Result<std::vector<T>> lookupIndicesNE(std::span<const T> list,
-                                                            std::span<const std::int64_t> indices) {
-  if (indices.empty()) throw utils::InternalError("a finding without positions");
-  return lookupIndices(list, indices);
-}
-
 // ---------------------------------------------------------------------------
 // Findings to readings
+
+/// A word of a token list borrowed from its token: the token's identifier and
+/// its word (the empty word for an anchor). The token list must outlive it.
+struct WordRef {
+  const std::string* id;
+  const types::W* word;
+};
+
+[[nodiscard]] inline const std::string& getId(const WordRef& w) noexcept {
+  return *w.id;
+}
+[[nodiscard]] inline IdWord toIdWord(const WordRef& w) {
+  return {*w.id, *w.word};
+}
+[[nodiscard]] inline const IdWord& toIdWord(const IdWord& w) noexcept {
+  return w;
+}
+
+/// The look-up message of the first position of a finding outside its word
+/// list, in the order in which findingToVariant looks them up: the first and
+/// the last model position (of an addition, the word it follows), then every
+/// witness position. None when all fit. A finding without positions where it
+/// must have some is inconsistent data and ends the run.
+[[nodiscard]] std::optional<std::string> findingMisfit(const Finding& finding,
+                                                       std::size_t modelLength,
+                                                       std::size_t witnessLength);
 
 /// The reading of one finding of the witness `siglum`: nothing for a
 /// congruence, else a reading anchored at the identifiers of the model words
@@ -81,6 +100,10 @@ template <typename T>
 [[nodiscard]] utils::Result<std::optional<Reading>> findingToVariant(
     const Finding& finding, std::span<const IdWord> modelWords,
     std::span<const IdWord> witnessWords, std::string_view siglum);
+/// The same over borrowed words; the reading holds copies of the words.
+[[nodiscard]] utils::Result<std::optional<Reading>> findingToVariant(
+    const Finding& finding, std::span<const WordRef> modelWords,
+    std::span<const WordRef> witnessWords, std::string_view siglum);
 
 // ---------------------------------------------------------------------------
 // Reading equality, merging and contraction. `byReading` is the division's
@@ -111,6 +134,26 @@ template <typename T>
 inline constexpr std::string_view anchorSkippedPunctuation[] = {
     "(", "\u00BB", "\u203A", "\u201E", "\u201A", "\u00B6", "\u00A2"};
 
+/// The first position of every identifier of a token list: an open-addressing
+/// table over the list's own texts, which must outlive it.
+class IdPositions {
+ public:
+  explicit IdPositions(std::size_t expected = 0);
+
+  /// Records `position` for `id` unless the table has it; whether it was new.
+  bool insert(std::string_view id, std::size_t position);
+  [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const;
+
+ private:
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::string_view id;
+    std::size_t position = none;
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 /// The positions of a model token list by identifier, and the milestone
 /// anchor in front of every position, so that look-ups never scan the list.
 class ModelIndex {
@@ -118,8 +161,11 @@ class ModelIndex {
   explicit ModelIndex(std::span<const IdTok> tokens);
 
   [[nodiscard]] std::span<const IdTok> tokens() const noexcept { return tokens_; }
-  /// The position of the first and the last token with this identifier.
-  [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const;
+  /// The position of the first token with this identifier.
+  [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
+    return first_.find(id);
+  }
+  /// The position of the last token with this identifier (a scan from the end).
   [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const;
   /// The last token in front of the first one identified `partnerId` (of all
   /// tokens when none is) that is not skipped punctuation; none when there is none.
@@ -127,8 +173,7 @@ class ModelIndex {
 
  private:
   std::span<const IdTok> tokens_;
-  std::unordered_map<std::string_view, std::size_t> first_;
-  std::unordered_map<std::string_view, std::size_t> last_;
+  IdPositions first_;
   // anchorBefore_[k]: the last position before k that is not skipped punctuation, or -1.
   std::vector<std::int64_t> anchorBefore_;
 };
@@ -167,15 +212,22 @@ struct CollW {
 [[nodiscard]] std::string comparisonKey(const IdWord& word);
 [[nodiscard]] CollW toCollW(const IdWord& word);
 
-[[nodiscard]] inline const std::string& norm(const CollW& w) noexcept { return w.key; }
-[[nodiscard]] inline bool match(const CollW& a, const CollW& b) noexcept { return a.key == b.key; }
-[[nodiscard]] inline const std::string& getId(const CollW& w) noexcept { return w.tokenId; }
+[[nodiscard]] inline const std::string& norm(const CollW& w) noexcept {
+  return w.key;
+}
+[[nodiscard]] inline bool match(const CollW& a, const CollW& b) noexcept {
+  return a.key == b.key;
+}
+[[nodiscard]] inline const std::string& getId(const CollW& w) noexcept {
+  return w.tokenId;
+}
 /// "CollW (\"id\",\"key\")", in parentheses from precedence 11 on.
 void showsPrec(std::string& out, int prec, const CollW& w);
 
 /// The words of a token list (anchors as empty words; punctuation, to-do and
 /// markup tokens left out) with their comparison keys, made once however
-/// often the list is aligned. It refers to the token list, which must outlive it.
+/// often the list is aligned. It borrows from the token list, which must
+/// outlive it.
 class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
@@ -185,14 +237,15 @@ class PreparedText {
   PreparedText& operator=(PreparedText&&) = delete;
 
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
-  [[nodiscard]] const std::vector<IdWord>& words() const noexcept { return words_; }
-  [[nodiscard]] KeyList keys() const noexcept { return keyViews_; }
+  [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
+  [[nodiscard]] KeyList keys() const noexcept { return keys_; }
 
  private:
   const std::vector<IdTok>* tokens_;
-  std::vector<IdWord> words_;
-  std::vector<std::string> keys_;
-  std::vector<std::string_view> keyViews_;
+  std::vector<WordRef> words_;
+  // Keys that differ from the word's own text; reserved once, so never moved.
+  std::vector<std::string> lowered_;
+  std::vector<std::string_view> keys_;
 };
 
 /// What one witness reads otherwise than the model, and its milestones.
@@ -217,6 +270,11 @@ inline constexpr std::string_view processWitnessPrefix = "processWitness:\n";
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitness(
     std::span<const std::string> elementNames, const std::vector<IdTok>& modelTokens,
     const Witness& witness);
+
+/// The number of readings processPrepared gives for two prepared texts, or
+/// its failure, without building them: what the pairwise comparison counts.
+[[nodiscard]] utils::Outcome<std::int64_t> countReadings(const PreparedText& model,
+                                                         const PreparedText& witness);
 
 /// processWitness over texts prepared once. `modelIndex`, when given, indexes
 /// `model`'s tokens and serves the milestones; else it is made when needed.

@@ -83,8 +83,11 @@ namespace {
 
 utils::Result<WithId<StandoffRdList<BasicNote>>> readStandoffXml(const std::string& path) {
   using Out = utils::Result<WithId<StandoffRdList<BasicNote>>>;
-  const utils::XmlParsed parsed =
-      utils::readXmlFile(path, {.removeWhiteSpace = true, .checkNamespaces = true});
+  // A note is mixed content: the blank between two of its elements is text.
+  const utils::XmlParsed parsed = utils::readXmlFile(
+      path, {.removeWhiteSpace = true,
+             .checkNamespaces = true,
+             .mixedContent = {"{" + std::string(utils::fdxNamespace) + "}standoff"}});
   // The reader's reports, one per line after the message's first line.
   std::string reports;
   for (const std::string& line : parsed.diagnostics) reports += "\n" + line;

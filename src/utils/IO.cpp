@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,21 +27,87 @@ namespace fendo::utils {
 
 namespace {
 
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  /// Closes the descriptor; false when closing reports an error.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string tooLargeReason() {
+  return "larger than " + std::to_string(kMaxInputFileBytes >> 30) + " GiB";
+}
+
+}  // namespace
+
+Result<std::string> readInputFile(const std::string& path) {
+  using Out = Result<std::string>;
+  // A NUL would make the C library open a different, shorter path.
+  if (path.find('\0') != std::string::npos) return Out::failure(std::strerror(ENOENT));
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return Out::failure(std::strerror(errno));
+  // Checked on the open descriptor, so the path cannot be swapped in between.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return Out::failure(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return Out::failure("not a regular file");
+  const auto announced = static_cast<std::uint64_t>(info.st_size);
+  if (announced > kMaxInputFileBytes) return Out::failure(tooLargeReason());
+
+  // Read to the end whatever the size said: a file may grow while it is read,
+  // and some regular files (under /proc) announce no size at all.
+  std::string content(static_cast<std::size_t>(announced) + 1, '\0');
+  std::size_t used = 0;
+  while (true) {
+    if (used == content.size()) {
+      if (used > kMaxInputFileBytes) return Out::failure(tooLargeReason());
+      const std::size_t grown = std::max<std::size_t>(2 * used, 65536);
+      content.resize(std::min<std::size_t>(grown, kMaxInputFileBytes + 1));
+    }
+    const ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Out::failure(std::strerror(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  if (used > kMaxInputFileBytes) return Out::failure(tooLargeReason());
+  content.resize(used);
+  return Out::success(std::move(content));
+}
+
+namespace {
+
 [[noreturn]] void failWrite(const std::string& what, const std::string& path, int error) {
   throw InternalError(what + " " + path + ": " + std::strerror(error));
 }
 
-void writeAll(int fd, std::string_view text, const std::string& path) {
+/// Writes all of `text`; 0, or the error that stopped it.
+int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      failWrite("cannot write", path, error);
+      return errno;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -49,39 +117,67 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
-
-void writeUtf8(const std::string& path, std::string_view text) {
-  std::string tmpl = directoryOf(path) + "/.fendo-XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) failWrite("cannot create a temporary file for", path, errno);
-  // mkstemp makes the file private; an output file gets the usual mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  try {
-    writeAll(fd, text, path);
-  } catch (...) {
-    ::unlink(tmpl.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(tmpl.c_str());
-    failWrite("cannot write", path, error);
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(tmpl.c_str());
-    failWrite("cannot write", path, error);
+/// The path a write to `path` must replace: the end of its chain of symbolic
+/// links (possibly a file that does not exist yet), or `path` itself.
+std::string followLinks(const std::string& path) {
+  // As many links as the kernel follows before it gives up.
+  constexpr int kMaxLinks = 40;
+  std::string target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    if (hops == kMaxLinks) failWrite("cannot write", path, ELOOP);
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+    if (n < 0) failWrite("cannot write", path, errno);
+    if (static_cast<std::size_t>(n) == sizeof link) failWrite("cannot write", path, ENAMETOOLONG);
+    const std::string_view to(link, static_cast<std::size_t>(n));
+    target = to.starts_with('/') ? std::string(to) : directoryOf(target) + "/" + std::string(to);
   }
 }
 
+/// The permission bits of the file a write replaces; a new file gets the
+/// usual mode (read and write for all, less the umask).
+mode_t outputMode(const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void writeUtf8(const std::string& path, std::string_view text) {
+  const std::string target = followLinks(path);
+  std::string tmpl = directoryOf(target) + "/.fendo-XXXXXX";
+  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (fd.get() < 0) failWrite("cannot create a temporary file for", path, errno);
+  // mkstemp makes the file private; the output gets the mode it is meant to have.
+  ::fchmod(fd.get(), outputMode(target));
+  const auto fail = [&](int error) {
+    ::unlink(tmpl.c_str());
+    failWrite("cannot write", path, error);
+  };
+  if (const int error = writeAll(fd.get(), text)) fail(error);
+  if (!fd.close()) fail(errno);
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) fail(errno);
+}
+
 void appendUtf8(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) failWrite("cannot open", path, errno);
-  writeAll(fd, text, path);
-  if (::close(fd) != 0) failWrite("cannot write", path, errno);
+  // No following of a link, and no waiting for a FIFO's reader: such a log
+  // path fails here instead of writing into another file or hanging the run.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+               0666));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) throw InternalError("cannot open " + path + ": it is a symbolic link");
+    failWrite("cannot open", path, errno);
+  }
+  // Writes block as usual, so a slow reader of a FIFO loses no line.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (const int error = writeAll(fd.get(), text)) failWrite("cannot write", path, error);
+  if (!fd.close()) failWrite("cannot write", path, errno);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,24 +1,42 @@
-// File and environment services: whole-file and appending UTF-8 writes, the
-// console encoding check, path resolution and the repository revision.
+// File and environment services: reading input files whole, whole-file and
+// appending UTF-8 writes, the console encoding check, path resolution and the
+// repository revision.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "utils/Result.h"
+
 namespace fendo::utils {
+
+/// Largest input file Fendo reads (1 GiB): far above any real transcription,
+/// low enough that a runaway file cannot exhaust memory.
+inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
+
+/// The whole content of the file at `path`, for every reader of input files.
+/// The path is opened without blocking, so a FIFO cannot stall the open; the
+/// open descriptor must be a regular file of at most kMaxInputFileBytes.
+/// Anything else fails with the reason alone ("No such file or directory",
+/// "not a regular file", ...), which each reader words into its own message.
+[[nodiscard]] Result<std::string> readInputFile(const std::string& path);
 
 /// Makes the file at `path` hold exactly `text`. Written to a temporary file
 /// beside it and renamed over it, so an interrupted run never leaves half a
-/// file. Throws InternalError naming the path when it cannot be written.
+/// file. A file that is replaced keeps its permission bits; a symbolic link
+/// stays a link and its target is written instead. Throws InternalError
+/// naming the path when it cannot be written.
 void writeUtf8(const std::string& path, std::string_view text);
 
 /// Appends `text` to the file at `path`, creating it; the file is opened and
-/// closed on every call. Throws InternalError naming the path on failure.
+/// closed on every call. Never writes through a symbolic link and never
+/// waits for a FIFO's reader. Throws InternalError naming the path on failure.
 void appendUtf8(const std::string& path, std::string_view text);
 
 /// The character set of the environment's locale (LANG, LC_ALL, LC_CTYPE),

@@ -129,9 +129,10 @@ void prepareLogDestination(const LogMode& mode) {
     if (errno == ENOENT || errno == ENOTDIR) return;
     throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
   }
-  // Only a regular file is ever deleted: a log path that names a directory,
-  // a link or a device is left alone, and the first line then fails loudly.
-  if (!S_ISREG(info.st_mode)) return;
+  // Only a regular file or a symbolic link itself (never its target) is ever
+  // deleted: a log path that names a directory or a device is left alone,
+  // and the first line then fails loudly.
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
   }

@@ -92,7 +92,8 @@ class Logger {
   std::ostream* out_;
 };
 
-/// Deletes the log file of a file destination when it is a regular file;
+/// Deletes the log file of a file destination when it is a regular file or a
+/// symbolic link (the link itself, never its target);
 /// throws InternalError when an existing file cannot be deleted.
 void prepareLogDestination(const LogMode& mode);
 

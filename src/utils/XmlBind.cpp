@@ -291,8 +291,9 @@ Xp<float> xpFloat() {
     auto text = xpText()(state);
     if (!text) return text.takeError();
     if (const auto value = readFloat(text.value())) return *value;
-    // Fendo's exact message; the text is shown as read, blanks included.
-    return state.fail("Cannot read Float from string '" + text.value() + "'.");
+    // Fendo's exact message, with no place in front; the text is shown as
+    // read, blanks included.
+    return XpError{"Cannot read Float from string '" + text.value() + "'."};
   };
 }
 

@@ -156,7 +156,8 @@ Xp<T> xpElem(std::string qname, Xp<T> inner) {
 Xp<std::string> xpText();
 /// All content left, written back as XML text (see appendXmlContent); never fails.
 Xp<std::string> xpXmlText();
-/// Character data read as a single-precision number.
+/// Character data read as a single-precision number; a text that is no
+/// number fails with exactly "Cannot read Float from string '<text>'.".
 Xp<float> xpFloat();
 /// The attribute with no namespace and this local name.
 Xp<std::string> xpAttr(std::string local);

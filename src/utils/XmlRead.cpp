@@ -5,13 +5,14 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+
+#include "utils/IO.h"
 
 namespace fendo::utils {
 
@@ -25,6 +26,9 @@ std::string_view fromXml(const xmlChar* s) {
 struct Collector {
   std::string name;
   std::vector<std::string> lines;
+  // Text that could not be kept whole (an entity reference whose text did
+  // not reach the tree): the document is refused.
+  bool refused = false;
 
   void add(std::string_view level, int line, std::string_view message) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
@@ -40,6 +44,14 @@ struct Collector {
     text += ": ";
     text += message;
     lines.push_back(std::move(text));
+  }
+
+  void refuse(int line, std::string_view message) {
+    refused = true;
+    add("error", line, message);
+  }
+  void lostEntity(int line, std::string_view entity) {
+    refuse(line, "Entity '" + std::string(entity) + "' not substituted");
   }
 };
 
@@ -70,6 +82,20 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlP
                    std::string("external entity not loaded: ") + (url != nullptr ? url : "(none)"));
   }
   return nullptr;
+}
+
+// Looks entities up as libxml2 does, noting every reference to an external
+// parsed entity: the loader above refuses them all, so their text would
+// silently go missing from the document.
+xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
+  xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
+  if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
+    auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
+    const auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    const int line = ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
+    if (collector != nullptr) collector->lostEntity(line, fromXml(name));
+  }
+  return entity;
 }
 
 // Installs the handlers and the loader for one parse and restores the
@@ -109,34 +135,67 @@ bool isXmlWhiteSpace(std::string_view s) {
   return true;
 }
 
-// Comments go (unless kept), adjacent character data is joined, and
-// white-space-only character data is dropped by the xml:space rule. Works on
-// the children of one element; the caller walks the tree without recursion.
-void tidyChildren(xmlNode* parent, const XmlReadOptions& options) {
-  xmlNode* child = parent->children;
-  while (child != nullptr) {
+bool hasClarkName(const xmlNode* element, std::string_view clark) {
+  const std::string_view uri = namespaceUri(element);
+  const std::string_view local = localName(element);
+  if (uri.empty()) return clark == local;
+  return clark.size() == uri.size() + local.size() + 2 && clark.front() == '{' &&
+         clark.substr(1, uri.size()) == uri && clark[uri.size() + 1] == '}' &&
+         clark.substr(uri.size() + 2) == local;
+}
+
+bool isMixedContent(const xmlNode* element, const XmlReadOptions& options) {
+  for (const std::string& name : options.mixedContent) {
+    if (hasClarkName(element, name)) return true;
+  }
+  return false;
+}
+
+// Comments go (unless kept) and each run of adjacent character data becomes
+// its first node, the texts joined once so that many comments between text
+// cost linear time. An entity reference left in the tree is reported.
+void joinText(xmlNode* parent, const XmlReadOptions& options, Collector& collector) {
+  xmlNode* runHead = nullptr;
+  std::string joined;
+  bool grown = false;
+  const auto endRun = [&] {
+    if (grown && joined.size() > static_cast<std::size_t>(INT_MAX)) {
+      collector.refuse(static_cast<int>(xmlGetLineNo(runHead)), "character data too large");
+    } else if (grown) {
+      xmlNodeSetContentLen(runHead, reinterpret_cast<const xmlChar*>(joined.data()),
+                           static_cast<int>(joined.size()));
+    }
+    runHead = nullptr;
+    grown = false;
+  };
+  for (xmlNode* child = parent->children; child != nullptr;) {
     xmlNode* next = child->next;
     if (child->type == XML_COMMENT_NODE && !options.keepComments) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
-    } else if (child->type == XML_TEXT_NODE && child->prev != nullptr &&
-               child->prev->type == XML_TEXT_NODE) {
-      xmlNode* prev = child->prev;
-      xmlNodeAddContent(prev, child->content);
-      xmlUnlinkNode(child);
-      xmlFreeNode(child);
+    } else if (child->type == XML_TEXT_NODE) {
+      if (runHead == nullptr) {
+        runHead = child;
+      } else {
+        if (!grown) joined.assign(fromXml(runHead->content));
+        grown = true;
+        joined += fromXml(child->content);
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+      }
+    } else {
+      if (child->type == XML_ENTITY_REF_NODE) {
+        collector.lostEntity(static_cast<int>(xmlGetLineNo(child)), fromXml(child->name));
+      }
+      endRun();
     }
     child = next;
   }
-  if (!options.removeWhiteSpace || parent->type != XML_ELEMENT_NODE) return;
+  endRun();
+}
 
-  bool onlyWhiteSpace = parent->children != nullptr;
-  for (xmlNode* c = parent->children; c != nullptr && onlyWhiteSpace; c = c->next) {
-    onlyWhiteSpace = c->type == XML_TEXT_NODE && isXmlWhiteSpace(fromXml(c->content));
-  }
-  const bool preserve = xmlNodeGetSpacePreserve(parent) == 1;
-  if (preserve && !onlyWhiteSpace) return;
-  child = parent->children;
+void removeWhiteSpaceText(xmlNode* parent) {
+  xmlNode* child = parent->children;
   while (child != nullptr) {
     xmlNode* next = child->next;
     if (child->type == XML_TEXT_NODE && isXmlWhiteSpace(fromXml(child->content))) {
@@ -147,17 +206,42 @@ void tidyChildren(xmlNode* parent, const XmlReadOptions& options) {
   }
 }
 
-void tidyTree(xmlDoc* doc, const XmlReadOptions& options) {
-  tidyChildren(reinterpret_cast<xmlNode*>(doc), options);
+bool holdsOnlyWhiteSpace(const xmlNode* parent) {
+  if (parent->children == nullptr) return false;
+  for (const xmlNode* c = parent->children; c != nullptr; c = c->next) {
+    if (c->type != XML_TEXT_NODE || !isXmlWhiteSpace(fromXml(c->content))) return false;
+  }
+  return true;
+}
+
+// Tidies the children of every element, walking the tree without recursion.
+// Inside a mixed-content element no white space is dropped.
+void tidyTree(xmlDoc* doc, const XmlReadOptions& options, Collector& collector) {
+  joinText(reinterpret_cast<xmlNode*>(doc), options, collector);
+  const xmlNode* mixed = nullptr;  // the mixed-content element the walk is in
   xmlNode* node = xmlDocGetRootElement(doc);
   while (node != nullptr) {
-    if (node->type == XML_ELEMENT_NODE) tidyChildren(node, options);
-    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-      node = node->children;
-      continue;
+    if (node->type == XML_ELEMENT_NODE) {
+      if (mixed == nullptr && !options.mixedContent.empty() && isMixedContent(node, options)) {
+        mixed = node;
+      }
+      joinText(node, options, collector);
+      if (options.removeWhiteSpace) {
+        // White-space-only text goes by the xml:space rule; an element that
+        // holds nothing else becomes empty, mixed content and "preserve" too.
+        const bool empty = holdsOnlyWhiteSpace(node);
+        const bool keep = mixed != nullptr || xmlNodeGetSpacePreserve(node) == 1;
+        if ((empty && (mixed == nullptr || node == mixed)) || !keep) removeWhiteSpaceText(node);
+      }
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
     }
+    if (node == mixed) mixed = nullptr;
     while (node != nullptr && node->next == nullptr) {
       node = node->parent;
+      if (node == mixed) mixed = nullptr;
       if (node == nullptr || node->type != XML_ELEMENT_NODE) node = nullptr;
     }
     if (node != nullptr) node = node->next;
@@ -275,6 +359,7 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
     if (ctxt == nullptr) {
       collector.add("error", 0, "out of memory");
     } else {
+      ctxt->sax->getEntity = lookUpEntity;
       // NOENT substitutes the entities the document itself declares; the
       // loader above refuses every external one. Without XML_PARSE_HUGE
       // libxml2 bounds entity expansion and nesting depth.
@@ -284,14 +369,12 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
                                       nullptr, flags);
       const bool nsOk = ctxt->nsWellFormed != 0 || !options.checkNamespaces;
       xmlFreeParserCtxt(ctxt);
-      if (doc != nullptr && !nsOk) {
+      if (doc != nullptr && nsOk) tidyTree(doc, options, collector);
+      if (doc != nullptr && (!nsOk || collector.refused)) {
         xmlFreeDoc(doc);
         doc = nullptr;
       }
-      if (doc != nullptr) {
-        tidyTree(doc, options);
-        result.document.emplace(doc);
-      }
+      if (doc != nullptr) result.document.emplace(doc);
     }
   }
   result.diagnostics = std::move(collector.lines);
@@ -299,23 +382,13 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
 }
 
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {
-  std::string content;
-  int err = 0;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-    if (std::ferror(file)) err = errno != 0 ? errno : EIO;
-    std::fclose(file);
-  } else {
-    err = errno != 0 ? errno : ENOENT;
-  }
-  if (err != 0) {
+  const Result<std::string> content = readInputFile(path);
+  if (!content) {
     XmlParsed result;
-    result.diagnostics.push_back(path + ": error: cannot read file: " + std::strerror(err));
+    result.diagnostics.push_back(path + ": error: cannot read file: " + content.error());
     return result;
   }
-  return parseXml(content, options, path);
+  return parseXml(content.value(), options, path);
 }
 
 std::string qualifiedName(const xmlNode* node) {

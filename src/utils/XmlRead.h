@@ -14,16 +14,21 @@ namespace fendo::utils {
 
 /// What the reader does to the tree before anyone reads it. References and
 /// CDATA sections always arrive as plain character data, adjacent character
-/// data is joined, and entities declared in the document are substituted.
+/// data is joined, and entities declared in the document are substituted; a
+/// reference that cannot be substituted (an undefined or external entity)
+/// makes the document unreadable, so no text is ever lost silently.
 struct XmlReadOptions {
   /// Drop white-space-only character data between elements, except below an
-  /// element whose xml:space is "preserve"; an element holding nothing but
-  /// white space becomes empty either way.
+  /// element whose xml:space is "preserve" and inside mixed content (below);
+  /// an element holding nothing but white space becomes empty either way.
   bool removeWhiteSpace = false;
   /// An undeclared prefix or an illegal namespace declaration makes the
   /// document unreadable (namespace well-formedness).
   bool checkNamespaces = true;
   bool keepComments = false;
+  /// Elements, by "{uri}local", whose content is mixed (read back as markup
+  /// text): inside them every text is kept as written, white space included.
+  std::vector<std::string> mixedContent = {};
 };
 
 /// Owner of a parsed document.

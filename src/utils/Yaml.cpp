@@ -7,12 +7,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "utils/IO.h"
 #include "utils/Text.h"
 
 namespace fendo::utils {
@@ -67,6 +66,11 @@ constexpr std::size_t kExactRadixDigits = 1024;
 
 /// The decimal text of a whole number written in base 8 or 16.
 std::string radixToDecimal(std::string_view digits, int base) {
+  // Leading zeros carry no value; left in, they would count towards the
+  // length and make the leading digits of the estimate below zero.
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return "0";
+  digits.remove_prefix(first);
   if (digits.size() > kExactRadixDigits) {
     double lead = 0;
     const std::size_t leadCount = 12;
@@ -234,6 +238,7 @@ class Builder {
     JsonValue::Array items;
     JsonValue::Object members;
     std::optional<std::string> key;  // a mapping's key awaiting its value
+    bool keyMerges = false;          // that key is the merge key
   };
   struct Anchored {
     JsonValue value;
@@ -285,8 +290,10 @@ class Builder {
     if (atKey()) {
       // A key is its text, whatever it looks like; so is what its anchor marks.
       remember(anchor, JsonValue(text), weight);
-      frames_.back().key = std::move(text);
-      frames_.back().weight += weight;
+      Frame& frame = frames_.back();
+      frame.keyMerges = isMergeKey(text, s.style, reinterpret_cast<const char*>(s.tag));
+      frame.key = std::move(text);
+      frame.weight += weight;
       return;
     }
     JsonValue value = scalarValue(std::move(text), s.style, reinterpret_cast<const char*>(s.tag));
@@ -310,6 +317,7 @@ class Builder {
         throw YamlFailure{"NonStringKeyAlias " + showText(name) + " " + anchored.value.dump()};
       }
       frames_.back().key = anchored.value.asString();
+      frames_.back().keyMerges = false;
       frames_.back().weight += anchored.weight;
       return;
     }
@@ -333,13 +341,20 @@ class Builder {
     }
     std::string key = std::move(*frame.key);
     frame.key.reset();
-    insertMember(frame.members, std::move(key), std::move(value));
+    insertMember(frame.members, std::move(key), frame.keyMerges, std::move(value));
   }
 
-  /// A later key replaces an earlier one; the merge key "<<" adds the keys of
-  /// its mapping (or of each mapping of its sequence) that are not there yet.
-  static void insertMember(JsonValue::Object& members, std::string key, JsonValue value) {
-    if (key == "<<") {
+  /// Only a plain "<<" is the merge key: quoted, it is a key like any other.
+  static bool isMergeKey(std::string_view text, yaml_scalar_style_t style, const char* tag) {
+    return text == "<<" && style == YAML_PLAIN_SCALAR_STYLE &&
+           (tag == nullptr || std::string_view(tag) == "tag:yaml.org,2002:merge");
+  }
+
+  /// A later key replaces an earlier one; the merge key adds the keys of its
+  /// mapping (or of each mapping of its sequence) that are not there yet.
+  static void insertMember(JsonValue::Object& members, std::string key, bool merges,
+                           JsonValue value) {
+    if (merges) {
       if (value.kind() == JsonKind::Object) {
         for (const auto& [k, v] : value.asObject()) members.try_emplace(k, v);
         return;
@@ -374,29 +389,19 @@ struct Parser {
   }
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 const std::string kOutOfMemory = invalidYaml("YamlException " + showText("Yaml out of memory"));
 
 }  // namespace
 
 Result<JsonValue> readYamlValue(const std::string& path) {
-  const std::string notFound =
-      invalidYaml("YamlException " + showText("Yaml file not found: " + path));
-  // A NUL would make the C library open a different, shorter path.
-  if (path.find('\0') != std::string::npos) return Result<JsonValue>::failure(notFound);
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Result<JsonValue>::failure(notFound);
-  Parser parser;
-  if (!parser.ready) return Result<JsonValue>::failure(kOutOfMemory);
-  yaml_parser_set_input_file(&parser.parser, file.get());
-  try {
-    return Result<JsonValue>::success(Builder(parser.parser).run());
-  } catch (const YamlFailure& failure) {
-    return Result<JsonValue>::failure(failure.text);
+  // Whatever keeps a file from being read (absent, not a regular file, too
+  // large) is reported as YAML reports a missing file.
+  const Result<std::string> content = readInputFile(path);
+  if (!content) {
+    return Result<JsonValue>::failure(
+        invalidYaml("YamlException " + showText("Yaml file not found: " + path)));
   }
+  return parseYamlText(content.value());
 }
 
 Result<JsonValue> parseYamlText(std::string_view text) {
@@ -412,7 +417,7 @@ Result<JsonValue> parseYamlText(std::string_view text) {
 }
 
 std::string decodingErrorText(const JsonDecodeError& error) {
-  return "AesonException " + showText(error.text());
+  return "DecodingFailure " + showText(error.text());
 }
 
 }  // namespace fendo::utils

@@ -28,7 +28,7 @@ Result<JsonValue> readYamlValue(const std::string& path);
 /// The same for a YAML or JSON text held in memory.
 Result<JsonValue> parseYamlText(std::string_view text);
 
-/// The error text of a decoder failure: AesonException "Error in $...: ...".
+/// The error text of a decoder failure: DecodingFailure "Error in $...: ...".
 std::string decodingErrorText(const JsonDecodeError& error);
 
 /// Decodes an already read value; a decoder failure gives decodingErrorText.

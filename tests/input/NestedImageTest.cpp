@@ -79,7 +79,7 @@ TEST(NestedImageTest, RefusesBadImagesAtTheFirstFaultInReadingOrder) {
       EXPECT_TRUE(image.ok()) << image.error();
     } else {
       ASSERT_FALSE(image.ok());
-      EXPECT_EQ(image.error(), "AesonException " + utils::showText(c.expected));
+      EXPECT_EQ(image.error(), "DecodingFailure " + utils::showText(c.expected));
     }
   }
 }
@@ -97,7 +97,7 @@ TEST(NestedImageTest, BoundsTheNestingOfSubSections) {
   std::string path = "$.transcript[0]";
   for (std::size_t i = 0; i < kMaxSectionDepth; ++i) path += ".subsecs[0]";
   EXPECT_EQ(deep.error(),
-            "AesonException " + utils::showText("Error in " + path + ": sections nested more than 256 levels deep"));
+            "DecodingFailure " + utils::showText("Error in " + path + ": sections nested more than 256 levels deep"));
 }
 
 // A(a1; f1, f2; B(b1; C(c1))), D(d1): the values a1 f1 f2 b1 c1 d1.

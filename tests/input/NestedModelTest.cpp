@@ -96,7 +96,7 @@ TEST(NestedModelTest, DecodesTheYamlFormWithItsExactFailures) {
     SCOPED_TRACE(c.input);
     const auto model = utils::decodeYamlText(c.input, nestedModelTextFromJson);
     ASSERT_FALSE(model.ok());
-    EXPECT_EQ(model.error(), "AesonException " + utils::showText(c.expected));
+    EXPECT_EQ(model.error(), "DecodingFailure " + utils::showText(c.expected));
   }
 }
 
@@ -118,8 +118,8 @@ TEST_F(NestedModelFileTest, ChoosesTheFormByTheExactExtension) {
   const std::string missingXml = (dir_ / "no-such-model.xml").string();
   const auto xml = readNestedModel(missingXml);
   ASSERT_FALSE(xml.ok());
-  EXPECT_TRUE(xml.error().starts_with("Could not parse model from file " + missingXml + "\n" + missingXml))
-      << xml.error();
+  EXPECT_EQ(xml.error(), "Could not parse model from file " + missingXml + "\n" + missingXml +
+                             ": error: cannot read file: No such file or directory");
   const std::string missingYaml = (dir_ / "no-such-model.yaml").string();
   const auto yaml = readNestedModel(missingYaml);
   ASSERT_FALSE(yaml.ok());
@@ -199,11 +199,28 @@ TEST_F(NestedModelFileTest, BindsTheXmlFormStrictly) {
       EXPECT_EQ(shown(m.value()), c.expected);
     }
   }
-  const auto comma = readNestedModel(writeFile("comma.xml", model("1,5", "")));
-  EXPECT_NE(comma.error().find("Cannot read Float from string '1,5'."), std::string::npos) << comma.error();
+  const std::string commaPath = writeFile("comma.xml", model("1,5", ""));
+  EXPECT_EQ(readNestedModel(commaPath).error(),
+            "Could not parse model from file " + commaPath + "\nCannot read Float from string '1,5'.");
   const auto nan = readNestedModel(writeFile("nan.xml", model("NaN", "")));
   ASSERT_TRUE(nan.ok());
   EXPECT_TRUE(std::isnan(*nan.value().nmDivisionNr));
+}
+
+TEST_F(NestedModelFileTest, TextOfAnEntityItCannotSubstituteFailsTheRead) {
+  const std::string secret = writeFile("secret.txt", "SECRET");
+  const std::string path = writeFile(
+      "model.xml",
+      "<!DOCTYPE fdx:model [<!ENTITY xxe SYSTEM \"" + secret + "\">]>\n"
+      "<fdx:model xmlns:fdx=\"urn:fendo:fdx\"><fdx:division>D</fdx:division><fdx:divisionId>d</fdx:divisionId>"
+      "<fdx:divisionNr>1</fdx:divisionNr><fdx:transcript><fdx:section><fdx:sectionName>n</fdx:sectionName>"
+      "<fdx:sectionId>i</fdx:sectionId>\n<fdx:content>Host &xxe; here</fdx:content></fdx:section>"
+      "</fdx:transcript></fdx:model>\n");
+  const auto model = readNestedModel(path);
+  ASSERT_FALSE(model.ok());
+  EXPECT_EQ(model.error(), "Could not parse model from file " + path + "\n" + path +
+                               ":3: error: Entity 'xxe' not substituted\n" + path +
+                               ": warning: external entity not loaded: " + secret);
 }
 
 TEST(NestedModelTest, SectionsCompareFieldByFieldToAnyDepth) {

@@ -161,41 +161,42 @@ TEST(ParseTest, ModelFixturesOfBothFormsParseAlike) {
   }
 }
 
-// The example division of examples/ reads and parses with every reader, as configured.
-TEST(ParseTest, ExampleDivisionReadsAndParses) {
+// Every division of examples/ reads and parses with every reader, as configured.
+TEST(ParseTest, ExampleDivisionsReadAndParse) {
   const std::string root = std::string(FENDO_TEST_DATA) + "/../../examples/";
   const auto configs = utils::readRunConfigs(root + "Configs.yaml");
   ASSERT_TRUE(configs.ok()) << configs.error();
-  ASSERT_EQ(configs.value().relPaths.size(), 1U);
-  const utils::Paths& paths = configs.value().relPaths[0];
+  ASSERT_EQ(configs.value().relPaths.size(), 2U);
   const auto options = mkParseOptions(configs.value().settings.setApplyCorrection,
                                       configs.value().settings.setNormaliseImages, std::nullopt, std::nullopt);
   ASSERT_TRUE(options.ok());
-  const auto model = readNestedModel(root + paths.model);
-  ASSERT_TRUE(model.ok()) << model.error();
-  EXPECT_EQ(model.value().nmDivisionId, paths.divisionId);
-  const auto parsedModel = parseNestedModel(options.value(), model.value());
-  ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
-  EXPECT_EQ(parsedModel.value().edTranscript.size(), 4U);
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
-  ASSERT_EQ(paths.images.size(), 3U);
-  for (const std::string& path : paths.images) {
-    SCOPED_TRACE(path);
-    const auto image = readNestedImage(root + path);
-    ASSERT_TRUE(image.ok()) << image.error();
-    EXPECT_EQ(image.value().niDivisionId, paths.divisionId);
-    const auto parsed = parseNestedImage(options.value(), image.value(), logger);
-    ASSERT_TRUE(parsed.ok()) << parsed.error();
-    EXPECT_EQ(parsed.value().trTranscript.size(), 4U);
-  }
-  EXPECT_EQ(log.str(), "");
-  ASSERT_EQ(paths.standoff.size(), 2U);
-  for (const std::string& path : paths.standoff) {
-    SCOPED_TRACE(path);
-    const auto notes = types::readStandoff(root + path);
-    ASSERT_TRUE(notes.ok()) << notes.error();
-    EXPECT_EQ(notes.value().val.divisionId, paths.divisionId);
+  for (const utils::Paths& paths : configs.value().relPaths) {
+    SCOPED_TRACE(paths.divisionId);
+    const auto model = readNestedModel(root + paths.model);
+    ASSERT_TRUE(model.ok()) << model.error();
+    EXPECT_EQ(model.value().nmDivisionId, paths.divisionId);
+    const auto parsedModel = parseNestedModel(options.value(), model.value());
+    ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
+    std::ostringstream log;
+    utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
+    ASSERT_GE(paths.images.size(), 2U);
+    for (const std::string& path : paths.images) {
+      SCOPED_TRACE(path);
+      const auto image = readNestedImage(root + path);
+      ASSERT_TRUE(image.ok()) << image.error();
+      EXPECT_EQ(image.value().niDivisionId, paths.divisionId);
+      const auto parsed = parseNestedImage(options.value(), image.value(), logger);
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ(parsed.value().trTranscript.size(), parsedModel.value().edTranscript.size());
+    }
+    EXPECT_EQ(log.str(), "");
+    ASSERT_FALSE(paths.standoff.empty());
+    for (const std::string& path : paths.standoff) {
+      SCOPED_TRACE(path);
+      const auto notes = types::readStandoff(root + path);
+      ASSERT_TRUE(notes.ok()) << notes.error();
+      EXPECT_EQ(notes.value().val.divisionId, paths.divisionId);
+    }
   }
 }
 

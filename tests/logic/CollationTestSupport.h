@@ -21,8 +21,11 @@ inline IdTok wordTok(std::string id, std::string reading,
 inline IdTok pcTok(std::string id, std::string text) {
   return types::pcTok(IdAnnotation{std::move(id), {}}, types::Pc{std::move(text)});
 }
-inline IdTok anchorTok(std::string id) { return types::anchorTok(IdAnnotation{std::move(id), {}}); }
-inline IdTok xmlTok(std::string id, std::string name, std::map<std::string, std::string> atts = {}) {
+inline IdTok anchorTok(std::string id) {
+  return types::anchorTok(IdAnnotation{std::move(id), {}});
+}
+inline IdTok xmlTok(std::string id, std::string name,
+                    std::map<std::string, std::string> atts = {}) {
   return types::xmlTok(IdAnnotation{std::move(id), {}},
                        types::Context{std::move(name), std::move(atts)});
 }

@@ -27,16 +27,21 @@ TEST(Compare, CountsTheReadingsOfEveryPairOnce) {
       {"no witness", {}, Comparisons{}},
       {"one witness", {witness("A", "# a")}, Comparisons{}},
       {"equal sigla only", {witness("A", "# a"), witness("A", "# b")}, Comparisons{}},
-      {"the same words", {witness("A", "# a b"), witness("B", "# A b")}, Comparisons{{{"B", "A"}, 0}}},
+      {"the same words",
+       {witness("A", "# a b"), witness("B", "# A b")},
+       Comparisons{{{"B", "A"}, 0}}},
       {"three witnesses",
        {witness("C", "# a b c d"), witness("A", "# a x c d"), witness("B", "# a c y")},
        Comparisons{{{"B", "A"}, 2}, {{"C", "A"}, 1}, {{"C", "B"}, 2}}},
       // The later siglum is the model: a model without words cannot place the
       // other's words, while the other way round they would be an omission.
       {"the later siglum is the model", {witness("A", "x"), witness("B", ". ,")}, std::nullopt},
-      {"the earlier siglum is the witness", {witness("A", ". ,"), witness("B", "x")},
+      {"the earlier siglum is the witness",
+       {witness("A", ". ,"), witness("B", "x")},
        Comparisons{{{"B", "A"}, 1}}},
-      {"capitals sort first", {witness("a", "x"), witness("B", ". ,")}, Comparisons{{{"a", "B"}, 1}}},
+      {"capitals sort first",
+       {witness("a", "x"), witness("B", ". ,")},
+       Comparisons{{{"a", "B"}, 1}}},
       {"a lower-case siglum is the model", {witness("a", ". ,"), witness("B", "x")}, std::nullopt},
       {"repeated sigla keep the earliest count",
        {witness("A", "# x y"), witness("A", "# x"), witness("C", "# x y")},
@@ -64,7 +69,8 @@ std::string logged(const Comparisons& counts, utils::LogLevel level) {
 
 TEST(Compare, LogsTheTableInItsOwnStep) {
   const Comparisons example{{{"B", "A"}, 3}, {{"C", "A"}, 5}, {{"C", "B"}, 2}};
-  const std::string golden = fendo::testing::readFile(std::string(FENDO_TEST_DATA) + "/compare/pairwise-log.txt");
+  const std::string golden =
+      fendo::testing::readFile(std::string(FENDO_TEST_DATA) + "/compare/pairwise-log.txt");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(logged(example, utils::LogLevel::Info), golden);
   const std::string frames =
@@ -74,7 +80,8 @@ TEST(Compare, LogsTheTableInItsOwnStep) {
   EXPECT_EQ(logged(example, utils::LogLevel::Step), frames);
   EXPECT_EQ(logged(example, utils::LogLevel::None), "");
 
-  const std::string rule = "|\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013|";
+  const std::string rule =
+      "|\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013\u2013|";
   EXPECT_EQ(logged({}, utils::LogLevel::Info),
             "Step: ===== STARTING: compare witnesses pairwise =====\n"
             "Info: Variants resulting from pairwise comparison\n" +

@@ -52,7 +52,6 @@ TEST(WitnessCollation, LooksUpPositionsOrNamesTheFirstOneOutside) {
       EXPECT_EQ(one.ok() ? one.value() : one.error(), c.expected);
     }
   }
-  EXPECT_THROW((void)lookupIndicesNE(std::span<const std::string>(five), {}), utils::InternalError);
 }
 
 // ---------------------------------------------------------------------------
@@ -65,8 +64,8 @@ std::string render(const utils::Result<std::optional<Reading>>& result) {
   const Reading& r = *result.value();
   static constexpr std::string_view kinds[] = {"VarOmission", "VarAddition", "VarVariance",
                                                "VarTransposition"};
-  std::string out = r.stFrom + ".." + r.stTo + " " +
-                    std::string(kinds[static_cast<int>(r.stValue.rdgText.kind)]);
+  std::string out =
+      r.stFrom + ".." + r.stTo + " " + std::string(kinds[static_cast<int>(r.stValue.rdgText.kind)]);
   for (const IdWord& w : r.stValue.rdgText.items) out += " " + w.theId + "/" + w.val.wreading;
   out += " " + utils::show(r.stValue.rdgWits);
   return out;
@@ -75,7 +74,8 @@ std::string render(const utils::Result<std::optional<Reading>>& result) {
 std::vector<IdWord> words(std::string_view prefix, std::size_t count) {
   std::vector<IdWord> out;
   for (std::size_t k = 0; k < count; ++k) {
-    out.push_back(idWord(std::string(prefix) + std::to_string(k), std::string(prefix) + "w" + std::to_string(k)));
+    out.push_back(idWord(std::string(prefix) + std::to_string(k),
+                         std::string(prefix) + "w" + std::to_string(k)));
   }
   return out;
 }
@@ -108,6 +108,11 @@ TEST(WitnessCollation, TurnsFindingsIntoReadingsOrLookUpMessages) {
     const std::vector<IdWord> model = words("m", c.modelLength);
     EXPECT_EQ(render(findingToVariant(c.finding, model, witness, "A")), c.expected);
   }
+  // Findings always name positions where they have lists: an empty list is
+  // inconsistent data.
+  EXPECT_THROW((void)findingToVariant(Variance{{1}, {}}, witness, witness, "A"),
+               utils::InternalError);
+  EXPECT_THROW((void)findingToVariant(Omission{}, witness, witness, "A"), utils::InternalError);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +132,11 @@ TEST(WitnessCollation, ComparesReadingWordsByReadingOrByComparisonKey) {
       {"a prefix is not the same", {a}, {a, b}, false, false},
       {"case", {idWord("x", "Und")}, {idWord("y", "und")}, false, true},
       {"normal form", {idWord("x", "vnd", "und")}, {idWord("y", "und")}, false, true},
-      {"empty normal form and empty reading", {idWord("x", "q", "")}, {idWord("y", "")}, false, true},
+      {"empty normal form and empty reading",
+       {idWord("x", "q", "")},
+       {idWord("y", "")},
+       false,
+       true},
       {"identifiers and transcripts", {a}, {otherForm}, true, true},
       {"order", {a, b}, {b, a}, false, false},
   };
@@ -151,10 +160,10 @@ TEST(WitnessCollation, ContractsTheWorkedExample) {
         {"a", "c", {{{"A"}, varOmission()}, {{"B"}, varAddition({yB})}}},
         {"b", "b", {{{"A", "B"}, varVariance({xA})}}},
     };
-    EXPECT_EQ(contractReadings(byReading, {rdg("b", "b", "A", varVariance({xA})),
-                                           rdg("a", "c", "A", varOmission()),
-                                           rdg("b", "b", "B", varVariance({xB})),
-                                           rdg("a", "c", "B", varAddition({yB}))}),
+    EXPECT_EQ(contractReadings(
+                  byReading,
+                  {rdg("b", "b", "A", varVariance({xA})), rdg("a", "c", "A", varOmission()),
+                   rdg("b", "b", "B", varVariance({xB})), rdg("a", "c", "B", varAddition({yB}))}),
               expected);
   }
 }
@@ -169,30 +178,37 @@ TEST(WitnessCollation, MergesOnlyReadingsThatSayTheSame) {
   };
   const Case cases[] = {
       {"empty", false, {}, {}},
-      {"one reading", false, {rdg("s", "s", "A", varAddition({x}))},
+      {"one reading",
+       false,
+       {rdg("s", "s", "A", varAddition({x}))},
        {{"s", "s", {{{"A"}, varAddition({x})}}}}},
-      {"identifiers order as text, then by the second", false,
+      {"identifiers order as text, then by the second",
+       false,
        {rdg("s-9", "s-9", "A", varOmission()), rdg("s-10", "s-9", "A", varOmission()),
         rdg("s-10", "s-10", "A", varOmission())},
        {{"s-10", "s-10", {{{"A"}, varOmission()}}},
         {"s-10", "s-9", {{{"A"}, varOmission()}}},
         {"s-9", "s-9", {{{"A"}, varOmission()}}}}},
-      {"omissions merge", true,
+      {"omissions merge",
+       true,
        {rdg("s", "t", "B", varOmission()), rdg("s", "t", "A", varOmission())},
        {{"s", "t", {{{"A", "B"}, varOmission()}}}}},
-      {"the merged reading keeps its place", false,
+      {"the merged reading keeps its place",
+       false,
        {rdg("s", "s", "A", varVariance({x})), rdg("s", "s", "B", varVariance({y})),
         rdg("s", "s", "C", varVariance({x2}))},
        {{"s", "s", {{{"A", "C"}, varVariance({x})}, {{"B"}, varVariance({y})}}}}},
-      {"kinds never merge", false,
+      {"kinds never merge",
+       false,
        {rdg("s", "s", "A", varAddition({x})), rdg("s", "s", "B", varVariance({x2}))},
        {{"s", "s", {{{"A"}, varAddition({x})}, {{"B"}, varVariance({x2})}}}}},
-      {"a prefix never merges", false,
+      {"a prefix never merges",
+       false,
        {rdg("s", "s", "A", varTransposition({x})), rdg("s", "s", "B", varTransposition({x2, y}))},
        {{"s", "s", {{{"A"}, varTransposition({x})}, {{"B"}, varTransposition({x2, y})}}}}},
-      {"a shared siglum stays once", false,
-       {rdg("s", "s", "A", varOmission()),
-        {"s", "s", VariantReading{{"A", "B"}, varOmission()}}},
+      {"a shared siglum stays once",
+       false,
+       {rdg("s", "s", "A", varOmission()), {"s", "s", VariantReading{{"A", "B"}, varOmission()}}},
        {{"s", "s", {{{"A", "B"}, varOmission()}}}}},
   };
   for (const Case& c : cases) {
@@ -236,9 +252,8 @@ TEST(WitnessCollation, LeavesPunctuationToDoMarksAndElementsOutOfTheAlignment) {
   const std::vector<IdTok> model = tokens("m", "# Und der Mann kam .");
   const auto plain = processWitness({}, model, Witness{"A", tokens("a", "# Und die Mann kam")});
   // Identifiers differ where tokens are inserted, so compare what the readings say.
-  const auto marked = processWitness(
-      {}, tokens("m", "( # Und der , Mann [#] kam <pb> ."),
-      Witness{"A", tokens("a", "# „ Und die <lb> Mann [#] , kam")});
+  const auto marked = processWitness({}, tokens("m", "( # Und der , Mann [#] kam <pb> ."),
+                                     Witness{"A", tokens("a", "# „ Und die <lb> Mann [#] , kam")});
   ASSERT_TRUE(plain.isSuccess());
   ASSERT_TRUE(marked.isSuccess());
   ASSERT_EQ(plain.value().readings.size(), 1u);
@@ -250,8 +265,7 @@ TEST(WitnessCollation, LeavesPunctuationToDoMarksAndElementsOutOfTheAlignment) {
 
 TEST(WitnessCollation, GivesOneReadingPerFindingInFindingOrder) {
   const std::vector<IdTok> model = tokens("m", "# a b c d e f #");
-  const auto outcome =
-      processWitness({}, model, Witness{"A", tokens("a", "# a x c d y e f # z")});
+  const auto outcome = processWitness({}, model, Witness{"A", tokens("a", "# a x c d y e f # z")});
   ASSERT_TRUE(outcome.isSuccess());
   std::vector<std::string> seen;
   for (const Reading& r : outcome.value().readings) {
@@ -322,7 +336,9 @@ TEST(WitnessCollation, FindsTheMilestoneAnchorInFrontOfThePartner) {
       {tokens("m", "w v ( \xE2\x80\x9E"), "absent", "m-2"},
       {tokens("m", "( \xE2\x80\x9E"), "absent", std::nullopt},
       // The first token with the partner's identifier ends the walk.
-      {{wordTok("m-1", "w"), wordTok("p", "P"), wordTok("m-3", "v"), wordTok("p", "P")}, "p", "m-1"},
+      {{wordTok("m-1", "w"), wordTok("p", "P"), wordTok("m-3", "v"), wordTok("p", "P")},
+       "p",
+       "m-1"},
       {{wordTok("m-1", "w"), pcTok("p", "(")}, "p", "m-1"},
   };
   for (const Case& c : cases) {
@@ -336,8 +352,9 @@ std::vector<std::string> render(const std::vector<MilestoneAt>& milestones) {
   std::vector<std::string> out;
   for (const MilestoneAt& m : milestones) {
     EXPECT_EQ(m.stFrom, m.stTo);
-    out.push_back(m.stFrom + " " + m.stValue.milestoneName +
-                  (m.stValue.milestoneAtts.empty() ? "" : " " + utils::show(m.stValue.milestoneAtts)));
+    out.push_back(
+        m.stFrom + " " + m.stValue.milestoneName +
+        (m.stValue.milestoneAtts.empty() ? "" : " " + utils::show(m.stValue.milestoneAtts)));
   }
   return out;
 }
@@ -352,35 +369,73 @@ TEST(WitnessCollation, PlacesListedElementsAfterModelTokens) {
   };
   const std::vector<std::string> pb{"pb"};
   const Case cases[] = {
-      {"before skipped punctuation", pb, "# a \xE2\x80\x9E b c", "# a <pb> b c",
-       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-4", "m-4"}, {"a-5", "m-5"}}, {"m-2 pb"}},
-      {"after a comma", pb, "# a , b c", "# a <pb> b c",
-       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-4", "m-4"}, {"a-5", "m-5"}}, {"m-3 pb"}},
-      {"names are case-sensitive", {"PB"}, "# a b", "# a <pb> b", {{"a-2", "m-2"}, {"a-4", "m-3"}}, {}},
+      {"before skipped punctuation",
+       pb,
+       "# a \xE2\x80\x9E b c",
+       "# a <pb> b c",
+       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-4", "m-4"}, {"a-5", "m-5"}},
+       {"m-2 pb"}},
+      {"after a comma",
+       pb,
+       "# a , b c",
+       "# a <pb> b c",
+       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-4", "m-4"}, {"a-5", "m-5"}},
+       {"m-3 pb"}},
+      {"names are case-sensitive",
+       {"PB"},
+       "# a b",
+       "# a <pb> b",
+       {{"a-2", "m-2"}, {"a-4", "m-3"}},
+       {}},
       {"no names", {}, "# a b", "# a <pb> b", {{"a-2", "m-2"}, {"a-4", "m-3"}}, {}},
-      {"after the last aligned word", pb, "# a b", "# a b <pb>",
-       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-3", "m-3"}}, {"m-3 pb"}},
+      {"after the last aligned word",
+       pb,
+       "# a b",
+       "# a b <pb>",
+       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-3", "m-3"}},
+       {"m-3 pb"}},
       {"before the first word", pb, "# a", "<pb> # a", {{"a-2", "m-1"}, {"a-3", "m-2"}}, {}},
-      {"before the first word after markup", pb, "<x> # a", "<pb> # a",
-       {{"a-2", "m-2"}, {"a-3", "m-3"}}, {"m-1 pb"}},
-      {"before the first word after a comma", pb, ", # a", "<pb> # a",
-       {{"a-2", "m-2"}, {"a-3", "m-3"}}, {"m-1 pb"}},
-      {"fallback in the middle", pb, "\xE2\x80\x9E b a", "a <pb> b",
-       {{"a-3", "m-2"}, {"a-1", "m-3"}}, {"m-3 pb"}},
-      {"several elements in witness order", {"lb", "pb"}, "# a b", "# a <pb> <lb> <hi> b",
-       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-6", "m-3"}}, {"m-2 pb", "m-2 lb"}},
+      {"before the first word after markup",
+       pb,
+       "<x> # a",
+       "<pb> # a",
+       {{"a-2", "m-2"}, {"a-3", "m-3"}},
+       {"m-1 pb"}},
+      {"before the first word after a comma",
+       pb,
+       ", # a",
+       "<pb> # a",
+       {{"a-2", "m-2"}, {"a-3", "m-3"}},
+       {"m-1 pb"}},
+      {"fallback in the middle",
+       pb,
+       "\xE2\x80\x9E b a",
+       "a <pb> b",
+       {{"a-3", "m-2"}, {"a-1", "m-3"}},
+       {"m-3 pb"}},
+      {"several elements in witness order",
+       {"lb", "pb"},
+       "# a b",
+       "# a <pb> <lb> <hi> b",
+       {{"a-1", "m-1"}, {"a-2", "m-2"}, {"a-6", "m-3"}},
+       {"m-2 pb", "m-2 lb"}},
       {"nothing aligned", pb, "# a", "# <pb> a", {}, {}},
       {"a counterpart the model lacks", pb, "a b", "a <pb>", {{"a-1", "zz"}}, {}},
       {"a partner the model lacks", pb, "x y \xE2\x80\x9E", "<pb> a", {{"a-2", "zz"}}, {"m-2 pb"}},
-      {"the first link names the partner", pb, "p q r", "<pb> a", {{"a-2", "m-3"}, {"a-2", "m-1"}},
+      {"the first link names the partner",
+       pb,
+       "p q r",
+       "<pb> a",
+       {{"a-2", "m-3"}, {"a-2", "m-1"}},
        {"m-2 pb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<LinkWithId> links;
     for (const auto& [witness, model] : c.links) links.push_back({0, model, 0, witness});
-    EXPECT_EQ(render(witnessMilestones(c.elements, tokens("m", c.model), links, tokens("a", c.witness))),
-              c.expected);
+    EXPECT_EQ(
+        render(witnessMilestones(c.elements, tokens("m", c.model), links, tokens("a", c.witness))),
+        c.expected);
   }
 }
 
@@ -395,10 +450,33 @@ TEST(WitnessCollation, CarriesElementAttributesIntoMilestones) {
             (std::vector<std::string>{R"(m-2 pb fromList [("ed","B"),("n","3")])"}));
 }
 
+TEST(WitnessCollation, ReadsRepeatedWitnessIdentifiersAsIdentifiers) {
+  // The comma after the element carries the identifier of the linked "#", so
+  // it counts as aligned, with the partner "#": no anchor in front of that,
+  // and the fallback places the element after "a".
+  std::vector<IdTok> witness = tokens("a", "# a <pb> x");
+  witness.push_back(pcTok("a-1", ","));
+  witness.push_back(wordTok("a-6", "b"));
+  const auto outcome =
+      processWitness(std::vector<std::string>{"pb"}, tokens("m", "# a , b"), Witness{"A", witness});
+  ASSERT_TRUE(outcome.isSuccess());
+  EXPECT_EQ(render(outcome.value().milestones), (std::vector<std::string>{"m-2 pb"}));
+  // An element's place is the first token with its identifier: the word "a",
+  // which is aligned itself, so the element goes in front of its partner.
+  witness[3] = xmlTok("a-2", "pb");
+  witness[2] = wordTok("a-3", "x");
+  const auto placed =
+      processWitness(std::vector<std::string>{"pb"}, tokens("m", "# a , b"), Witness{"A", witness});
+  ASSERT_TRUE(placed.isSuccess());
+  EXPECT_EQ(render(placed.value().milestones), (std::vector<std::string>{"m-1 pb"}));
+}
+
 // ---------------------------------------------------------------------------
 // Section collation
 
-std::vector<IdStruct> structs(const std::vector<IdTok>& toks) { return {toks.begin(), toks.end()}; }
+std::vector<IdStruct> structs(const std::vector<IdTok>& toks) {
+  return {toks.begin(), toks.end()};
+}
 
 Fragment fragment(std::string siglum, std::string from, std::string to, std::string_view text) {
   return {std::move(siglum), {std::move(from), "", std::move(to), "", tokens("f", text)}};
@@ -421,7 +499,8 @@ std::vector<std::string> render(const std::vector<types::Standoff<Variant>>& var
 
 CollInput unit(std::string_view model, std::vector<Witness> witnesses,
                std::vector<Fragment> fragments = {}) {
-  return {"s-1", "Section", structs(tokens("m", model)), std::move(witnesses), std::move(fragments)};
+  return {"s-1", "Section", structs(tokens("m", model)), std::move(witnesses),
+          std::move(fragments)};
 }
 
 TEST(WitnessCollation, CollatesAnEmptySection) {
@@ -439,11 +518,12 @@ TEST(WitnessCollation, CollatesAnEmptySection) {
 
 TEST(WitnessCollation, MergesTheReadingsOfASectionAndGivesThemLemmas) {
   const std::vector<std::string> pb{"pb"};
-  const CollInput input = unit(
-      "# Und der Mann kam #",
-      {Witness{"B", tokens("b", "# Und die <pb> Mann kam #")},
-       Witness{"A", tokens("a", "# Und Die <pb> Mann #")}, Witness{"B", tokens("c", "# Und der Mann kam #")}},
-      {fragment("F", "m-3", "m-5", "die Mann kam"), fragment("G", "m-4", "m-4", "Frau")});
+  const CollInput input =
+      unit("# Und der Mann kam #",
+           {Witness{"B", tokens("b", "# Und die <pb> Mann kam #")},
+            Witness{"A", tokens("a", "# Und Die <pb> Mann #")},
+            Witness{"B", tokens("c", "# Und der Mann kam #")}},
+           {fragment("F", "m-3", "m-5", "die Mann kam"), fragment("G", "m-4", "m-4", "Frau")});
   const auto merged = createEdition(false, pb, input);
   ASSERT_TRUE(merged.isSuccess()) << utils::show(merged);
   EXPECT_EQ(merged.value().coSupport, (std::vector<std::string>{"B", "A", "B"}));
@@ -472,9 +552,11 @@ TEST(WitnessCollation, CollatesFragmentsAgainstTheirStretchOfTheModel) {
       {"a variance", fragment("F", "m-5", "m-7", "b x d"), {R"(m-6..m-6 c: x/f-2 fromList ["F"])"}},
       {"one model token", fragment("F", "m-6", "m-6", "c"), {}},
       // The predecessor is the nearest word or anchor: the comma is not collated.
-      {"opening with an added word", fragment("F", "m-5", "m-6", "y b c"),
+      {"opening with an added word",
+       fragment("F", "m-5", "m-6", "y b c"),
        {R"(m-3..m-3 a: y/f-1 fromList ["F"])"}},
-      {"opening with an added word after the section anchor", fragment("F", "m-3", "m-3", "z a"),
+      {"opening with an added word after the section anchor",
+       fragment("F", "m-3", "m-3", "z a"),
        {R"(m-2..m-2 : z/f-1 fromList ["F"])"}},
       {"starting at the first model token", fragment("F", "m-1", "m-3", "( # a"), {bad}},
       {"starting after nothing but punctuation", fragment("F", "m-2", "m-3", "# a"), {bad}},
@@ -499,24 +581,26 @@ TEST(WitnessCollation, FailsASectionWithTheMessagesOfEveryFailingWitnessAsErrors
     EXPECT_TRUE(outcome.warnings().empty());
     return outcome.errors();
   };
-  EXPECT_EQ(failures(createEdition(false, {}, unit(". a", {}, {nowhere, fragment("G", "m-2", "m-9", "a")}))),
+  EXPECT_EQ(failures(createEdition(false, {},
+                                   unit(". a", {}, {nowhere, fragment("G", "m-2", "m-9", "a")}))),
             (utils::Messages{fragmentMessage, fragmentMessage}));
   // No fragment is examined once a complete witness failed.
-  EXPECT_EQ(failures(createEdition(
-                false, {},
-                unit(". ,",
-                     {Witness{"A", tokens("a", "x")}, Witness{"B", tokens("b", ",")},
-                      Witness{"C", tokens("c", "y")}},
-                     {nowhere}))),
-            (utils::Messages{witnessMessage, witnessMessage}));
+  EXPECT_EQ(
+      failures(createEdition(false, {},
+                             unit(". ,",
+                                  {Witness{"A", tokens("a", "x")}, Witness{"B", tokens("b", ",")},
+                                   Witness{"C", tokens("c", "y")}},
+                                  {nowhere}))),
+      (utils::Messages{witnessMessage, witnessMessage}));
 }
 
 // ---------------------------------------------------------------------------
 // Properties over random sections
 
 std::string randomWord(std::mt19937& rng) {
-  static const std::vector<std::string> vocabulary{"und", "Und", "der", "die", "vnd=und", "Mann", "#",
-                                                   "kam", "x=", ",", "(", "<pb>", "sie", "er"};
+  static const std::vector<std::string> vocabulary{"und",  "Und",  "der", "die", "vnd=und",
+                                                   "Mann", "#",    "kam", "x=",  ",",
+                                                   "(",    "<pb>", "sie", "er"};
   return vocabulary[std::uniform_int_distribution<std::size_t>(0, vocabulary.size() - 1)(rng)];
 }
 
@@ -556,18 +640,29 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
       ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
 
       const PreparedText m(model), w(witness.witnessText);
+      std::vector<CollW> modelKeys, witnessKeys;
+      for (const WordRef& word : m.words()) modelKeys.push_back(toCollW(toIdWord(word)));
+      for (const WordRef& word : w.words()) witnessKeys.push_back(toCollW(toIdWord(word)));
+      for (std::size_t k = 0; k < witnessKeys.size(); ++k)
+        ASSERT_EQ(w.keys()[k], witnessKeys[k].key);
+      EXPECT_EQ(countReadings(m, w), utils::Outcome<std::int64_t>(utils::Success<std::int64_t>{
+                                         std::int64_t(outcome.value().readings.size())}));
+      const AlignmentWithId alignment = alignWithId(modelKeys, witnessKeys);
+      // Milestones read from link positions agree with those found by identifiers.
+      EXPECT_EQ(outcome.value().milestones,
+                witnessMilestones(elements, model, alignment.links, witness.witnessText));
+
       std::set<std::string> linked;
-      for (const Link& link : alignKeys(m.keys(), w.keys()).links) {
-        linked.insert(w.words()[static_cast<std::size_t>(link.witness)].theId);
-      }
+      for (const LinkWithId& link : alignment.links) linked.insert(link.iId);
       std::map<std::string, int> seen;
       for (const Reading& r : outcome.value().readings) {
         EXPECT_EQ(r.stValue.rdgWits, std::set<std::string>{siglum});
         for (const IdWord& word : r.stValue.rdgText.items) ++seen[word.theId];
       }
-      for (const IdWord& word : w.words()) {
-        const int times = seen.contains(word.theId) ? seen[word.theId] : 0;
-        EXPECT_EQ(times, linked.contains(word.theId) ? std::min(times, 1) : 1) << word.theId;
+      for (const WordRef& word : w.words()) {
+        const std::string& id = getId(word);
+        const int times = seen.contains(id) ? seen[id] : 0;
+        EXPECT_EQ(times, linked.contains(id) ? std::min(times, 1) : 1) << id;
       }
       all.insert(all.end(), outcome.value().readings.begin(), outcome.value().readings.end());
     }
@@ -579,16 +674,19 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
       const auto group = std::ranges::find_if(
           groups, [&](const ReadingGroup& g) { return g.stFrom == r.stFrom && g.stTo == r.stTo; });
       ASSERT_NE(group, groups.end());
-      EXPECT_TRUE(std::any_of(group->stValue.begin(), group->stValue.end(), [&](const VariantReading& merged) {
-        return merged.rdgText.kind == r.stValue.rdgText.kind &&
-               merged.rdgWits.contains(*r.stValue.rdgWits.begin()) &&
-               sameRdgWords(byReading, merged.rdgText.items, r.stValue.rdgText.items);
-      }));
-      EXPECT_LE(std::count_if(group->stValue.begin(), group->stValue.end(),
-                              [](const VariantReading& v) { return v.rdgText.kind == Kind::VarOmission; }),
+      EXPECT_TRUE(std::any_of(
+          group->stValue.begin(), group->stValue.end(), [&](const VariantReading& merged) {
+            return merged.rdgText.kind == r.stValue.rdgText.kind &&
+                   merged.rdgWits.contains(*r.stValue.rdgWits.begin()) &&
+                   sameRdgWords(byReading, merged.rdgText.items, r.stValue.rdgText.items);
+          }));
+      EXPECT_LE(std::count_if(
+                    group->stValue.begin(), group->stValue.end(),
+                    [](const VariantReading& v) { return v.rdgText.kind == Kind::VarOmission; }),
                 1);
     }
-    ASSERT_TRUE(createEdition(byReading, elements, {"s", "S", structs(model), witnesses, {}}).isSuccess());
+    ASSERT_TRUE(
+        createEdition(byReading, elements, {"s", "S", structs(model), witnesses, {}}).isSuccess());
   }
 }
 

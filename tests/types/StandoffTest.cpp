@@ -271,14 +271,13 @@ TEST_F(StandoffFileTest, PassesReaderMessagesOn) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Parsed no standoff list\n" + missing + ": error: cannot read file"))
-      << r.error();
+  EXPECT_EQ(r.error(), "Parsed no standoff list\n" + missing + ": error: cannot read file: No such file or directory");
 
   const std::string yaml = writeFile("bad.yaml", "divisionId: d\nappType: c\napps:\n- {from: f}\n");
   const auto y = readStandoff(yaml);
   ASSERT_FALSE(y.ok());
   EXPECT_EQ(y.error(), utils::readFromYaml(yaml, decodeStandoffNoteList).error());
-  EXPECT_EQ(y.error(), "AesonException \"Error in $.apps[0]: key \\\"fromW\\\" not found\"");
+  EXPECT_EQ(y.error(), "DecodingFailure \"Error in $.apps[0]: key \\\"fromW\\\" not found\"");
 }
 
 TEST_F(StandoffFileTest, BindsTheXmlFormStrictly) {
@@ -299,7 +298,10 @@ TEST_F(StandoffFileTest, BindsTheXmlFormStrictly) {
       {doc("<fdx:standoff" + e + "/>"), one("")},
       {doc("<fdx:standoff" + e + ">  \n </fdx:standoff>"), one("")},
       {doc("<fdx:standoff" + e + ">see <hi>this</hi> &amp; more<br/></fdx:standoff>"), one("see <hi>this</hi> &amp; more<br/>")},
-      {doc("<fdx:standoff" + e + "><a>x</a> <b>y</b></fdx:standoff>"), one("<a>x</a><b>y</b>")},
+      // A note is mixed content: every text in it stays as written.
+      {doc("<fdx:standoff" + e + "><hi>Gott</hi> <hi>Welt</hi></fdx:standoff>"), one("<hi>Gott</hi> <hi>Welt</hi>")},
+      {doc("\n  <fdx:standoff" + e + ">\n <a>x</a>\n <b> </b><!-- c --> <c xml:space=\"default\"> <d/></c>\n</fdx:standoff>\n"),
+       one("\n <a>x</a>\n <b> </b> <c xml:space=\"default\"> <d/></c>\n")},
       {doc("<fdx:standoff" + e + ">\n  text\n</fdx:standoff>"), one("\n  text\n")},
       {doc("<fdx:standoff" + e + "><![CDATA[<b>]]>&#62;\"</fdx:standoff>"), one("&lt;b>>\"")},
       {doc("<fdx:standoff" + e + R"(><q a='x"y&lt;'/></fdx:standoff>)"), one("<q a=\"x&quot;y&lt;\"/>")},

@@ -1,65 +1,22 @@
 // End-to-end tests of the fendo program: help, version, refused command
 // lines and the run-parameter step, checked on its output and exit code.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
+using fendo::testing::ProcessResult;
 using fendo::testing::readFile;
-
-/// Runs the built program in `dir` with `args`, its output captured in files.
-ProcessResult runFendo(const std::vector<std::string>& args, const fs::path& dir) {
-  const fs::path outFile = dir / "stdout.txt";
-  const fs::path errFile = dir / "stderr.txt";
-  std::vector<std::string> words = {FENDO_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ProcessResult run;
-  if (spawned != 0) return run;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(outFile);
-  run.err = readFile(errFile);
-  return run;
-}
+using fendo::testing::runFendo;
 
 using AppTest = fendo::testing::TempDirTest;
 
@@ -100,23 +57,42 @@ TEST_F(AppTest, RefusedCommandLineFailsTheRun) {
       << run.out;
 }
 
-TEST_F(AppTest, PrintsEveryDivisionsParameterBlock) {
+TEST_F(AppTest, LogsEveryDivisionsParameterBlock) {
   std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
                                       "relPaths:\n"
                                       "- {division: Prolog, divisionId: p1, process: true,\n"
                                       "   model: m/model.xml, images: [A.yaml], standoff: [],\n"
                                       "   output: out/p1.xml}\n";
   const ProcessResult run = runFendo({"--config-file", "run.yaml", "--no-pairwise"}, dir_);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("Validate configs ...\n===== Settings =====\ndivisionId: \"p1\"\n"),
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("Validate configs ...\n---------------------------------\np1 = Prolog\n"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("Info: ===== Settings =====\ndivisionId: \"p1\"\n"), std::string::npos);
   EXPECT_NE(run.out.find("comparePairwise: False\n"), std::string::npos);
   EXPECT_NE(run.out.find("model: \"" + fs::canonical(dir_).string() + "/corpus/m/model.xml\"\n"),
             std::string::npos)
       << run.out;
-  EXPECT_TRUE(run.out.ends_with("\nDONE\n"));
+  EXPECT_NE(run.out.find("Fail: ERROR reading model file\n"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
+}
+
+TEST_F(AppTest, LostStandardOutputFailsTheRun) {
+  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
+                                      "relPaths:\n"
+                                      "- {division: Prolog, divisionId: p1, process: false,\n"
+                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  // Standard output is captured in a file that is the full device.
+  const fs::path full = dir_ / "full";
+  fs::create_directories(full);
+  fs::create_symlink("/dev/full", full / "stdout.txt");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {"--config-file", "run.yaml"}}) {
+    SCOPED_TRACE(args.front());
+    const ProcessResult run = runFendo(args, dir_, full);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fendo: cannot write to standard output\n");
+  }
 }
 
 TEST_F(AppTest, InternalErrorGoesToStandardError) {

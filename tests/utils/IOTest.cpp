@@ -53,6 +53,100 @@ TEST_F(FileOutputTest, WriteIntoMissingDirectoryNamesThePath) {
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
+TEST_F(FileOutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks) {
+  const fs::path secret = dir_ / "private.xml";
+  writeUtf8(secret.string(), "old");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  writeUtf8(secret.string(), "new");
+  EXPECT_EQ(readFile(secret), "new");
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link to an existing file, a relative chain of links and a link whose
+  // target does not exist yet: each write lands in the target.
+  fs::create_directories(dir_ / "out");
+  fs::create_symlink(secret, dir_ / "abs.xml");
+  fs::create_symlink("out/mid.xml", dir_ / "chain.xml");
+  fs::create_symlink("../private.xml", dir_ / "out" / "mid.xml");
+  fs::create_symlink("out/fresh.xml", dir_ / "dangling.xml");
+  struct Case {
+    std::string link;
+    fs::path target;
+  };
+  const Case cases[] = {{"abs.xml", secret}, {"chain.xml", secret}, {"dangling.xml", dir_ / "out" / "fresh.xml"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    writeUtf8((dir_ / c.link).string(), "via " + c.link);
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+    EXPECT_EQ(readFile(c.target), "via " + c.link);
+  }
+  EXPECT_EQ(fs::status(secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // Nothing but the outputs is left behind.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_ / "out")) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(FileOutputTest, AppendingNeverWaitsForAFifo) {
+  const std::string fifo = (dir_ / "log.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    appendUtf8(fifo, "line\n");
+    FAIL() << "no error";
+  } catch (const InternalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot open " + fifo + ": No such device or address");
+  }
+}
+
+using InputFileTest = TempDirTest;
+
+TEST_F(InputFileTest, ReadsRegularFilesWhole) {
+  std::string big(200'000, 'x');
+  big += "\xC3\xBC";
+  const fs::path link = dir_ / "link.yaml";
+  const std::string target = writeFile("big.yaml", big);
+  fs::create_symlink(target, link);
+  for (const std::string& path : {target, link.string()}) {
+    SCOPED_TRACE(path);
+    const Result<std::string> read = readInputFile(path);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), big);
+  }
+  EXPECT_EQ(readInputFile(writeFile("empty.xml", "")).value(), "");
+  // Regular files that announce no size are read to their end.
+  const Result<std::string> proc = readInputFile("/proc/self/status");
+  ASSERT_TRUE(proc.ok()) << proc.error();
+  EXPECT_NE(proc.value().find("Pid:"), std::string::npos);
+}
+
+TEST_F(InputFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  const std::string fifo = (dir_ / "x.xml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.xml");
+  // Sparse: one byte over the limit costs no disk space.
+  const std::string huge = writeFile("huge.yaml", "");
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxInputFileBytes + 1)), 0);
+
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(dir_ / "missing.yaml").string(), "No such file or directory"},
+      {std::string("a\0b", 3), "No such file or directory"},
+      {dir_.string(), "not a regular file"},
+      {fifo, "not a regular file"},
+      {(dir_ / "zero.xml").string(), "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {huge, "larger than 1 GiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result<std::string> read = readInputFile(c.path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), c.reason);
+  }
+}
+
 TEST(EncodingTest, NoticeOnlyWhenTheCodesetIsNotUtf8) {
   struct Case {
     std::string_view codeset;

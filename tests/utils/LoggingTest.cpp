@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 
+#include "utils/InternalError.h"
 #include "utils/Json.h"
 #include "utils/Yaml.h"
 
@@ -106,6 +107,35 @@ TEST_F(LoggingFileTest, FileDestinationIsDeletedThenAppended) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
+TEST_F(LoggingFileTest, LogPathThatIsALinkNeverWritesThroughIt) {
+  namespace fs = std::filesystem;
+  const fs::path model = dir_ / "model.xml";
+  const fs::path log = dir_ / "div.log";
+  std::ofstream(model) << "<model/>\n";
+  fs::create_symlink(model, log);
+  std::ostringstream out;
+  runWithLogger(LogMode::toFile(log.string()), LogLevel::Info, [](Logger& logger) {
+    logger.logInfo("DONE");
+    return 0;
+  }, &out);
+  // The link went, its target stayed as it was, and the log is a file of its own.
+  EXPECT_EQ(readFile(model), "<model/>\n");
+  EXPECT_FALSE(fs::is_symlink(log));
+  EXPECT_EQ(readFile(log), "Info: DONE\n");
+
+  // A link that appears after the start is refused, not followed.
+  fs::remove(log);
+  fs::create_symlink(model, log);
+  Logger logger(LogMode::toFile(log.string()), LogLevel::Info, &out);
+  try {
+    logger.logInfo("DONE");
+    FAIL() << "no error";
+  } catch (const InternalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot open " + log.string() + ": it is a symbolic link");
+  }
+  EXPECT_EQ(readFile(model), "<model/>\n");
+}
+
 TEST(Logging, DecodesConfiguredLevelNamesOnly) {
   for (LogLevel level : allLogLevels) {
     const auto decoded = decodeJson(JsonValue(std::string(logLevelName(level))), parseLogLevelJson);
@@ -156,7 +186,7 @@ TEST(Logging, RefusedConfiguredLevelIsLocatedUnderSettings) {
   EXPECT_EQ(decodeYamlText("settings: {logLevel: None}", decodeSettingsLevel).value(), LogLevel::None);
   EXPECT_EQ(decodeYamlText("settings: {logLevel: ~}", decodeSettingsLevel).value(), LogLevel::Info);
   EXPECT_EQ(decodeYamlText("settings:\n  logLevel: Debug\n", decodeSettingsLevel).error(),
-            "AesonException \"Error in $.settings.logLevel: parsing Fendo.Utils.Logging.LogLevel "
+            "DecodingFailure \"Error in $.settings.logLevel: parsing Fendo.Utils.Logging.LogLevel "
             "failed, expected one of the tags "
             "[\\\"None\\\",\\\"Fail\\\",\\\"Step\\\",\\\"Warn\\\",\\\"Info\\\",\\\"Full\\\"], "
             "but found tag \\\"Debug\\\"\"");

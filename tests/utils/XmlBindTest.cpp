@@ -31,7 +31,7 @@ struct TextCase {
   std::string xml;
   Xp<std::string> binding;
   std::optional<std::string> value;  // absent: the binding refuses
-  std::string messagePart = {};
+  std::string message = {};         // then its whole message
 };
 
 void runTextCases(const std::vector<TextCase>& cases) {
@@ -43,7 +43,7 @@ void runTextCases(const std::vector<TextCase>& cases) {
       EXPECT_EQ(r.value(), *c.value);
     } else {
       ASSERT_FALSE(r.ok()) << r.value();
-      EXPECT_NE(r.error().message.find(c.messagePart), std::string::npos) << r.error().message;
+      EXPECT_EQ(r.error().message, c.message);
     }
   }
 }
@@ -55,11 +55,11 @@ TEST(XmlBind, TextAndMarkupText) {
       {"empty element has no text", inR("<e/>"), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}e: expected character data, but no content is left"},
       {"white space is dropped by the reader", inR("<e>  </e>"), elemText("e"), std::nullopt,
-       "no content is left"},
+       "element {urn:fendo:fdx}e: expected character data, but no content is left"},
       {"text then element", inR("<e>x<b/></e>"), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}e: content left unread: element {urn:fendo:fdx}b"},
       {"element instead of text", inR("<e><b/></e>"), elemText("e"), std::nullopt,
-       "expected character data, but found element {urn:fendo:fdx}b"},
+       "element {urn:fendo:fdx}e: expected character data, but found element {urn:fendo:fdx}b"},
       {"markup text", inR("<e>Tom &amp; <hi>Jerry</hi> &gt; x<br></br></e>"), xpFdxElem("e", xpXmlText()),
        "Tom &amp; <hi>Jerry</hi> > x<br/>"},
       {"markup text of nothing", inR("<e/>"), xpFdxElem("e", xpXmlText()), ""},
@@ -67,16 +67,19 @@ TEST(XmlBind, TextAndMarkupText) {
        "<q:x xmlns:q=\"urn:q\" a=\"1&#10;&quot;\"/>"},
       {"other prefix, same namespace", "<q:r xmlns:q=\"" + kNs + "\"><q:e>x</q:e></q:r>", elemText("e"), "x"},
       {"no namespace", inR("<e xmlns=''>x</e>"), elemText("e"), std::nullopt,
-       "expected element {urn:fendo:fdx}e, but found element e"},
+       "element {urn:fendo:fdx}r: expected element {urn:fendo:fdx}e, but found element e"},
       {"other namespace", inR("<e xmlns='urn:other'>x</e>"), elemText("e"), std::nullopt,
-       "but found element {urn:other}e"},
-      {"other local name", inR("<E>x</E>"), elemText("e"), std::nullopt, "but found element {urn:fendo:fdx}E"},
-      {"text instead of element", inR("x"), elemText("e"), std::nullopt, "but found character data \"x\""},
+       "element {urn:fendo:fdx}r: expected element {urn:fendo:fdx}e, but found element {urn:other}e"},
+      {"other local name", inR("<E>x</E>"), elemText("e"), std::nullopt,
+       "element {urn:fendo:fdx}r: expected element {urn:fendo:fdx}e, but found element {urn:fendo:fdx}E"},
+      {"text instead of element", inR("x"), elemText("e"), std::nullopt,
+       "element {urn:fendo:fdx}r: expected element {urn:fendo:fdx}e, but found character data \"x\""},
       {"missing element", inR(""), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}r: expected element {urn:fendo:fdx}e, but no content is left"},
-      {"unread attribute", inR("<e a='1'>x</e>"), elemText("e"), std::nullopt, "attribute left unread: a"},
+      {"unread attribute", inR("<e a='1'>x</e>"), elemText("e"), std::nullopt,
+       "element {urn:fendo:fdx}e: attribute left unread: a"},
       {"namespace declaration is an attribute", inR("<e xmlns:z='urn:z'>x</e>"), elemText("e"), std::nullopt,
-       "attribute left unread: xmlns:z"},
+       "element {urn:fendo:fdx}e: attribute left unread: xmlns:z"},
       {"element left over", inR("<e>x</e><f/>"), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}r: content left unread: element {urn:fendo:fdx}f"},
   });
@@ -100,13 +103,13 @@ TEST(XmlBind, AttributesFiltersAndConversions) {
       {"missing attribute", inR("<s from='a'>x</s>"), standoff, std::nullopt,
        "element {urn:fendo:fdx}s: attribute to is missing"},
       {"prefixed attribute is another one", inR("<s xmlns:p='urn:p' p:from='a' to='b'/>"), standoff,
-       std::nullopt, "attribute from is missing"},
+       std::nullopt, "element {urn:fendo:fdx}s: attribute from is missing"},
       {"further attribute", inR("<s from='a' to='b' type='c'/>"), standoff, std::nullopt,
-       "attribute left unread: type"},
+       "element {urn:fendo:fdx}s: attribute left unread: type"},
       {"kept attribute fails unread",
        inR("<e xml:lang='de'>x</e>"),
        xpFdxElem("e", xpFilterAtts([](const XmlAttribute& a) { return a.prefix == "xml"; }, xpText())),
-       std::nullopt, "attribute left unread: xml:lang"},
+       std::nullopt, "element {urn:fendo:fdx}e: attribute left unread: xml:lang"},
       {"dropped attributes are fine", inR("<e a='1' xml:lang='de'>x</e>"),
        xpFdxElem("e", xpFilterAtts([](const XmlAttribute& a) { return a.qualifiedName() == "space"; },
                                    xpText())),
@@ -136,13 +139,13 @@ TEST(XmlBind, ListsAndOptionsStopOnlyAtTheirOwnLevel) {
       {"empty list", inR(""), items, ""},
       {"list", inR("<e>a</e><e>b</e>"), items, "[a][b]"},
       {"list ends at another element, which is left over", inR("<e>a</e><f/><e>b</e>"), items, std::nullopt,
-       "content left unread: element {urn:fendo:fdx}f"},
+       "element {urn:fendo:fdx}r: content left unread: element {urn:fendo:fdx}f"},
       {"a failure inside a taken element fails the list", inR("<e>a</e><e><x/></e>"), items, std::nullopt,
-       "element {urn:fendo:fdx}e: expected character data"},
+       "element {urn:fendo:fdx}e: expected character data, but found element {urn:fendo:fdx}x"},
       {"option present", inR("<o>1</o><e>x</e>"), optional, "1x"},
       {"option absent", inR("<e>x</e>"), optional, "-x"},
       {"a failure inside a taken option fails", inR("<o/><e>x</e>"), optional, std::nullopt,
-       "element {urn:fendo:fdx}o: expected character data"},
+       "element {urn:fendo:fdx}o: expected character data, but no content is left"},
       {"default", inR(""), xpDefault(std::string("d"), xpFdxElem("e", xpText())), "d"},
       {"conversion", inR("<e>abc</e>"), xpFdxElem("e", xpWrap([](int n) { return std::to_string(n); }, length)),
        "3"},
@@ -168,7 +171,7 @@ TEST(XmlBind, BindingsReferToThemselves) {
   runTextCases({
       {"nested", inR("<s n='a'><s n='b'><s n='c'/></s><s n='d'/></s>"), nestedBinding(), "a(b(c))(d)"},
       {"deep failure", inR("<s n='a'><s n='b'><s/></s></s>"), nestedBinding(), std::nullopt,
-       "attribute n is missing"},
+       "element {urn:fendo:fdx}s: attribute n is missing"},
   });
 }
 
@@ -255,15 +258,15 @@ TEST(XmlBind, FloatBindingAndItsMessage) {
   ASSERT_TRUE(seven.ok());
   EXPECT_EQ(seven.value(), 7.0F);
 
+  // The number's own message stands alone, with no place in front.
   const auto comma = nr("<n> 1,5 </n>");
   ASSERT_FALSE(comma.ok());
-  EXPECT_NE(comma.error().message.find("Cannot read Float from string ' 1,5 '."), std::string::npos)
-      << comma.error().message;
+  EXPECT_EQ(comma.error().message, "Cannot read Float from string ' 1,5 '.");
+  EXPECT_TRUE(comma.error().deep);
 
   const auto empty = nr("<n/>");
   ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(empty.error().message.find("Cannot read Float"), std::string::npos);
-  EXPECT_NE(empty.error().message.find("no content is left"), std::string::npos);
+  EXPECT_EQ(empty.error().message, "element {urn:fendo:fdx}n: expected character data, but no content is left");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "utils/XmlRead.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -71,6 +73,75 @@ TEST(XmlRead, DropsWhiteSpaceByTheXmlSpaceRule) {
   EXPECT_EQ(reread("<a> <b/> </a>"), "<a> <b/> </a>");
 }
 
+TEST(XmlRead, MixedContentKeepsEveryTextAsWritten) {
+  const XmlReadOptions notes{.removeWhiteSpace = true, .mixedContent = {"{urn:n}note", "plain"}};
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"<r xmlns='urn:n'>\n <note><hi>Gott</hi> <hi>Welt</hi></note>\n</r>",
+       "<r xmlns=\"urn:n\"><note><hi>Gott</hi> <hi>Welt</hi></note></r>"},
+      {"<r xmlns='urn:n'><note> <b xml:space='default'> <i>x</i> </b> <c> </c> </note></r>",
+       "<r xmlns=\"urn:n\"><note> <b xml:space=\"default\"> <i>x</i> </b> <c> </c> </note></r>"},
+      {"<r><plain><a/> <!-- c --> <b/></plain> <other><a/> <b/></other></r>",
+       "<r><plain><a/>  <b/></plain><other><a/><b/></other></r>"},
+      // A note of white space alone is empty, as any such element.
+      {"<r xmlns='urn:n'><note> \n </note></r>", "<r xmlns=\"urn:n\"><note/></r>"},
+      // Only the namespace and local name match.
+      {"<r><note> <a/> </note></r>", "<r><note><a/></note></r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(reread(c.in, notes), c.out);
+  }
+}
+
+TEST(XmlRead, JoinsTextAroundAnyNumberOfComments) {
+  std::string xml = "<a>";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    xml += "w" + std::to_string(i) + "<!-- c -->";
+    text += "w" + std::to_string(i);
+  }
+  xml += "</a>";
+  const auto parsed = parseXml(xml, {});
+  ASSERT_TRUE(parsed.document);
+  const xmlNode* only = parsed.document->root()->children;
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(nodeText(only), text);
+  // Kept comments keep the texts apart.
+  EXPECT_EQ(reread("<a>x<!--c-->y<!--d--></a>", {.keepComments = true}), "<a>x<!--c-->y<!--d--></a>");
+}
+
+TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
+  struct Case {
+    std::string_view in;
+    std::vector<std::string> diagnostics;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n<r>Host &xxe; here</r>",
+       {"m.xml:2: error: Entity 'xxe' not substituted",
+        "m.xml: warning: external entity not loaded: file:///etc/hostname"}},
+      {"<!DOCTYPE r [<!ENTITY e \"[&x;]\"><!ENTITY x SYSTEM \"x.txt\">]><r>a &e; b</r>",
+       {"m.xml:1: error: Entity 'x' not substituted", "m.xml: warning: external entity not loaded: x.txt"}},
+      {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>Host\n&undefined; here</r>",
+       {"m.xml:2: error: Entity 'undefined' not defined", "m.xml:2: error: Entity 'undefined' not substituted"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto parsed = parseXml(c.in, {}, "m.xml");
+    EXPECT_FALSE(parsed.document);
+    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
+  }
+  // Entities the document declares itself are substituted as before, and an
+  // external one that is declared but never used does no harm.
+  EXPECT_EQ(reread("<!DOCTYPE r [<!ENTITY e \"E&#38;amp;\">]><r>a &e; b</r>"), "<r>a E&amp; b</r>");
+  const auto unused = parseXml("<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>plain</r>", {}, "m.xml");
+  EXPECT_TRUE(unused.document);
+  EXPECT_EQ(unused.diagnostics, std::vector<std::string>{});
+}
+
 TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {
   const auto checked = parseXml("<a><p:b/></a>", {});
   EXPECT_FALSE(checked.document);
@@ -126,11 +197,25 @@ TEST_F(XmlReadFiles, ReadsFilesAndReportsUnreadableOnes) {
   ASSERT_TRUE(parsed.document);
   EXPECT_EQ(nodeText(parsed.document->root()->children), "ü");
 
-  for (const std::string& bad : {(dir_ / "missing.xml").string(), dir_.string()}) {
-    const auto failed = readXmlFile(bad, {});
+  const std::string fifo = (dir_ / "x.xml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = (dir_ / "zero.xml").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
+  struct Case {
+    std::string path;
+    std::string diagnostic;
+  };
+  const Case cases[] = {
+      {(dir_ / "missing.xml").string(), "No such file or directory"},
+      {dir_.string(), "not a regular file"},
+      {fifo, "not a regular file"},
+      {zero, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto failed = readXmlFile(c.path, {});
     EXPECT_FALSE(failed.document);
-    ASSERT_EQ(failed.diagnostics.size(), 1U);
-    EXPECT_TRUE(failed.diagnostics[0].starts_with(bad + ": error: cannot read file")) << failed.diagnostics[0];
+    EXPECT_EQ(failed.diagnostics, std::vector<std::string>{c.path + ": error: cannot read file: " + c.diagnostic});
   }
 }
 

@@ -3,6 +3,7 @@
 #include "utils/Yaml.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -106,6 +107,11 @@ TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
       {"b: &B {x: 1, y: 1}\nc: &C {y: 2, z: 2}\nd: {<<: [*B, *C], x: 0}",
        "{\"b\":{\"x\":1,\"y\":1},\"c\":{\"y\":2,\"z\":2},\"d\":{\"x\":0,\"y\":1,\"z\":2}}"},
       {"a: {<<: 5}", "{\"a\":{\"<<\":5}}"},
+      // only the plain key merges; quoted, "<<" is a key like any other
+      {"a: {'<<': {x: 1}, y: 2}", "{\"a\":{\"<<\":{\"x\":1},\"y\":2}}"},
+      {"a: {\"<<\": {x: 1}}", "{\"a\":{\"<<\":{\"x\":1}}}"},
+      {"a: {!!merge <<: {x: 1}}", "{\"a\":{\"x\":1}}"},
+      {"k: &m <<\na: {*m : {x: 1}}", "{\"a\":{\"<<\":{\"x\":1}},\"k\":\"<<\"}"},
       // an anchored key marks its text; an alias to it may stand as a key
       {"{&k 1: a, v: *k}", "{\"1\":\"a\",\"v\":\"1\"}"},
       {"- &a b\n- {*a : 1}", "[\"b\",{\"b\":1}]"},
@@ -114,6 +120,35 @@ TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
     EXPECT_EQ(readText(c.yaml), c.json);
+  }
+}
+
+TEST(YamlTest, ReadsLongRadixNumbersToTheirValue) {
+  const std::string zeros(1100, '0');
+  struct Case {
+    std::string yaml;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"v: 0x" + zeros + "1", "1"},
+      {"v: 0o" + zeros + "17", "15"},
+      {"v: 0x" + zeros, "0"},
+      {"v: 0x" + zeros + "1" + std::string(1100, '0'), "3.403932359554164e1324"},
+      {"v: 0o" + std::string(2000, '7'), "1.513470582282478e1806"},
+      {"v: 0x" + std::string(1024, 'f'), ""},  // exact: checked by its length below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml.substr(0, 12));
+    const Result<JsonValue> value = parseYamlText(c.yaml);
+    ASSERT_TRUE(value.ok()) << value.error();
+    const std::string& number = value.value().asObject().at("v").asNumber().text();
+    if (c.json.empty()) {
+      // 16^1024 - 1 has 1234 decimal digits.
+      EXPECT_EQ(number.size(), 1234u);
+      EXPECT_TRUE(number.starts_with("1044388881413152506691752710716624382579964249047383780384"));
+    } else {
+      EXPECT_EQ(number, c.json);
+    }
   }
 }
 
@@ -212,22 +247,30 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
     std::string error;
   };
   const std::string missing = (dir_ / "no such \xC3\xBC.yaml").string();
+  const std::string fifo = (dir_ / "x.yaml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = (dir_ / "zero.yaml").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
                     "/no such \\252.yaml\"))"},
       {std::string("a\0b", 3),
        "InvalidYaml (Just (YamlException \"Yaml file not found: a\\NULb\"))"},
       {file("empty.yaml", ""),
-       "AesonException \"Error in $: parsing Named failed, expected Object, but encountered "
+       "DecodingFailure \"Error in $: parsing Named failed, expected Object, but encountered "
        "Null\""},
       {file("two.yaml", "name: a\n---\nname: b\n"), "MultipleDocuments"},
-      {file("key.yaml", "{nom: x}"), "AesonException \"Error in $: key \\\"name\\\" not found\""},
+      {file("key.yaml", "{nom: x}"), "DecodingFailure \"Error in $: key \\\"name\\\" not found\""},
       {file("kind.yaml", "name: y"),
-       "AesonException \"Error in $.name: parsing Text failed, expected String, but encountered "
+       "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered "
        "Boolean\""},
-      {dir_.string(),
-       "InvalidYaml (Just (YamlParseException {yamlProblem = \"input error\", yamlContext = \"\", "
-       "yamlProblemMark = YamlMark {yamlIndex = 0, yamlLine = 0, yamlColumn = 0}}))"},
+      // whatever is no regular file cannot be opened as one
+      {dir_.string(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() + "\"))"},
+      {fifo, "InvalidYaml (Just (YamlException \"Yaml file not found: " + fifo + "\"))"},
+      {zero, "InvalidYaml (Just (YamlException \"Yaml file not found: " + zero + "\"))"},
+      // a long number is no internal error
+      {file("hex.yaml", "name: 0x" + std::string(1100, '0') + "1\n"),
+       "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered Number\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -240,7 +283,7 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
 TEST(YamlDecodeTextTest, DecodesATextHeldInMemory) {
   EXPECT_EQ(decodeYamlText("name: x", decodeNamed).value(), Named{"x"});
   EXPECT_EQ(decodeYamlText("name: [x]", decodeNamed).error(),
-            "AesonException \"Error in $.name: parsing Text failed, expected String, but "
+            "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but "
             "encountered Array\"");
 }
 

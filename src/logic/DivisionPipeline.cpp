@@ -1,0 +1,291 @@
+// The pipeline of one division, stage by stage.
+#include "logic/DivisionPipeline.h"
+
+#include "input/NestedImage.h"
+#include "input/NestedModel.h"
+#include "input/Parse.h"
+#include "input/ParseOptions.h"
+#include "logic/CollateXAdapter.h"
+#include "logic/Compare.h"
+#include "logic/EditionXml.h"
+#include "logic/Prepare.h"
+#include "logic/StandoffValidation.h"
+#include "logic/Statistics.h"
+#include "logic/WitnessCollation.h"
+#include "norms/NormReport.h"
+#include "norms/NormRules.h"
+#include "norms/NormTable.h"
+#include "norms/Normalise.h"
+#include "norms/RuleValidation.h"
+#include "types/StandoffFile.h"
+#include "utils/IO.h"
+#include "utils/Utils.h"
+
+namespace fendo::logic {
+
+namespace {
+
+using utils::Failure;
+using utils::Logger;
+using utils::LogLevel;
+using utils::Outcome;
+using utils::Params;
+using utils::Result;
+using utils::StepChain;
+using utils::Success;
+
+// The fixed texts of the pipeline: context lines in front of a reader's
+// message, and step names of skip and outcome lines. Their wording is Fendo's
+// own and exact, down to the missing blank in "'as model."
+constexpr std::string_view errParseOptions = "ERROR processing parse options";
+constexpr std::string_view errReadModel = "ERROR reading model file";
+constexpr std::string_view errParseModel = "ERROR parsing model";
+constexpr std::string_view errReadImage = "ERROR reading image file";
+constexpr std::string_view errParseImage = "ERROR parsing image";
+constexpr std::string_view errReadReferences = "ERROR reading norm references";
+constexpr std::string_view errWriteStatistics = "ERROR writing norm statistics";
+constexpr std::string_view errPrepare = "ERROR preparing collation input";
+constexpr std::string_view errCollateX = "ERROR running CollateX";
+constexpr std::string_view errReadStandoff = "ERROR reading standoff file";
+constexpr std::string_view stepNormalisation = "normalisation";
+constexpr std::string_view stepNoReferences = "validation of normalisations (no norm references)";
+constexpr std::string_view stepCreateEdition = "create edition";
+constexpr std::string_view stepPairwise = "pairwise comparison";
+constexpr std::string_view stepStandoff = "standoff";
+constexpr std::string_view stepStandoffValidation = "standoff validation";
+constexpr std::string_view pairwiseFailed = "Error from createEdition during pairwise comparison";
+
+// Stage 1: the banner and the parameter block head every division's log.
+void logBannerAndParams(Logger& log, const Params& params) {
+  for (const std::string& line : utils::fendoPreamble()) log.logStep(line);
+  log.logLazy(LogLevel::Info, [&] { return utils::prettyParams(params); });
+}
+
+// Stage 4: every image file is read, then every image read is parsed; a file
+// that fails either is left out with a warning.
+Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
+                                             const input::ParseOptions& options) {
+  StepChain chain;
+  auto nested = chain.take(concatOutcome(
+      collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
+        return utils::skipLeftAndLog(l, errReadImage, input::readNestedImage(path));
+      })));
+  auto images = chain.take(concatOutcome(
+      collectOutcomes(log, *nested, [&options](Logger& l, const input::NestedImage<std::string>& image) {
+        return utils::skipLeftAndLog(l, errParseImage, input::parseNestedImage(options, image, l));
+      })));
+  return std::move(chain).finish(std::move(*images));
+}
+
+// Stage 5: references (a failed read fails the division), rules, the model
+// checked against the rules, every image normalised with one count map, the
+// counts validated against the references, and the statistics file.
+Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& params, const ParsedModel& model,
+                                                  std::vector<ParsedImage> images) {
+  if (!params.normaliseImages) {
+    log.logSkip(stepNormalisation);
+    return Success{std::move(images)};
+  }
+  StepChain chain;
+  norms::NormTable references;
+  if (params.normTablePath) {
+    auto read = chain.take(utils::failLeftAndLog(
+        log, errReadReferences, norms::readNormReferencesFromJson(log, *params.normTablePath)));
+    if (!read) return std::move(chain).failure();
+    references = std::move(*read);
+  }
+  norms::NormRules rules;
+  if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
+  chain.take(norms::validateEdition(log, rules, model));
+
+  norms::NormCounts counts;
+  for (ParsedImage& image : images) {
+    image = norms::normaliseTranscription(log, rules, counts, std::move(image));
+  }
+  if (references.empty()) {
+    log.logSkip(stepNoReferences);
+  } else {
+    chain.take(norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName,
+                                            references, counts));
+  }
+  if (params.normStatsPath) {
+    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, counts);
+    for (const std::string& error : written.errors()) {
+      utils::logReadError(log, LogLevel::Fail, errWriteStatistics, error);
+    }
+    if (!chain.take(std::move(written))) return std::move(chain).failure();
+  }
+  return std::move(chain).finish(std::move(images));
+}
+
+// Stage 6: the model (or the witness that stands in for it, with the model
+// as the witness "Edition") and the witnesses become the collation input.
+Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& params, ParsedModel model,
+                                                std::vector<ParsedImage> images) {
+  using R = Result<PreparedCollInput>;
+  if (!params.runCollation) images.clear();
+  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images));
+
+  const std::string& witness = *params.useImageAsModel;
+  std::vector<ParsedImage> matches;
+  std::vector<ParsedImage> others;
+  for (ParsedImage& image : images) {
+    (image.trWitnessId == witness ? matches : others).push_back(std::move(image));
+  }
+  if (matches.empty()) return R::failure("No image found with witnessId '" + witness + "' to use as model.");
+  if (matches.size() > 1) {
+    return R::failure("Non-unique witnessId '" + witness + "'. Found " + std::to_string(matches.size()) +
+                      " matches.");
+  }
+  log.logLazy(LogLevel::Info, [&] { return "Using image with witnessId '" + witness + "' as model."; });
+  auto inverted = invert(std::move(model), std::move(matches.front()));
+  if (!inverted) return R::failure("Cannot use image with witnessId '" + witness + "'as model.\n" + inverted.error());
+  auto [newModel, edition] = std::move(inverted).value();
+  std::vector<ParsedImage> witnesses;
+  witnesses.reserve(others.size() + 1);
+  witnesses.push_back(std::move(edition));
+  for (ParsedImage& image : others) witnesses.push_back(std::move(image));
+  return prepareCollInput(std::move(newModel), std::move(witnesses));
+}
+
+// What the preparation hands back beside the input (fragments that fit no
+// unit, repeated identifiers) is logged and counts as a warning.
+Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedModel model,
+                                    std::vector<ParsedImage> images) {
+  StepChain chain;
+  auto prepared = chain.take(utils::failLeftAndLog(
+      log, errPrepare, chooseModelAndPrepare(log, params, std::move(model), std::move(images))));
+  if (!prepared) return std::move(chain).failure();
+  for (const std::string& notice : prepared->notices) log.logWarn(notice);
+  return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
+}
+
+// Stage 7: every unit collated by the outside tool when an algorithm is set
+// (all units run, the first error fails the division), else by the own
+// aligner (every unit's outcome logged, all of them reported together).
+Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input) {
+  if (params.collateX) {
+    const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
+    const std::string directory = collateXDirectory(params.outputPath);
+    std::vector<Result<CollOutput>> results;
+    results.reserve(input.dciCollInputs.size());
+    for (const CollInput& unit : input.dciCollInputs) {
+      results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, unit));
+    }
+    return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
+  }
+  return collectOutcomes(log, input.dciCollInputs, [&params](Logger& l, const CollInput& unit) {
+    return utils::logOutcomeOf(l, stepCreateEdition,
+                               createEdition(params.developmentMode, params.embedMilestones, unit));
+  });
+}
+
+// Stage 9: the witnesses of every unit compared pairwise by the own aligner
+// and the totals logged; a failed comparison is a log line only.
+void comparePairwise(Logger& log, const Params& params, const DeepCollInput& input) {
+  if (!params.comparePairwise) {
+    log.logSkip(stepPairwise);
+    return;
+  }
+  const std::optional<std::vector<Comparisons>> counts = compareUnits(input.dciCollInputs);
+  if (!counts) {
+    log.logWarn(pairwiseFailed);
+    return;
+  }
+  logComparisons(log, sumComparisonCounts(*counts));
+}
+
+// Stage 10: every standoff file read (each unreadable one fails the
+// division), then every list validated against the edition's anchors.
+Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::vector<CollOutput>& outputs) {
+  if (!params.includeStandoff || params.useImageAsModel) {
+    log.logSkip(stepStandoff);
+    return Success{Notes{}};
+  }
+  StepChain chain;
+  auto lists = chain.take(collectOutcomes(log, params.standoffPaths, [](Logger& l, const std::string& path) {
+    return utils::failLeftAndLog(l, errReadStandoff, types::readStandoff(path));
+  }));
+  if (!lists) return std::move(chain).failure();
+  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs);
+  auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
+    return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
+  })));
+  return std::move(chain).finish(std::move(*validated));
+}
+
+}  // namespace
+
+std::optional<std::vector<Comparisons>> compareUnits(const std::vector<CollInput>& units) {
+  std::vector<Comparisons> counts;
+  counts.reserve(units.size());
+  for (const CollInput& unit : units) {
+    std::optional<Comparisons> unitCounts = compareWitnesses(unit.ciImages);
+    if (!unitCounts) return std::nullopt;
+    counts.push_back(std::move(*unitCounts));
+  }
+  return counts;
+}
+
+Comparisons sumComparisonCounts(const std::vector<Comparisons>& maps) {
+  Comparisons total;
+  for (const Comparisons& counts : maps) addComparisons(total, counts);
+  return total;
+}
+
+std::string collateXDirectory(std::string_view outputPath) {
+  std::string directory = utils::directoryPart(outputPath);
+  if (!directory.ends_with('/')) directory += '/';
+  return directory + "collateX";
+}
+
+Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
+  logBannerAndParams(log, params);
+  StepChain chain;
+
+  // Stages 2 and 3: the parse options, then the model; the options are made
+  // before any file of the division is opened.
+  const auto options = chain.take(utils::failLeftAndLog(
+      log, errParseOptions,
+      input::mkParseOptions(params.applyCorrection, params.normaliseImages,
+                            params.customAlphabets.runningText, params.customAlphabets.punctuation)));
+  if (!options) return std::move(chain).failure();
+  auto nestedModel = chain.take(utils::failLeftAndLog(log, errReadModel, input::readNestedModel(params.modelPath)));
+  if (!nestedModel) return std::move(chain).failure();
+  auto model = chain.take(utils::failLeftAndLog(log, errParseModel, input::parseNestedModel(*options, *nestedModel)));
+  if (!model) return std::move(chain).failure();
+  nestedModel.reset();
+
+  // Stages 4 to 6.
+  auto images = chain.take(readImages(log, params, *options));
+  images = chain.take(normaliseImages(log, params, *model, std::move(*images)));
+  if (!images) return std::move(chain).failure();
+  auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
+  if (!input) return std::move(chain).failure();
+
+  // Stages 7 and 8.
+  auto outputs = chain.take(collateUnits(log, params, *input));
+  if (!outputs) return std::move(chain).failure();
+  DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,
+                          std::move(*outputs)};
+  if (params.runCollation) logStats(log, calculateStats(division));
+
+  // Stages 9 and 10.
+  comparePairwise(log, params, *input);
+  input.reset();
+  auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
+  if (!notes) return std::move(chain).failure();
+
+  // Stage 11: the edition, written whole; an attribute dropped from an
+  // element because it repeats the element's identifier warns.
+  TeiEdition edition =
+      buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
+  Outcome<std::string> xml = teiEditionToXml(params.developmentMode, edition);
+  for (const std::string& warning : xml.warnings()) log.logWarn(warning);
+  utils::writeUtf8(params.outputPath, *chain.take(std::move(xml)));
+
+  log.logInfo("DONE");
+  return std::move(chain).finish(std::move(edition));
+}
+
+}  // namespace fendo::logic

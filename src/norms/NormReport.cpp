@@ -1,0 +1,209 @@
+// Counted results, the reference validation, the statistics file and the
+// report on the model's normalisation.
+#include "norms/NormReport.h"
+
+#include <array>
+
+#include "utils/IO.h"
+#include "utils/InternalError.h"
+
+namespace fendo::norms {
+
+namespace {
+
+/// Number of distinct results and the total of their occurrences.
+struct ClassTally {
+  std::int64_t results = 0;
+  std::int64_t occurrences = 0;
+};
+
+ClassTally tally(const std::vector<NormResultCounted>& results) {
+  ClassTally out;
+  out.results = static_cast<std::int64_t>(results.size());
+  for (const NormResultCounted& result : results) out.occurrences += result.nrc_n;
+  return out;
+}
+
+void appendCell(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+}
+
+void appendOptionalCell(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    appendCell(out, *text);
+  } else {
+    out += '-';
+  }
+}
+
+}  // namespace
+
+std::vector<NormResultCounted> countedResults(const NormCounts& counts) {
+  std::vector<NormResultCounted> out;
+  out.reserve(counts.size());
+  for (const auto& [key, n] : counts) out.push_back({key.nri_t0, key.nri_tm, key.nri_tr, n});
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Validation against the references
+
+NormSummary<NormResultCounted> summariseNormResults(const NormTable& references,
+                                                    const NormCounts& counts) {
+  // Filing each result at the front of its class in ascending order is
+  // filing it at the back in descending order.
+  NormSummary<NormResultCounted> summary;
+  for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+    const NormResultIsolated& key = it->first;
+    summary.of(checkReference(key, references))
+        .push_back({key.nri_t0, key.nri_tm, key.nri_tr, it->second});
+  }
+  return summary;
+}
+
+void logNormSummary(utils::Logger& log, const NormSummary<NormResultCounted>& summary) {
+  struct Line {
+    const std::vector<NormResultCounted>* results;
+    std::string_view text;
+  };
+  // The uncovered results come fourth, unlike their field.
+  const std::array<Line, 5> lines = {{
+      {&summary.confirmed, " different normalisation results CONFIRMED by references (total: "},
+      {&summary.violating, " different normalisation results VIOLATING references (total: "},
+      {&summary.missed, " different MISSED normalisations according to references (total: "},
+      {&summary.uncovered, " different normalisation results UNCOVERED by references (total: "},
+      {&summary.neglected, " different word forms UNCHANGED as expected (total: "},
+  }};
+  for (const Line& line : lines) {
+    log.logLazy(utils::LogLevel::Info, [&] {
+      const ClassTally t = tally(*line.results);
+      return std::to_string(t.results) + std::string(line.text) + std::to_string(t.occurrences) +
+             ")";
+    });
+  }
+}
+
+utils::Outcome<utils::Unit> normSummaryOutcome(std::string_view divisionId,
+                                               std::string_view divisionName,
+                                               const NormSummary<NormResultCounted>& summary) {
+  struct Problem {
+    const std::vector<NormResultCounted>* results;
+    std::string_view text;
+  };
+  const std::array<Problem, 3> problems = {{
+      {&summary.violating, " different violating normalisations for "},
+      {&summary.missed, " different missed normalisations for "},
+      {&summary.uncovered, " different uncovered normalisations for "},
+  }};
+  utils::Messages warnings;
+  for (const Problem& problem : problems) {
+    if (problem.results->empty()) continue;
+    std::string warning = "Detected " + std::to_string(problem.results->size());
+    warning += problem.text;
+    warning += divisionId;
+    warning += " (";
+    warning += divisionName;
+    warning += ") (see logs for details)";
+    warnings.push_back(std::move(warning));
+  }
+  if (warnings.empty()) return utils::Success{utils::unit};
+  return utils::Warning{std::move(warnings), utils::unit};
+}
+
+utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log, std::string_view divisionId,
+                                                  std::string_view divisionName,
+                                                  const NormTable& references,
+                                                  const NormCounts& counts) {
+  log.logStart(validateNormalisationStep);
+  const NormSummary<NormResultCounted> summary = summariseNormResults(references, counts);
+  logNormSummary(log, summary);
+  log.logEnd(validateNormalisationStep);
+  return normSummaryOutcome(divisionId, divisionName, summary);
+}
+
+// ---------------------------------------------------------------------------
+// The statistics file
+
+std::string normStatsMd(const NormTable& references, const NormCounts& counts) {
+  std::string out =
+      "| original | rule-based | manual | reference | occurrences |\n"
+      "| --- | --- | --- | --- | --- |\n";
+  for (const auto& [key, n] : counts) {
+    out += "| ";
+    appendCell(out, key.nri_t0);
+    out += " | ";
+    appendOptionalCell(out, key.nri_tr);
+    out += " | ";
+    appendOptionalCell(out, key.nri_tm);
+    out += " | ";
+    out += normValidityName(checkReference(key, references));
+    out += " | ";
+    out += std::to_string(n);
+    out += " | \n";
+  }
+  return out;
+}
+
+utils::Outcome<utils::Unit> writeNormStatsMd(const std::string& path, const NormTable& references,
+                                             const NormCounts& counts) {
+  const std::string text = normStatsMd(references, counts);
+  try {
+    utils::writeUtf8(path, text);
+  } catch (const utils::InternalError& error) {
+    // A statistics file that cannot be written costs this division only.
+    return utils::Failure{{error.what()}, {}};
+  }
+  return utils::Success{utils::unit};
+}
+
+// ---------------------------------------------------------------------------
+// Validation of the model
+
+std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t count) {
+  std::string line = quotePadded(key.nri_t0);
+  line += arrowText;
+  const std::optional<std::string>& shown = key.nri_tm ? key.nri_tm : key.nri_tr;
+  appendQuotePadded(line, shown ? std::string_view(*shown) : std::string_view());
+  line += '(';
+  line += std::to_string(count);
+  line += ')';
+  return line;
+}
+
+std::string missingNormalisationsReport(std::string_view divisionId,
+                                        std::string_view divisionName,
+                                        const NormCounts& missing) {
+  std::string report = "Derived " + std::to_string(missing.size()) +
+                       " different missing normalisations for ";
+  report += divisionId;
+  report += " (";
+  report += divisionName;
+  report += ") from the given rules:";
+  for (const auto& [key, n] : missing) {
+    report += '\n';
+    report += missingNormalisationLine(key, n);
+  }
+  return report;
+}
+
+utils::Outcome<utils::Unit> reportModelNormalisation(utils::Logger& log,
+                                                     std::string_view divisionId,
+                                                     std::string_view divisionName,
+                                                     const NormCounts& counts) {
+  NormCounts missing;
+  for (const auto& entry : counts) {
+    if (isNormalised(entry.first)) missing.insert(missing.end(), entry);
+  }
+  utils::Outcome<utils::Unit> outcome = utils::Success{utils::unit};
+  if (!missing.empty()) {
+    outcome = utils::Warning{
+        utils::Messages{missingNormalisationsReport(divisionId, divisionName, missing)},
+        utils::unit};
+  }
+  return utils::logOutcomeOf(log, modelOutcomeName, std::move(outcome));
+}
+
+}  // namespace fendo::norms

@@ -1,0 +1,310 @@
+// Tests of the division pipeline's list steps, pairwise totals and tool directory.
+#include "logic/DivisionPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using fendo::logic::collateXDirectory;
+using fendo::logic::collectOutcomes;
+using fendo::logic::concatOutcome;
+using fendo::logic::firstErrorOrAll;
+using fendo::logic::Comparisons;
+using fendo::logic::sumComparisonCounts;
+using fendo::utils::Failure;
+using fendo::utils::Logger;
+using fendo::utils::LogLevel;
+using fendo::utils::LogMode;
+using fendo::utils::Outcome;
+using fendo::utils::Result;
+using fendo::utils::Success;
+using fendo::utils::Warning;
+
+using Ints = std::vector<int>;
+
+// An element step that logs the element it runs and yields an outcome chosen
+// by the element: 1x succeeds, 2x warns, 3x fails (with a warning).
+Outcome<int> step(Logger& log, const int& item) {
+  log.logInfo("ran " + std::to_string(item));
+  const std::string tag = std::to_string(item);
+  switch (item / 10) {
+    case 1:
+      return Success{item};
+    case 2:
+      return Warning<int>{{"w" + tag}, item};
+    default:
+      return Failure{{"e" + tag}, {"fw" + tag}};
+  }
+}
+
+TEST(CollectOutcomes, RunsEveryElementAndCombinesInOrder) {
+  struct Case {
+    Ints items;
+    Outcome<Ints> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, Success{Ints{}}},
+      {{11, 12}, Success{Ints{11, 12}}},
+      {{11, 21, 22}, Warning<Ints>{{"w21", "w22"}, {11, 21, 22}}},
+      {{31, 21}, Failure{{"e31"}, {"fw31", "w21"}}},
+      {{21, 31, 11, 32}, Failure{{"e31", "e32"}, {"w21", "fw31", "fw32"}}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    Logger log(LogMode::stdOut(), LogLevel::Info, &out);
+    const Outcome<Ints> outcome = collectOutcomes(log, c.items, step);
+    EXPECT_EQ(outcome, c.expected);
+    std::string ran;
+    for (int item : c.items) ran += "Info: ran " + std::to_string(item) + "\n";
+    EXPECT_EQ(out.str(), ran);
+  }
+}
+
+TEST(ConcatOutcome, JoinsTheListsAndKeepsKindAndMessages) {
+  using Lists = std::vector<Ints>;
+  EXPECT_EQ(concatOutcome(Outcome<Lists>(Success{Lists{{1}, {}, {2, 3}}})), Outcome<Ints>(Success{Ints{1, 2, 3}}));
+  EXPECT_EQ(concatOutcome(Outcome<Lists>(Warning<Lists>{{"w"}, {{}, {}}})),
+            Outcome<Ints>(Warning<Ints>{{"w"}, {}}));
+  EXPECT_EQ(concatOutcome(Outcome<Lists>(Failure{{"e"}, {"w"}})), Outcome<Ints>(Failure{{"e"}, {"w"}}));
+}
+
+TEST(FirstErrorOrAll, GivesTheFirstErrorElseEveryValue) {
+  using R = Result<int>;
+  EXPECT_EQ(firstErrorOrAll<int>({}), Result<Ints>::success({}));
+  EXPECT_EQ(firstErrorOrAll<int>({R::success(1), R::success(2)}), Result<Ints>::success({1, 2}));
+  EXPECT_EQ(firstErrorOrAll<int>({R::success(1), R::failure("second"), R::failure("third")}),
+            Result<Ints>::failure("second"));
+}
+
+TEST(SumComparisonCounts, AddsTheCountsOfEqualPairs) {
+  EXPECT_EQ(sumComparisonCounts({}), Comparisons{});
+  const Comparisons first = {{{"B", "A"}, 3}, {{"C", "A"}, 1}};
+  const Comparisons second = {{{"B", "A"}, 4}, {{"C", "B"}, 2}};
+  EXPECT_EQ(sumComparisonCounts({first, second}),
+            (Comparisons{{{"B", "A"}, 7}, {{"C", "A"}, 1}, {{"C", "B"}, 2}}));
+}
+
+TEST(CollateXDirectory, LiesBesideTheEditionFile) {
+  struct Case {
+    std::string_view output;
+    std::string_view expected;
+  };
+  for (const Case& c : std::vector<Case>{{"/ed/div1.xml", "/ed/collateX"},
+                                         {"out/div1.xml", "out/collateX"},
+                                         {"out//div1.xml", "out/collateX"},
+                                         {"div1.xml", "./collateX"},
+                                         {"/div1.xml", "/collateX"},
+                                         {"", "./collateX"}}) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(collateXDirectory(c.output), c.expected);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The pipeline of small divisions, run in-process with its log captured.
+
+namespace {
+
+using fendo::logic::processDivision;
+using fendo::utils::Params;
+
+class Pipeline : public fendo::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    params_.divisionName = "Prolog";
+    params_.divisionIdentifier = "P";
+    params_.processFlag = true;
+    params_.logLevel = LogLevel::Info;
+    params_.normaliseImages = false;
+    params_.comparePairwise = false;
+    params_.modelPath = writeFile("model.yaml",
+                                  "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                  "  - {section: One, sectionId: s1, content: Ein König war da.}\n");
+    params_.imagePaths = {writeFile("a.yaml", image("A", "Ein König war dort.")),
+                          writeFile("b.yaml", image("B", "Ein Koenig war da."))};
+    params_.outputPath = (dir_ / "out.xml").string();
+  }
+
+  static std::string image(const std::string& witness, const std::string& text) {
+    return "divisionId: P\nwitnessId: " + witness + "\ntranscript:\n  - {sectionId: s1, content: '" + text + "'}\n";
+  }
+
+  // Runs the division; its outcome, with the log lines that are not part of
+  // the banner and the parameter block.
+  std::pair<Outcome<int>, std::vector<std::string>> run() {
+    std::ostringstream out;
+    Logger log(LogMode::stdOut(), params_.logLevel, &out);
+    Outcome<int> outcome = processDivision(log, params_).replaceValue(0);
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("Info: ===== Settings")) inBlock = true;
+      if (inBlock && line.starts_with("normStats: ")) {
+        inBlock = false;
+        continue;
+      }
+      if (!inBlock && !line.starts_with("Step: ")) lines.push_back(line);
+    }
+    return {std::move(outcome), std::move(lines)};
+  }
+
+  Params params_;
+};
+
+TEST_F(Pipeline, AWitnessNamedAsModelMustMatchExactlyOneCompleteImage) {
+  struct Case {
+    std::string name;
+    std::string witness;
+    bool collate;
+    std::string error;
+    bool announced;
+  };
+  writeFile("c.yaml", "divisionId: P\nwitnessId: C\ntranscript:\n  - sectionId: s1\n    fragments: []\n");
+  params_.imagePaths.push_back((dir_ / "c.yaml").string());
+  params_.imagePaths.push_back(params_.imagePaths[0]);
+  for (const Case& c : std::vector<Case>{
+           {"none", "a", true, "No image found with witnessId 'a' to use as model.", false},
+           {"collation off", "B", false, "No image found with witnessId 'B' to use as model.", false},
+           {"two", "A", true, "Non-unique witnessId 'A'. Found 2 matches.", false},
+           {"fragmentary", "C", true,
+            "Cannot use image with witnessId 'C'as model.\nImageSection 's1' cannot be converted to model, "
+            "because it is fragmentary.",
+            true}}) {
+    SCOPED_TRACE(c.name);
+    params_.useImageAsModel = c.witness;
+    params_.runCollation = c.collate;
+    const auto [outcome, log] = run();
+    EXPECT_EQ(outcome, Outcome<int>(Failure{{c.error}, {}}));
+    std::vector<std::string> expected;
+    if (c.announced) expected.push_back("Info: Using image with witnessId '" + c.witness + "' as model.");
+    expected.push_back("Fail: ERROR preparing collation input");
+    std::istringstream error(c.error);
+    for (std::string line; std::getline(error, line);) expected.push_back(line);
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(fs::exists(params_.outputPath));
+  }
+}
+
+TEST_F(Pipeline, UnreadableImagesWarnAndTheOthersAreCollated) {
+  params_.imagePaths = {params_.imagePaths[0], (dir_ / "lost.yaml").string(),
+                        writeFile("bad.yaml", image("C", "Ein [König war da.")), params_.imagePaths[1]};
+  params_.includeStandoff = false;
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning());
+  ASSERT_EQ(outcome.warnings().size(), 2u);
+  EXPECT_TRUE(outcome.warnings()[0].ends_with("lost.yaml\"))")) << outcome.warnings()[0];
+  EXPECT_TRUE(outcome.warnings()[1].starts_with("DivisionId: P\nWitnessId: C\nSectionId: s1\n"))
+      << outcome.warnings()[1];
+  EXPECT_EQ(log.front(), "Warn: ERROR reading image file");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Warn: ERROR parsing image"), 1);
+  EXPECT_EQ(log.back(), "Info: DONE");
+  EXPECT_NE(fendo::testing::readFile(params_.outputPath).find("support=\"A B\""), std::string::npos);
+}
+
+TEST_F(Pipeline, EveryUnreadableStandoffFileIsReportedBeforeTheDivisionFails) {
+  const std::string good = writeFile("notes.yaml",
+                                     "divisionId: P\nappType: comment\napps:\n"
+                                     "  - {from: s1-1-2, fromW: König, to: s1-1-2, toW: König, app: A king.}\n");
+  params_.standoffPaths = {(dir_ / "lost.yaml").string(), (dir_ / "notes.yml").string(), good};
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isFailure());
+  ASSERT_EQ(outcome.errors().size(), 2u);
+  EXPECT_EQ(outcome.errors()[1], "Cannot read standoff from path '" + dir_.string() +
+                                     "/notes.yml'.\nFile extension '.yml' is not supported (use .xml or .yaml).");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: ERROR reading standoff file"), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Info: standoff validation done successfully"), 0);
+  EXPECT_FALSE(fs::exists(params_.outputPath));
+}
+
+TEST_F(Pipeline, NotesThatDoNotFitTheTextWarnAndTheRestReachTheEdition) {
+  params_.standoffPaths = {writeFile("notes.yaml",
+                                     "divisionId: P\nappType: comment\napps:\n"
+                                     "  - {from: s1-1-2, fromW: König, to: s1-1-2, toW: König, app: A king.}\n"
+                                     "  - {from: s1-1-2, fromW: Kaiser, to: s1-1-2, toW: Kaiser, app: None.}\n")};
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning());
+  ASSERT_EQ(outcome.warnings().size(), 1u);
+  EXPECT_TRUE(outcome.warnings()[0].starts_with("Could not (fully) validate standoff list '" +
+                                                params_.standoffPaths[0] + "'.\nValidations passed: 1\n"
+                                                "Validations failed: 1\n"));
+  EXPECT_NE(std::find(log.begin(), log.end(), "Warn: standoff validation done with 1 warnings:"), log.end());
+  const std::string edition = fendo::testing::readFile(params_.outputPath);
+  EXPECT_NE(edition.find("A king."), std::string::npos);
+  EXPECT_EQ(edition.find("None."), std::string::npos);
+}
+
+TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
+  params_.normaliseImages = true;
+  params_.normTablePath = (dir_ / "refs.yaml").string();
+  params_.normRulesPath = writeFile("rules.yaml", "not: a rule set\n");
+  params_.normStatsPath = (dir_ / "stats.md").string();
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isFailure());
+  EXPECT_EQ(outcome.errors().size(), 1u);
+  EXPECT_TRUE(outcome.errors()[0].starts_with("Reading of normalisation references failed.\n"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: ERROR reading norm references"), 1);
+  EXPECT_FALSE(fs::exists(*params_.normStatsPath));
+}
+
+TEST_F(Pipeline, SwitchedOffStagesLogTheirSkipLinesInStageOrder) {
+  params_.includeStandoff = false;
+  params_.runCollation = false;
+  std::ostringstream out;
+  Logger log(LogMode::stdOut(), LogLevel::Step, &out);
+  const Outcome<int> outcome = processDivision(log, params_).replaceValue(0);
+  EXPECT_EQ(outcome, Outcome<int>(Success{0}));
+  EXPECT_TRUE(out.str().ends_with("Step: =================================\n"
+                                  "Step: ===== SKIPPING: normalisation =====\n"
+                                  "Step: ===== SKIPPING: pairwise comparison =====\n"
+                                  "Step: ===== SKIPPING: standoff =====\n"))
+      << out.str();
+  // Without collation the edition holds the model's text and no variants.
+  EXPECT_EQ(fendo::testing::readFile(params_.outputPath).find("tei:rdg"), std::string::npos);
+}
+
+// What the preparation and the edition writer hand back (a fragment that fits
+// no unit, an identifier given twice, an attribute that repeats an element's
+// identifier) is logged and counts as a warning of the division.
+TEST_F(Pipeline, LostTextAndRepeatedIdentifiersWarn) {
+  params_.modelPath = writeFile("model.yaml",
+                                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                "  - {section: One, sectionId: s1, content: 'Ein König[:k] war da.'}\n"
+                                "  - {section: Two, sectionId: s2, content: 'Der König[:k] <hi id=\"h\" xml:id=\"h\">"
+                                "ging</hi> <seg xml:id=\"g\" id=\"g\">fort</seg>.'}\n");
+  params_.imagePaths = {writeFile("a.yaml", "divisionId: P\nwitnessId: A\ntranscript:\n"
+                                            "  - {sectionId: s1, content: 'Ein König war da.'}\n"
+                                            "  - {sectionId: s2, content: 'Der König ging fort.'}\n"),
+                        writeFile("b.yaml", "divisionId: P\nwitnessId: B\ntranscript:\n"
+                                            "  - sectionId: s1\n    fragments:\n"
+                                            "      - {from: s1-1-3, fromW: war, to: s2-1-1, toW: Der, app: war dort. Der}\n"
+                                            "  - {sectionId: s2, content: 'Der König ging fort.'}\n")};
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning()) << fendo::utils::show(outcome);
+  const auto& warnings = outcome.warnings();
+  ASSERT_EQ(warnings.size(), 3u) << fendo::utils::show(outcome);
+  EXPECT_TRUE(warnings[0].starts_with("Identifier 'k' is given more than once")) << warnings[0];
+  EXPECT_TRUE(warnings[1].starts_with("Fragment of 'B' from 's1-1-3' to 's2-1-1'")) << warnings[1];
+  EXPECT_TRUE(warnings[2].starts_with("Duplicate attribute ")) << warnings[2];
+  for (const std::string& warning : warnings) {
+    SCOPED_TRACE(warning);
+    const std::string firstLine = warning.substr(0, warning.find('\n'));
+    EXPECT_NE(std::find(log.begin(), log.end(), "Warn: " + firstLine), log.end());
+  }
+  EXPECT_EQ(log.back(), "Info: DONE");
+}
+
+}  // namespace

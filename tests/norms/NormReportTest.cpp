@@ -1,0 +1,296 @@
+// Tests of the normalisation reports: counted results, the validation against
+// the references, the statistics file and the validation of the model.
+#include "norms/NormReport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "input/Parse.h"
+#include "utils/Yaml.h"
+
+namespace fendo::norms {
+namespace {
+
+using Opt = std::optional<std::string>;
+using utils::LogLevel;
+const Opt none;
+
+struct CapturedLog {
+  explicit CapturedLog(LogLevel level) : logger(utils::LogMode::stdOut(), level, &out) {}
+  std::string text() const { return out.str(); }
+  std::ostringstream out;
+  utils::Logger logger;
+};
+
+std::string dataPath(std::string_view name) {
+  return std::string(FENDO_TEST_DATA) + "/normalise/" + std::string(name);
+}
+
+TEST(NormReport, CountedResultsFollowTheKeyOrder) {
+  const NormCounts counts = {{{"b", none, none}, 1},
+                             {{"a", "b", none}, 2},
+                             {{"a", none, "z"}, 3},
+                             {{"a", none, none}, 4},
+                             {{"\u017F", none, none}, 5},
+                             {{"\u00E4", none, none}, 6},
+                             {{"z", none, none}, 7},
+                             {{"ab", none, none}, 8},
+                             {{"a", none, ""}, 9}};
+  const std::vector<NormResultCounted> expected = {
+      {"a", none, none, 4}, {"a", none, "", 9}, {"a", none, "z", 3}, {"a", "b", none, 2},
+      {"ab", none, none, 8}, {"b", none, none, 1}, {"z", none, none, 7},
+      {"\u00E4", none, none, 6}, {"\u017F", none, none, 5}};
+  EXPECT_EQ(countedResults(counts), expected);
+  EXPECT_TRUE(countedResults({}).empty());
+}
+
+NormResultCounted counted(std::string t0, Opt tm, Opt tr, std::int64_t n) {
+  return {std::move(t0), std::move(tm), std::move(tr), n};
+}
+
+TEST(NormReport, SummaryLinesGiveResultsAndOccurrencesPerClass) {
+  NormSummary<NormResultCounted> summary;
+  summary.uncovered = {counted("vnd", none, "und", 5)};
+  summary.missed = {counted("a", none, none, 3), counted("a", "b", none, 4)};
+  summary.neglected = {counted("x", none, none, 4321)};
+  CapturedLog log(LogLevel::Info);
+  logNormSummary(log.logger, summary);
+  EXPECT_EQ(log.text(),
+            "Info: 0 different normalisation results CONFIRMED by references (total: 0)\n"
+            "Info: 0 different normalisation results VIOLATING references (total: 0)\n"
+            "Info: 2 different MISSED normalisations according to references (total: 7)\n"
+            "Info: 1 different normalisation results UNCOVERED by references (total: 5)\n"
+            "Info: 1 different word forms UNCHANGED as expected (total: 4321)\n");
+  CapturedLog quiet(LogLevel::Warn);
+  logNormSummary(quiet.logger, summary);
+  EXPECT_EQ(quiet.text(), "");
+}
+
+TEST(NormReport, ProblemClassesGiveOneWarningEachInFixedOrder) {
+  const auto with = [](std::size_t violating, std::size_t missed, std::size_t uncovered) {
+    NormSummary<NormResultCounted> s;
+    s.violating.assign(violating, counted("v", none, "w", 1));
+    s.missed.assign(missed, counted("m", none, none, 1));
+    s.uncovered.assign(uncovered, counted("u", none, "x", 5));
+    s.confirmed.assign(4, counted("c", none, none, 1));
+    s.neglected.assign(2, counted("n", none, none, 1));
+    return s;
+  };
+  EXPECT_EQ(normSummaryOutcome("d1", "Eins", with(0, 0, 0)), utils::Outcome<utils::Unit>(utils::Success{utils::unit}));
+  struct Row {
+    const char* name;
+    NormSummary<NormResultCounted> summary;
+    std::string divisionName;
+    utils::Messages warnings;
+  };
+  const Row rows[] = {
+      {"one uncovered", with(0, 0, 1), "Eins",
+       {"Detected 1 different uncovered normalisations for d1 (Eins) (see logs for details)"}},
+      {"all three", with(2, 1, 3), "Eins",
+       {"Detected 2 different violating normalisations for d1 (Eins) (see logs for details)",
+        "Detected 1 different missed normalisations for d1 (Eins) (see logs for details)",
+        "Detected 3 different uncovered normalisations for d1 (Eins) (see logs for details)"}},
+      {"missed before uncovered, empty name", with(0, 1, 1), "",
+       {"Detected 1 different missed normalisations for d1 () (see logs for details)",
+        "Detected 1 different uncovered normalisations for d1 () (see logs for details)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto outcome = normSummaryOutcome("d1", row.divisionName, row.summary);
+    EXPECT_TRUE(outcome.isWarning());
+    EXPECT_EQ(outcome.warnings(), row.warnings);
+  }
+}
+
+TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
+  const NormTable references = {{"vnd", Reference{"und", {}}}, {"wol", Reference{"wohl", {}}}};
+  const NormCounts counts = {{{"vnd", none, "und"}, 3},
+                             {{"vnd", "vnt", none}, 1},
+                             {{"wol", none, none}, 2},
+                             {{"haus", none, none}, 1},
+                             {{"thor", none, "tor"}, 1},
+                             {{"a", none, "b"}, 1}};
+  const auto summary = summariseNormResults(references, counts);
+  EXPECT_EQ(summary.confirmed, (std::vector{counted("vnd", none, "und", 3)}));
+  EXPECT_EQ(summary.violating, (std::vector{counted("vnd", "vnt", none, 1)}));
+  EXPECT_EQ(summary.missed, (std::vector{counted("wol", none, none, 2)}));
+  // Filed at the front in ascending order: descending.
+  EXPECT_EQ(summary.uncovered,
+            (std::vector{counted("thor", none, "tor", 1), counted("a", none, "b", 1)}));
+  EXPECT_EQ(summary.neglected, (std::vector{counted("haus", none, none, 1)}));
+
+  for (const LogLevel level : {LogLevel::Full, LogLevel::Step, LogLevel::Fail}) {
+    SCOPED_TRACE(utils::logLevelName(level));
+    CapturedLog log(level);
+    const auto outcome = validateNormalisation(log.logger, "d1", "Eins", references, counts);
+    EXPECT_EQ(outcome.warnings().size(), 3u);
+    const std::string frames =
+        level == LogLevel::Fail ? "" : "Step: ===== STARTING: validate normalisation results =====\n";
+    if (level == LogLevel::Full) {
+      EXPECT_EQ(log.text(),
+                frames +
+                    "Info: 1 different normalisation results CONFIRMED by references (total: 3)\n"
+                    "Info: 1 different normalisation results VIOLATING references (total: 1)\n"
+                    "Info: 1 different MISSED normalisations according to references (total: 2)\n"
+                    "Info: 2 different normalisation results UNCOVERED by references (total: 2)\n"
+                    "Info: 1 different word forms UNCHANGED as expected (total: 1)\n"
+                    "Step: ===== FINISHED: validate normalisation results =====\n");
+    } else if (level == LogLevel::Step) {
+      EXPECT_EQ(log.text(), frames + "Step: ===== FINISHED: validate normalisation results =====\n");
+    } else {
+      EXPECT_EQ(log.text(), "");
+    }
+  }
+  CapturedLog log(LogLevel::Info);
+  EXPECT_TRUE(validateNormalisation(log.logger, "d1", "Eins", references, {}).isSuccess());
+}
+
+class NormStatsFile : public testing::TempDirTest {};
+
+TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
+  const NormTable references = {{"vnd", Reference{"und", {}}}};
+  const NormCounts counts = {{{"vnd", none, "und"}, 3},  {{"vnd", "und", none}, 1},
+                             {{"a|b", none, "a|c"}, 7},  {{"", "", none}, 12},
+                             {{"wort", none, none}, 2},              {{"\u00E4", none, "ae"}, 1}};
+  const std::string path = (dir_ / "stats.md").string();
+  // An existing longer file is replaced whole.
+  writeFile("stats.md", std::string(4000, 'x'));
+  EXPECT_TRUE(writeNormStatsMd(path, references, counts).isSuccess());
+  EXPECT_EQ(testing::readFile(path), testing::readFile(dataPath("stats.md")));
+
+  EXPECT_TRUE(writeNormStatsMd(path, references, {}).isSuccess());
+  EXPECT_EQ(testing::readFile(path),
+            "| original | rule-based | manual | reference | occurrences |\n"
+            "| --- | --- | --- | --- | --- |\n");
+}
+
+TEST_F(NormStatsFile, UnwritablePathFailsWithAMessageNamingIt) {
+  for (const std::string& path : {(dir_ / "missing" / "stats.md").string(), dir_.string()}) {
+    SCOPED_TRACE(path);
+    const auto outcome = writeNormStatsMd(path, {}, {{{"a", none, none}, 1}});
+    ASSERT_TRUE(outcome.isFailure());
+    ASSERT_EQ(outcome.errors().size(), 1u);
+    EXPECT_NE(outcome.errors()[0].find(path), std::string::npos) << outcome.errors()[0];
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_));
+}
+
+TEST(NormReport, MissingNormalisationsAreListedInAlignedColumns) {
+  EXPECT_EQ(missingNormalisationLine({"vnd", none, "und"}, 3),
+            "'vnd'               -> 'und'              (3)");
+  EXPECT_EQ(missingNormalisationLine({"vnd", "vnt", "und"}, 12),
+            "'vnd'               -> 'vnt'              (12)");
+  EXPECT_EQ(missingNormalisationLine({"abcdefghijklmnopqrst", none, "abcdefghijklmnopq"}, 1),
+            "'abcdefghijklmnopqrst' -> 'abcdefghijklmnopq'(1)");
+  const NormCounts missing = {{{"vnd", none, "und"}, 5}, {{"vnd", "und", none}, 1}, {{"wol", none, "wohl"}, 2}};
+  EXPECT_EQ(missingNormalisationsReport("D01", "Book one", missing),
+            "Derived 3 different missing normalisations for D01 (Book one) from the given rules:\n"
+            "'vnd'               -> 'und'              (5)\n"
+            "'vnd'               -> 'und'              (1)\n"
+            "'wol'               -> 'wohl'             (2)");
+  EXPECT_EQ(missingNormalisationsReport("", "", {{{"a", none, "b"}, 1}}),
+            "Derived 1 different missing normalisations for  () from the given rules:\n"
+            "'a'                 -> 'b'                (1)");
+}
+
+using input::ParsedStructs;
+
+types::Model<ParsedStructs> modelOf(std::string_view text) {
+  input::ParseOptions options;
+  options.poNormFlag = true;
+  auto parsed = input::parseTranscription(options, text);
+  if (!parsed.ok()) ADD_FAILURE() << parsed.error();
+  return types::mkModel<ParsedStructs>(
+      "Book one", "D01", std::nullopt,
+      {types::mkModelSection<ParsedStructs>("S", "s1", parsed.ok() ? parsed.value() : ParsedStructs{})});
+}
+
+TEST(NormReport, ModelValidationReportsWhatTheModelLacks) {
+  NormRules rules;
+  rules.wholeWord = {{"vnd", "und"}, {"und", "Und"}};
+  NormRules exemptOnly;
+  exemptOnly.unchanged = {"gott"};
+  const std::string done = "Info: validation of model\u2019s normalisation done successfully\n";
+  const std::string start = "Step: ===== STARTING: validate model =====\n";
+  struct Row {
+    const char* name;
+    const NormRules& rules;
+    std::string model;
+    std::string log;  // at level Info
+  };
+  const Row rows[] = {
+      {"no rules", NormRules{}, "vnd", "Step: ===== SKIPPING: validate model (no rules) =====\n"},
+      {"only an exemption", exemptOnly, "Gott Haus", start +
+           "Info: 'Gott'              || ''                  (explicitly not normalised)\n" + done},
+      {"no words", rules, ". ,", start + done},
+      {"case only", rules, "und", start + "Info: 'und'               -> 'und'               (pointless)\n" + done},
+      {"own normal form equal but for case", rules, "vnd [=VND]",
+       start + "Warn: 'vnd'               -> 'VND'               (manual, overruling rule-based 'und')\n" + done},
+      {"missing normalisations", rules, "Vnd vnd vnd [=und] Haus [=Hus]",
+       start +
+           "Info: 'vnd'               -> 'und'               (manual, redundant)\n"
+           "Info: 'Haus'              -> 'Hus'               (manual)\n"
+           "Warn: validation of model\u2019s normalisation done with 1 warnings:\n"
+           "Derived 3 different missing normalisations for D01 (Book one) from the given rules:\n"
+           "'haus'              -> 'hus'              (1)\n"
+           "'vnd'               -> 'und'              (2)\n"
+           "'vnd'               -> 'und'              (1)\n\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturedLog log(LogLevel::Info);
+    const auto model = modelOf(row.model);
+    const auto outcome = validateEdition(log.logger, row.rules, model);
+    EXPECT_FALSE(outcome.isFailure());
+    EXPECT_EQ(outcome.isWarning(), std::string(row.name) == "missing normalisations");
+    EXPECT_EQ(log.text(), row.log);
+  }
+}
+
+// One witness and the model of a division with normalised, exempt, violating,
+// missed, uncovered, confirmed and neglected results, from the rules and
+// references files through the division's steps.
+class MixedDivision : public testing::TempDirTest {};
+
+TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
+  const auto rules = utils::readFromYaml(dataPath("rules.yaml"), decodeNormRules);
+  ASSERT_TRUE(rules.ok()) << rules.error();
+  const auto references = utils::readFromYaml(dataPath("references.yaml"), decodeNormTable);
+  ASSERT_TRUE(references.ok()) << references.error();
+  input::ParseOptions options;
+  options.poNormFlag = true;
+  CapturedLog log(LogLevel::Full);
+  const auto nestedModel = input::readNestedModel(dataPath("model.yaml"));
+  ASSERT_TRUE(nestedModel.ok()) << nestedModel.error();
+  const auto model = input::parseNestedModel(options, nestedModel.value());
+  ASSERT_TRUE(model.ok()) << model.error();
+  const auto nestedImage = input::readNestedImage(dataPath("witness.yaml"));
+  ASSERT_TRUE(nestedImage.ok()) << nestedImage.error();
+  const auto image = input::parseNestedImage(options, nestedImage.value(), log.logger);
+  ASSERT_TRUE(image.ok()) << image.error();
+
+  const auto modelOutcome = validateEdition(log.logger, rules.value(), model.value());
+  NormCounts counts;
+  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value());
+  const auto outcome =
+      validateNormalisation(log.logger, "d1", "Erste Abteilung", references.value(), counts);
+  const std::string stats = (dir_ / "stats.md").string();
+  EXPECT_TRUE(writeNormStatsMd(stats, references.value(), counts).isSuccess());
+
+  EXPECT_EQ(modelOutcome.warnings().size(), 1u);
+  EXPECT_EQ(outcome.warnings(),
+            (utils::Messages{
+                "Detected 1 different violating normalisations for d1 (Erste Abteilung) (see logs for details)",
+                "Detected 1 different missed normalisations for d1 (Erste Abteilung) (see logs for details)",
+                "Detected 3 different uncovered normalisations for d1 (Erste Abteilung) (see logs for details)"}));
+  EXPECT_EQ(log.text(), testing::readFile(dataPath("mixed.log")));
+  EXPECT_EQ(testing::readFile(stats), testing::readFile(dataPath("mixed-stats.md")));
+}
+
+}  // namespace
+}  // namespace fendo::norms

@@ -1,0 +1,390 @@
+// Tests of word normalisation: rule classes, whole-word and stepwise
+// normalisation, per-word decisions with their log lines and counts, and the
+// normalisation of transcriptions.
+#include "norms/Normalise.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/TranscriptionParser.h"
+#include "types/TokenOps.h"
+
+namespace fendo::norms {
+namespace {
+
+using Opt = std::optional<std::string>;
+using utils::LogLevel;
+
+Rule rule(std::string normal, TextSet except = {}) { return Rule{std::move(normal), std::move(except)}; }
+
+types::W word(std::string reading, Opt norm = std::nullopt) {
+  return types::W{reading, reading, std::move(norm), std::nullopt};
+}
+
+/// A logger that writes into a string, at the given level.
+struct CapturedLog {
+  explicit CapturedLog(LogLevel level) : logger(utils::LogMode::stdOut(), level, &out) {}
+  std::string text() const { return out.str(); }
+  std::ostringstream out;
+  utils::Logger logger;
+};
+
+TEST(Normalise, QuotePaddedFillsTheColumnByCodePoints) {
+  struct Row {
+    std::string word;
+    std::size_t blanks;
+  };
+  const Row rows[] = {
+      {"", 17},
+      {"abcdefghijklmnop", 1},    // 16
+      {"abcdefghijklmnopq", 0},   // 17
+      {"abcdefghijklmnopqr", 0},  // 18
+      {"Gr\u00F6\u00DFe", 12},
+      {"Gro\u0308\u00DFe", 11},
+      {"l'art", 12},
+      {"unchanged", 8},
+      {"\U0001F600", 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    EXPECT_EQ(quotePadded(row.word), "'" + row.word + "'" + std::string(row.blanks, ' '));
+  }
+}
+
+TEST(Normalise, RuleClassesRunFromTheGreatestPatternDown) {
+  const RuleMap empty;
+  struct Row {
+    const char* name;
+    std::string got;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"empty map", applyInfixRules("wort", empty), "wort"},
+      {"empty map, empty word", applyInfixRules("", empty), ""},
+      {"ij before i", applyInfixRules("bijna", {{"ij", rule("y")}, {"i", rule("j")}}), "byna"},
+      {"b runs before a", applyInfixRules("ab", {{"a", rule("b")}, {"b", rule("c")}}), "bc"},
+      {"a sees what b made", applyInfixRules("ab", {{"b", rule("a")}, {"a", rule("c")}}), "cc"},
+      {"a-umlaut before z", applyInfixRules("\u00E4z", {{"z", rule("\u00E4")}, {"\u00E4", rule("z")}}),
+       "\u00E4\u00E4"},
+      {"no rule matches", applyInfixRules("wort", {{"x", rule("y")}}), "wort"},
+      {"exception protects its stretch",
+       applyInfixRules("rothenthal", {{"th", rule("t", {"thal"})}}), "rotenthal"},
+      {"ver before ve", applyPrefixRules("verloren", {{"ve", rule("X")}, {"ver", rule("fer")}}),
+       "ferloren"},
+      {"prefix exception", applyPrefixRules("vnd", {{"v", rule("u", {"vn"})}}), "vnd"},
+      {"suffix longest first", applySuffixRules("seyn", {{"n", rule("m")}, {"yn", rule("in")}}),
+       "seim"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.got, row.expected);
+  }
+}
+
+// The prepared classes skip rules that cannot match; calling every rule in
+// turn must give the same words.
+TEST(Normalise, SkippingRulesThatCannotMatchChangesNoResult) {
+  std::mt19937 random(17);
+  const std::vector<std::string> pieces = {"a", "b", "c", "ab", "\u00E4", "\u017F", "ch", "bc"};
+  const auto text = [&](std::size_t maxPieces) {
+    std::string out;
+    const std::size_t n = random() % (maxPieces + 1);
+    for (std::size_t i = 0; i < n; ++i) out += pieces[random() % pieces.size()];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    RuleMap rules;
+    const std::size_t n = random() % 6;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string pattern = text(2);
+      if (pattern.empty()) pattern = "a";
+      TextSet except;
+      if (random() % 3 == 0) except.insert(pattern + text(1));
+      rules[pattern] = rule(text(2), except);
+    }
+    const std::string input = text(6);
+    SCOPED_TRACE(input);
+    std::string infix = input, prefix = input, suffix = input;
+    for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+      infix = replaceInfix(it->first, it->second, std::move(infix));
+      prefix = replacePrefix(it->first, it->second, std::move(prefix));
+      suffix = replaceSuffix(it->first, it->second, std::move(suffix));
+    }
+    EXPECT_EQ(applyInfixRules(input, rules), infix);
+    EXPECT_EQ(applyPrefixRules(input, rules), prefix);
+    EXPECT_EQ(applySuffixRules(input, rules), suffix);
+  }
+}
+
+TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
+  NormRules rules;
+  rules.wholeWord = {{"vnd", "und"}, {"seyn", "sein"}, {"Gross", "x"}, {"self", "self"}, {"", "Leer"}};
+  rules.alphabet = {{"\u017F", "s"}};
+  rules.suffix = {{"d", rule("t")}};  // never applied here
+  struct Row {
+    std::string word;
+    Opt expected;
+  };
+  const Row rows[] = {
+      {"vnd", "und"},
+      {"Vnd", "Und"},
+      {"VND", "UND"},
+      {"\u017Feyn", "sein"},
+      {"Seyn", "Sein"},
+      {"gross", std::nullopt},  // the stored key has a capital
+      {"Gross", std::nullopt},
+      {"self", "self"},       // present although equal to the word
+      {"", "leer"},           // the empty word is all lower-case
+      {"wort", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    EXPECT_EQ(tryNormaliseWholeWord(rules, row.word), row.expected);
+  }
+  rules.wholeWord = {{"vnd", "UND"}};
+  EXPECT_EQ(tryNormaliseWholeWord(rules, "vnd"), Opt("und"));
+}
+
+TEST(Normalise, StepwiseRunsTheStagesInOrderAndDropsCaseOnlyResults) {
+  NormRules feed;
+  feed.alphabet = {{"v", "u"}};
+  feed.suffix = {{"nnd", rule("nd")}};
+  NormRules reverse;
+  reverse.alphabet = {{"y", "i"}};
+  reverse.suffix = {{"in", rule("yn")}};
+  NormRules upper;
+  upper.alphabet = {{"a", "B"}};  // lower-cased before the next stage
+  upper.suffix = {{"x", rule("Yz")}};
+  const NormRules none;
+  struct Row {
+    const char* name;
+    const NormRules& rules;
+    std::string word;
+    Opt expected;
+  };
+  const Row rows[] = {
+      {"stages feed each other", feed, "Vnnd", "Und"},
+      {"no rule changes the word", none, "Wort", std::nullopt},
+      {"empty word", none, "", std::nullopt},
+      {"a change undone later", reverse, "seyn", std::nullopt},
+      {"sharp s in capitals", none, "GRO\u00DF", "GROSS"},
+      {"long s in capitals", none, "GRO\u017F", "GROS"},
+      {"earlier output lower-cased, suffix output re-cased", upper, "Ax", "Byz"},
+      {"capitals stay capitals", feed, "VNND", "UND"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(tryNormaliseStepwise(row.rules, row.word), row.expected);
+  }
+}
+
+/// The rule set of the per-word tests: vnd becomes und by the whole-word
+/// table, a stepwise suffix rule makes -nn into -n, gott is exempt.
+NormRules wordRules() {
+  NormRules rules;
+  rules.wholeWord = {{"vnd", "und"}, {"und", "Und"}};
+  rules.suffix = {{"nn", rule("n")}, {"d", rule("t")}};
+  rules.unchanged = {"gott", "Herr"};
+  return rules;
+}
+
+TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
+  const NormRules rules = wordRules();
+  const PreparedRules prepared(rules);
+  const std::string pad14(14, ' ');
+  struct Row {
+    const char* name;
+    types::W item;
+    std::string line;        // the whole log line at level Full
+    Opt normalForm;          // the item's normal form afterwards
+    Opt countedManual;       // the count key's manual normalisation
+    Opt countedRuleBased;
+    bool counted = true;
+  };
+  const Row rows[] = {
+      {"rule-based, no manual", word("Vnd"), "Full: 'Vnd'" + pad14 + " -> 'Und'" + pad14 + " \n",
+       "Und", std::nullopt, "und"},
+      {"nothing at all", word("Haus"),
+       "Full: 'Haus'              -> 'unchanged'         \n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"rule-based only in case", word("und"),
+       "Info: 'und'" + pad14 + " -> 'und'" + pad14 + " (pointless)\n", "und", std::nullopt,
+       "und"},
+      {"manual equals original", word("Haus", "HAUS"),
+       "Info: 'Haus'              -> 'HAUS'              (manual, pointless)\n", "HAUS", "haus",
+       std::nullopt},
+      {"manual alone", word("Hauß", "Haus"),
+       "Info: 'Hau\u00DF'              -> 'Haus'              (manual)\n", "Haus", "haus",
+       std::nullopt},
+      {"manual redundant", word("Vnd", "UND"),
+       "Info: 'Vnd'" + pad14 + " -> 'UND'" + pad14 + " (manual, redundant)\n", "UND", "und",
+       "und"},
+      {"manual overrules", word("Vnd", "vnd"),
+       "Warn: 'Vnd'" + pad14 + " -> 'vnd'" + pad14 + " (manual, overruling rule-based 'Und')\n",
+       "vnd", "vnd", "und"},
+      {"exempt keeps its manual form", word("Gott", "Got"),
+       "Info: 'Gott'              || ''                  (explicitly not normalised)\n", "Got",
+       std::nullopt, std::nullopt, false},
+      {"capital entry exempts nothing", word("Herr"),
+       "Full: 'Herr'              -> 'unchanged'         \n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"16 code points", word("abcdefghijklmnop"),
+       "Full: 'abcdefghijklmnop'  -> 'unchanged'         \n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"17 code points", word("abcdefghijklmnopq"),
+       "Full: 'abcdefghijklmnopq' -> 'unchanged'         \n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"17 code points with a rule", word("abcdefghijklmnnnn"),
+       "Full: 'abcdefghijklmnnnn' -> 'abcdefghijklmnnn'  \n", "abcdefghijklmnnn", std::nullopt,
+       "abcdefghijklmnnn"},
+      {"18 code points", word("abcdefghijklmnopqr"),
+       "Full: 'abcdefghijklmnopqr' -> 'unchanged'         \n", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"empty original", word(""), "Full: ''                  -> 'unchanged'         \n",
+       std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturedLog log(LogLevel::Full);
+    NormCounts counts;
+    WordNormaliser words(log.logger, prepared, counts);
+    const types::W out = words.normaliseWord(row.item);
+    EXPECT_EQ(log.text(), row.line);
+    EXPECT_EQ(out.wnorm, row.normalForm);
+    EXPECT_EQ(out.wreading, row.item.wreading);
+    EXPECT_EQ(out.wtranscript, row.item.wtranscript);
+    if (row.counted) {
+      const NormCounts expected = {
+          {{utils::toLower(row.item.wreading), row.countedManual, row.countedRuleBased}, 1}};
+      EXPECT_EQ(counts, expected);
+    } else {
+      EXPECT_TRUE(counts.empty());
+    }
+  }
+}
+
+TEST(Normalise, LevelsFilterTheWordLines) {
+  const NormRules rules = wordRules();
+  const PreparedRules prepared(rules);
+  const std::vector<types::W> items = {word("Vnd"), word("und"), word("Vnd", "vnd"), word("gott")};
+  struct Row {
+    LogLevel level;
+    std::size_t lines;
+  };
+  for (const Row row : {Row{LogLevel::Full, 4}, Row{LogLevel::Info, 3}, Row{LogLevel::Warn, 1},
+                        Row{LogLevel::Step, 0}, Row{LogLevel::None, 0}}) {
+    SCOPED_TRACE(utils::logLevelName(row.level));
+    CapturedLog log(row.level);
+    NormCounts counts;
+    WordNormaliser words(log.logger, prepared, counts);
+    for (const types::W& item : items) (void)words.normaliseWord(item);
+    const std::string text = log.text();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), row.lines);
+    EXPECT_EQ(counts.size(), 3u);  // logging never changes the counting
+  }
+}
+
+TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
+  NormRules rules = wordRules();
+  rules.alphabet = {{"\u017F", "s"}, {"y", "i"}};
+  rules.anywhere = {{"th", rule("t", {"thal"})}};
+  rules.prefix = {{"vn", rule("un")}};
+  const PreparedRules prepared(rules);
+  const std::vector<std::string> forms = {"Vnd", "vnd", "VND", "Gott", "thal", "Thor", "ſeyn",
+                                          "Haus", "vnnd", "", "GROß", "Stadt"};
+  std::mt19937 random(4);
+  std::vector<types::W> items;
+  for (int i = 0; i < 400; ++i) {
+    const std::string& form = forms[random() % forms.size()];
+    items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
+  }
+  std::string logs[2];
+  NormCounts counts[2];
+  std::vector<types::W> outs[2];
+  for (const Memo memo : {Memo::On, Memo::Off}) {
+    const int i = memo == Memo::On ? 0 : 1;
+    CapturedLog log(LogLevel::Full);
+    WordNormaliser words(log.logger, prepared, counts[i], memo);
+    for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
+    logs[i] = log.text();
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(outs[0], outs[1]);
+}
+
+using input::ParsedStructs;
+
+ParsedStructs parse(std::string_view text) {
+  input::ParseOptions options;
+  options.poNormFlag = true;
+  auto parsed = input::parseTranscription(options, text);
+  if (!parsed.ok()) ADD_FAILURE() << parsed.error();
+  return parsed.ok() ? std::move(parsed).value() : ParsedStructs{};
+}
+
+types::Image<ParsedStructs> image(std::string witness, std::vector<types::ImageSection<ParsedStructs>> sections) {
+  return types::mkImage<ParsedStructs>("D1", std::move(witness), std::move(sections));
+}
+
+std::vector<std::optional<std::string>> normalForms(const ParsedStructs& content) {
+  std::vector<std::optional<std::string>> out;
+  types::walkStructs(content, [&out](const input::ParsedStruct& s) {
+    if (s.range() != nullptr) return types::Walk::Descend;
+    if (const types::W* w = s.tok()->word()) out.push_back(w->wnorm);
+    return types::Walk::Next;
+  });
+  return out;
+}
+
+TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
+  const NormRules rules = wordRules();
+  NormCounts counts;
+  CapturedLog log(LogLevel::Step);
+  std::vector<types::StandoffRd<ParsedStructs>> readings;
+  readings.push_back({"m-1-1", "a", "m-1-2", "b", parse("vnd")});
+  readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
+  const auto first = normaliseTranscription(
+      log.logger, rules, counts,
+      image("A", {types::mkImageSection("s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
+                  types::mkImageSection("s2", types::fragment(std::move(readings)))}));
+  EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
+            (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));
+  const auto& fragment = std::get<1>(first.trTranscript[1].trContent.content);
+  ASSERT_EQ(fragment.size(), 2u);
+  EXPECT_EQ(fragment[0].stRdFrom, "m-1-1");
+  EXPECT_EQ(normalForms(fragment[1].stRdValue), (std::vector<Opt>{std::nullopt, "Und"}));
+  EXPECT_EQ(log.text(),
+            "Step: ===== STARTING: normalise A =====\n"
+            "Step: Applied 1 different normalisations.\n"
+            "Step: ===== FINISHED: normalise A =====\n");
+  EXPECT_EQ(counts, (NormCounts{{{"haus", std::nullopt, std::nullopt}, 1},
+                                {{"vnd", std::nullopt, "und"}, 6}}));
+
+  // A second image counts a key again when it records it too; an empty witness
+  // identifier leaves the trailing blank of the step name.
+  CapturedLog second(LogLevel::Step);
+  (void)normaliseTranscription(
+      second.logger, rules, counts,
+      image("", {types::mkImageSection("s1", types::complete(parse("VND [=Und] Haus vnd")))}));
+  EXPECT_EQ(second.text(),
+            "Step: ===== STARTING: normalise  =====\n"
+            "Step: Applied 2 different normalisations.\n"
+            "Step: ===== FINISHED: normalise  =====\n");
+  EXPECT_EQ(counts.at({"vnd", std::nullopt, "und"}), 7);
+  EXPECT_EQ(counts.at({"vnd", "und", "und"}), 1);
+
+  CapturedLog empty(LogLevel::Step);
+  (void)normaliseTranscription(empty.logger, rules, counts, image("B", {}));
+  EXPECT_EQ(empty.text(),
+            "Step: ===== STARTING: normalise B =====\n"
+            "Step: Applied 0 different normalisations.\n"
+            "Step: ===== FINISHED: normalise B =====\n");
+}
+
+}  // namespace
+}  // namespace fendo::norms
