@@ -1,11 +1,13 @@
 // Fuzzes the configuration file reader and what the run makes of a file it
-// accepts: one parameter record per division, its printed block and the
-// parse options of its custom alphabets.
+// accepts: one parameter record per division, its printed block, the check
+// that its outputs overwrite no input, and the parse options of its custom
+// alphabets.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzSupport.h"
 #include "input/ParseOptions.h"
+#include "logic/DivisionLoop.h"
 #include "utils/Configs.h"
 #include "utils/Parameters.h"
 
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const utils::Params& p : params) {
     (void)utils::prettyParams(p);
+    (void)logic::outputClash(p);
     (void)input::mkParseOptions(p.applyCorrection, p.normaliseImages, p.customAlphabets.runningText,
                                 p.customAlphabets.punctuation);
   }

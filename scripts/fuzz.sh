@@ -33,7 +33,7 @@ fi
 dictionaries() {
   case $1 in
     fuzz_transcription | fuzz_tei_roundtrip) echo transcription ;;
-    fuzz_image | fuzz_model_yaml) echo yaml transcription ;;
+    fuzz_image | fuzz_model_yaml | fuzz_division) echo yaml transcription ;;
     fuzz_standoff_yaml | fuzz_configs | fuzz_norms) echo yaml ;;
     fuzz_model_xml) echo xml transcription ;;
     fuzz_standoff_xml | fuzz_graphml) echo xml ;;
