@@ -1,5 +1,6 @@
-// Reading XML whose text is broken up by many comments: the text runs are
-// joined once, so the time grows with the document, not with its square.
+// Reading XML whose text is broken up by many comments, or made of many
+// references to a declared entity: the text runs are joined once, so the time
+// grows with the document, not with its square.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,6 +26,22 @@ void BM_CommentsInOneElement(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 BENCHMARK(BM_CommentsInOneElement)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+std::string entityHeavy(int references) {
+  std::string xml = "<!DOCTYPE a [<!ENTITY e \"ein Wort \">]><a>";
+  for (int i = 0; i < references; ++i) xml += "&e;";
+  return xml + "</a>";
+}
+
+void BM_EntityReferencesInOneElement(benchmark::State& state) {
+  const std::string xml = entityHeavy(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    XmlParsed parsed = parseXml(xml, {});
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_EntityReferencesInOneElement)->Arg(40000)->Arg(160000)->Arg(640000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -87,13 +87,25 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlP
 // Looks entities up as libxml2 does, noting every reference to an external
 // parsed entity: the loader above refuses them all, so their text would
 // silently go missing from the document.
+//
+// libxml2 appends the text of a substituted entity to the text node before
+// it, copying that whole node each time, so that many references in one run
+// of text took quadratic time. The node is renamed before the substitution,
+// which keeps libxml2 from appending to it; joinText joins the pieces once
+// and gives the run its usual name back.
 xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
   xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
+  const auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
   if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
     auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
-    const auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
     const int line = ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
     if (collector != nullptr) collector->lostEntity(line, fromXml(name));
+  }
+  if (entity != nullptr && ctxt != nullptr && ctxt->node != nullptr) {
+    xmlNode* last = ctxt->node->last;
+    if (last != nullptr && last->type == XML_TEXT_NODE && last->name == xmlStringText) {
+      last->name = xmlStringTextNoenc;
+    }
   }
   return entity;
 }
@@ -159,6 +171,7 @@ void joinText(xmlNode* parent, const XmlReadOptions& options, Collector& collect
   std::string joined;
   bool grown = false;
   const auto endRun = [&] {
+    if (runHead != nullptr) runHead->name = xmlStringText;  // see lookUpEntity
     if (grown && joined.size() > static_cast<std::size_t>(INT_MAX)) {
       collector.refuse(static_cast<int>(xmlGetLineNo(runHead)), "character data too large");
     } else if (grown) {

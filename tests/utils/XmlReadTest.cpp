@@ -3,6 +3,7 @@
 #include "utils/XmlRead.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parserInternals.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -112,6 +113,38 @@ TEST(XmlRead, JoinsTextAroundAnyNumberOfComments) {
   EXPECT_EQ(nodeText(only), text);
   // Kept comments keep the texts apart.
   EXPECT_EQ(reread("<a>x<!--c-->y<!--d--></a>", {.keepComments = true}), "<a>x<!--c-->y<!--d--></a>");
+}
+
+TEST(XmlRead, SubstitutesAnyNumberOfEntityReferencesIntoOneText) {
+  // Each reference once made libxml2 copy all the text before it again.
+  std::string xml = "<!DOCTYPE a [<!ENTITY e \"ein Wort \"><!ENTITY n \"[&e;]\">]><a>";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    xml += i % 3 == 0 ? "&n;x" : "&e;";
+    text += i % 3 == 0 ? "[ein Wort ]x" : "ein Wort ";
+  }
+  xml += "</a>";
+  const auto parsed = parseXml(xml, {});
+  ASSERT_TRUE(parsed.document);
+  const xmlNode* only = parsed.document->root()->children;
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(only->name, xmlStringText);
+  EXPECT_EQ(nodeText(only), text);
+
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE a [<!ENTITY e \"E\">]><a>x&e;<b>&e;y&e;</b>&e;<c/>&e;</a>", "<a>xE<b>EyE</b>E<c/>E</a>"},
+      {"<!DOCTYPE a [<!ENTITY e \"1<i>2</i>3\">]><a>x&e;y&e;</a>", "<a>x1<i>2</i>3y1<i>2</i>3</a>"},
+      {"<!DOCTYPE a [<!ENTITY e \" \">]><a>\n<b/>&e;<c/>&e;\n</a>", "<a><b/><c/></a>"},
+      {"<!DOCTYPE a [<!ENTITY e \"E\">]><a t=\"&e;&e;\">&e;<!--c-->&e;</a>", "<a t=\"EE\">EE</a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(reread(c.in, {.removeWhiteSpace = true}), c.out);
+  }
 }
 
 TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
