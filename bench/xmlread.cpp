@@ -17,13 +17,16 @@ std::string commentHeavy(int comments) {
   return xml + "</a>";
 }
 
-void BM_CommentsInOneElement(benchmark::State& state) {
-  const std::string xml = commentHeavy(static_cast<int>(state.range(0)));
+void parseEachIteration(benchmark::State& state, const std::string& xml) {
   for (auto _ : state) {
     XmlParsed parsed = parseXml(xml, {});
     benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+
+void BM_CommentsInOneElement(benchmark::State& state) {
+  parseEachIteration(state, commentHeavy(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_CommentsInOneElement)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
@@ -34,12 +37,7 @@ std::string entityHeavy(int references) {
 }
 
 void BM_EntityReferencesInOneElement(benchmark::State& state) {
-  const std::string xml = entityHeavy(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    XmlParsed parsed = parseXml(xml, {});
-    benchmark::DoNotOptimize(parsed);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+  parseEachIteration(state, entityHeavy(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_EntityReferencesInOneElement)->Arg(40000)->Arg(160000)->Arg(640000)->Unit(benchmark::kMillisecond);
 
