@@ -22,6 +22,10 @@ std::string_view fromXml(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
 }
 
+// The diagnostics a document keeps. A few kilobytes of broken entities in
+// attribute values make libxml2 report the same errors millions of times.
+constexpr std::size_t kMaxDiagnostics = 100;
+
 // Receives libxml2's errors and warnings while one document is parsed.
 struct Collector {
   std::string name;
@@ -29,8 +33,20 @@ struct Collector {
   // Text that could not be kept whole (an entity reference whose text did
   // not reach the tree): the document is refused.
   bool refused = false;
+  // The parse in progress, stopped once the diagnostics are full and the
+  // document is refused anyway: the rest would only be more diagnostics.
+  xmlParserCtxtPtr parser = nullptr;
+  bool full = false;
 
   void add(std::string_view level, int line, std::string_view message) {
+    if (lines.size() >= kMaxDiagnostics) {
+      if (!full) lines.push_back(name + ": error: too many errors and warnings; the rest are left out");
+      full = true;
+      if (parser != nullptr && parser->wellFormed == 0 && parser->instate != XML_PARSER_EOF) {
+        xmlStopParser(parser);
+      }
+      return;
+    }
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
       message.remove_suffix(1);
     }
@@ -378,8 +394,10 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
       // libxml2 bounds entity expansion and nesting depth.
       const int flags = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
       const std::string url(name);
+      collector.parser = ctxt;
       xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url.c_str(),
                                       nullptr, flags);
+      collector.parser = nullptr;
       const bool nsOk = ctxt->nsWellFormed != 0 || !options.checkNamespaces;
       xmlFreeParserCtxt(ctxt);
       if (doc != nullptr && nsOk) tidyTree(doc, options, collector);

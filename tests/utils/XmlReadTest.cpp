@@ -271,6 +271,34 @@ TEST(XmlRead, BoundsEntityExpansionAndDepth) {
   EXPECT_FALSE(nested.diagnostics.empty());
 }
 
+TEST(XmlRead, KeepsAHundredDiagnosticsAndStopsReadingABrokenDocument) {
+  // Undeclared entities nested in entities that attribute values name: each
+  // reference in the value once brought tens of thousands of the same errors.
+  std::string broken = "<!DOCTYPE a [<!ENTITY l1 \"&u;&u;&u;&u;&u;&u;&u;&u;&u;&u;\">";
+  for (int i = 2; i <= 5; ++i) {
+    broken += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) broken += "&l" + std::to_string(i - 1) + ";";
+    broken += "\">";
+  }
+  broken += "]><a b=\"";
+  for (int i = 0; i < 200; ++i) broken += "&l5;";
+  broken += "\"/>";
+  const auto refused = parseXml(broken, {}, "m.xml");
+  EXPECT_FALSE(refused.document);
+  ASSERT_EQ(refused.diagnostics.size(), 101U);
+  EXPECT_EQ(refused.diagnostics.front(), "m.xml:1: error: Entity 'u' not defined");
+  EXPECT_EQ(refused.diagnostics.back(), "m.xml: error: too many errors and warnings; the rest are left out");
+
+  // A document that is well-formed is read whole, however many diagnostics it brings.
+  std::string prefixes = "<a>";
+  for (int i = 0; i < 150; ++i) prefixes += "<x:b>" + std::to_string(i) + "</x:b>";
+  prefixes += "</a>";
+  const auto read = parseXml(prefixes, {.checkNamespaces = false}, "m.xml");
+  ASSERT_TRUE(read.document);
+  EXPECT_EQ(nodeText(read.document->root()->last->children), "149");
+  EXPECT_EQ(read.diagnostics.size(), 101U);
+}
+
 TEST(XmlRead, NodeHelpers) {
   const auto parsed = parseXml("<p:a xmlns:p=\"urn:x\" p:k=\"1\" k=\"2\"><b/></p:a>", {});
   ASSERT_TRUE(parsed.document);
