@@ -197,13 +197,14 @@ utils::Outcome<utils::Unit> reportModelNormalisation(utils::Logger& log,
   for (const auto& entry : counts) {
     if (isNormalised(entry.first)) missing.insert(missing.end(), entry);
   }
-  utils::Outcome<utils::Unit> outcome = utils::Success{utils::unit};
-  if (!missing.empty()) {
-    outcome = utils::Warning{
-        utils::Messages{missingNormalisationsReport(divisionId, divisionName, missing)},
-        utils::unit};
+  if (missing.empty()) {
+    return utils::logOutcomeOf(log, modelOutcomeName,
+                               utils::Outcome<utils::Unit>(utils::Success{utils::unit}));
   }
-  return utils::logOutcomeOf(log, modelOutcomeName, std::move(outcome));
+  utils::Messages report{missingNormalisationsReport(divisionId, divisionName, missing)};
+  return utils::logOutcomeOf(
+      log, modelOutcomeName,
+      utils::Outcome<utils::Unit>(utils::Warning{std::move(report), utils::unit}));
 }
 
 }  // namespace fendo::norms

@@ -112,14 +112,10 @@ template <class A>
   const PreparedRules prepared(rules);
   NormCounts counts;
   WordNormaliser words(log, prepared, counts, memo);
-  for (const auto& section : model.edTranscript) {
-    types::walkStructs(section.edContent, [&words](const types::Struct<A>& s) {
-      const types::Tok<A>* tok = s.tok();
-      if (tok == nullptr) return types::Walk::Descend;
-      if (const types::W* word = tok->word()) words.recordWord(*word);
-      return types::Walk::Next;
-    });
-  }
+  std::vector<const types::W*> items;
+  for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
+  words.recordWords(items);
+  (void)words.finish();
   return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
 }
 

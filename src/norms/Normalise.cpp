@@ -1,17 +1,62 @@
 // Word normalisation and the normalisation of transcriptions.
 #include "norms/Normalise.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <tuple>
+#include <functional>
+
 #include "norms/Case.h"
+#include "utils/InternalError.h"
 #include "utils/Text.h"
 
 namespace fendo::norms {
 
 namespace {
 
-std::uint64_t byteSet(std::string_view text) {
-  std::uint64_t bits = 0;
-  for (const char c : text) bits |= std::uint64_t{1} << (static_cast<unsigned char>(c) & 63);
-  return bits;
+// Gates rule out patterns without searching. A pattern of the anywhere
+// classes has its byte (one-byte patterns) or the slot of its first two
+// bytes (longer ones) as gate, and can occur only in a word that holds its
+// gate; a prefix pattern has its first byte, a suffix pattern its last.
+constexpr std::size_t kGates = 1024;
+
+std::uint16_t pairGate(unsigned char a, unsigned char b) {
+  return static_cast<std::uint16_t>(256 + (a * 131u + b) % 768u);
+}
+
+std::uint16_t gateOf(detail::Position position, std::string_view pattern) {
+  switch (position) {
+    case detail::Position::Prefix:
+      return static_cast<unsigned char>(pattern.front());
+    case detail::Position::Suffix:
+      return static_cast<unsigned char>(pattern.back());
+    case detail::Position::Infix:
+      break;
+  }
+  if (pattern.size() == 1) return static_cast<unsigned char>(pattern[0]);
+  return pairGate(static_cast<unsigned char>(pattern[0]), static_cast<unsigned char>(pattern[1]));
+}
+
+/// Calls `f` with every gate of the word (a gate may come more than once).
+template <typename F>
+void forEachGate(detail::Position position, std::string_view word, F&& f) {
+  if (word.empty()) return;
+  switch (position) {
+    case detail::Position::Prefix:
+      f(static_cast<unsigned char>(word.front()));
+      return;
+    case detail::Position::Suffix:
+      f(static_cast<unsigned char>(word.back()));
+      return;
+    case detail::Position::Infix:
+      break;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(word[i]);
+    f(byte);
+    if (i + 1 < word.size()) f(pairGate(byte, static_cast<unsigned char>(word[i + 1])));
+  }
 }
 
 /// Lower-cases in place; an ASCII text needs no new buffer.
@@ -57,39 +102,84 @@ std::string quotePadded(std::string_view word) {
 namespace detail {
 
 PreparedClass prepareClass(Position position, const RuleMap& rules) {
-  PreparedClass prepared{position, {}};
+  PreparedClass prepared;
+  prepared.position = position;
   prepared.rules.reserve(rules.size());
+  prepared.setWords = (rules.size() + 63) / 64;
+  prepared.always.assign(prepared.setWords, 0);
+  prepared.gateSet.assign(kGates, -1);
   for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-    prepared.rules.push_back({it->first, &it->second, byteSet(it->first)});
+    const std::size_t at = prepared.rules.size();
+    prepared.rules.push_back({it->first, &it->second});
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    // An empty pattern has no gate: it is tried on every word.
+    if (it->first.empty()) {
+      prepared.always[at / 64] |= bit;
+      continue;
+    }
+    std::int32_t& set = prepared.gateSet[gateOf(position, it->first)];
+    if (set < 0) {
+      set = static_cast<std::int32_t>(prepared.sets.size() / prepared.setWords);
+      prepared.sets.resize(prepared.sets.size() + prepared.setWords, 0);
+    }
+    prepared.sets[static_cast<std::size_t>(set) * prepared.setWords + at / 64] |= bit;
   }
   return prepared;
 }
 
+namespace {
+
+/// Adds the rules at positions from `from` on that the word's gates admit.
+void gather(const PreparedClass& rules, std::string_view word, std::size_t from,
+            std::vector<std::uint64_t>& candidates) {
+  const std::size_t first = from / 64;
+  forEachGate(rules.position, word, [&](std::uint16_t gate) {
+    const std::int32_t set = rules.gateSet[gate];
+    if (set < 0) return;
+    const std::uint64_t* bits = &rules.sets[static_cast<std::size_t>(set) * rules.setWords];
+    for (std::size_t w = first; w < rules.setWords; ++w) candidates[w] |= bits[w];
+  });
+}
+
+/// The first candidate at `from` or after; the number of rules when none is left.
+std::size_t nextCandidate(const std::vector<std::uint64_t>& candidates, std::size_t from,
+                          std::size_t count) {
+  for (std::size_t w = from / 64; w < candidates.size(); ++w) {
+    std::uint64_t bits = candidates[w];
+    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+  return count;
+}
+
+}  // namespace
+
 std::string applyClass(const PreparedClass& rules, std::string word) {
-  // A rule whose pattern cannot stand where the class looks for it leaves the
-  // word as it is, whatever its exception words: such rules are not called.
-  switch (rules.position) {
-    case Position::Infix: {
-      std::uint64_t present = byteSet(word);
-      for (const PreparedRule& r : rules.rules) {
-        if ((r.bytes & ~present) != 0 || word.find(r.pattern) == std::string::npos) continue;
+  // Only the rules whose gate the word holds can change it; every other rule
+  // would leave it as it is, whatever its exception words, and is not called.
+  // A rule changes the word: the gates that its text brings in are added,
+  // while gates it took away may stay candidates and are checked as usual.
+  const std::size_t count = rules.rules.size();
+  std::vector<std::uint64_t> candidates = rules.always;
+  gather(rules, word, 0, candidates);
+  for (std::size_t i = nextCandidate(candidates, 0, count); i < count;
+       i = nextCandidate(candidates, i + 1, count)) {
+    const PreparedRule& r = rules.rules[i];
+    switch (rules.position) {
+      case Position::Infix:
+        if (word.find(r.pattern) == std::string::npos && !r.pattern.empty()) continue;
         word = replaceInfix(r.pattern, *r.rule, std::move(word));
-        present = byteSet(word);
-      }
-      break;
-    }
-    case Position::Prefix:
-      for (const PreparedRule& r : rules.rules) {
+        break;
+      case Position::Prefix:
         if (!word.starts_with(r.pattern)) continue;
         word = replacePrefix(r.pattern, *r.rule, std::move(word));
-      }
-      break;
-    case Position::Suffix:
-      for (const PreparedRule& r : rules.rules) {
+        break;
+      case Position::Suffix:
         if (!word.ends_with(r.pattern)) continue;
         word = replaceSuffix(r.pattern, *r.rule, std::move(word));
-      }
-      break;
+        break;
+    }
+    gather(rules, word, i + 1, candidates);
   }
   return word;
 }
@@ -171,24 +261,126 @@ void WordNormaliser::fill(Entry& entry) const {
   entry.exempt = rules_->exempt(entry.lower);
   entry.ruleBased.reset();
   entry.lowerRuleBased.reset();
-  entry.hasPlainKey = false;
+  entry.hasPlain = false;
+  entry.plain = {};
+  entry.manuals.clear();
   if (entry.exempt) return;
   entry.ruleBased = rules_->ruleBased(entry.original);
   if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
 }
 
+std::uint64_t WordNormaliser::hashOf(std::string_view original) {
+  return std::hash<std::string_view>{}(original);
+}
+
 WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original) {
+  return entryFor(original, memo_ == Memo::On ? hashOf(original) : 0);
+}
+
+WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original, std::uint64_t hash) {
   if (memo_ == Memo::Off) {
     scratch_.original = original;
     fill(scratch_);
     return scratch_;
   }
-  auto [it, added] = entries_.try_emplace(original);
-  if (added) {
-    it->second.original = original;
-    fill(it->second);
+  // At most half the slots are taken, so a look-up probes few of them.
+  if (2 * (entries_.size() + 1) > slots_.size()) growSlots();
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.entry == 0) {
+      if (entries_.size() >= UINT32_MAX) throw utils::InternalError("too many distinct word forms");
+      Entry& entry = entries_.emplace_back();
+      entry.original = original;
+      fill(entry);
+      slot = {tag, static_cast<std::uint32_t>(entries_.size())};
+      return entry;
+    }
+    if (slot.tag == tag) {
+      Entry& entry = entries_[slot.entry - 1];
+      if (entry.original == original) return entry;
+    }
   }
-  return it->second;
+}
+
+void WordNormaliser::prefetchSlot(std::uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+const WordNormaliser::Entry* WordNormaliser::probe(std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& slot = slots_[hash & (slots_.size() - 1)];
+  if (slot.entry == 0 || slot.tag != static_cast<std::uint32_t>(hash >> 32)) return nullptr;
+  return &entries_[slot.entry - 1];
+}
+
+void WordNormaliser::prefetchEntry(std::uint64_t hash) const {
+  if (const Entry* entry = probe(hash)) {
+    __builtin_prefetch(entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(entry) + 64);
+  }
+}
+
+void WordNormaliser::prefetchTexts(std::uint64_t hash) const {
+  // Texts too long to be kept inside their strings live elsewhere.
+  if (const Entry* entry = probe(hash)) {
+    __builtin_prefetch(entry->original.data());
+    if (entry->ruleBased) __builtin_prefetch(entry->ruleBased->data());
+  }
+}
+
+template <typename Word, typename Visit>
+void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
+  using types::getOrig;
+  const std::size_t n = words.size();
+  if (memo_ == Memo::Off) {
+    for (Word* word : words) visit(*word, entryFor(getOrig(*word), 0));
+    return;
+  }
+  // A word's slot is fetched 24 words ahead, its entry 12 and the entry's
+  // texts 4, so that a look-up rarely waits for memory; ahead of time they
+  // are only hints.
+  constexpr std::size_t slotAhead = 24;
+  constexpr std::size_t entryAhead = 12;
+  constexpr std::size_t textsAhead = 4;
+  std::array<std::uint64_t, 32> hashes{};
+  const auto ring = [&hashes](std::size_t i) -> std::uint64_t& { return hashes[i % hashes.size()]; };
+  for (std::size_t i = 0; i < std::min(n, slotAhead); ++i) ring(i) = hashOf(getOrig(*words[i]));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + slotAhead < n) {
+      ring(i + slotAhead) = hashOf(getOrig(*words[i + slotAhead]));
+      prefetchSlot(ring(i + slotAhead));
+    }
+    if (i + entryAhead < n) prefetchEntry(ring(i + entryAhead));
+    if (i + textsAhead < n) prefetchTexts(ring(i + textsAhead));
+    visit(*words[i], entryFor(getOrig(*words[i]), ring(i)));
+  }
+}
+
+void WordNormaliser::normaliseWords(std::span<types::W* const> words) {
+  pipelined(words, [this](types::W& word, Entry& entry) {
+    word = normaliseWith(entry, std::move(word));
+  });
+}
+
+void WordNormaliser::recordWords(std::span<const types::W* const> words) {
+  pipelined(words, [this](const types::W& word, Entry& entry) {
+    std::optional<std::string> manual;
+    (void)visit(entry, word, manual);
+  });
+}
+
+void WordNormaliser::growSlots() {
+  std::vector<Slot> grown(std::max<std::size_t>(64, 2 * slots_.size()));
+  const std::size_t mask = grown.size() - 1;
+  for (const Slot& slot : slots_) {
+    if (slot.entry == 0) continue;
+    std::size_t i = hashOf(entries_[slot.entry - 1].original) & mask;
+    while (grown[i].entry != 0) i = (i + 1) & mask;
+    grown[i] = slot;
+  }
+  slots_ = std::move(grown);
 }
 
 void WordNormaliser::logExempt(const Entry& entry) {
@@ -201,67 +393,154 @@ void WordNormaliser::logExempt(const Entry& entry) {
   });
 }
 
-void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manual) {
+WordNormaliser::Recording WordNormaliser::makeRecording(
+    const Entry& entry, const std::optional<std::string>& lowerManual) {
   using utils::LogLevel;
-  NormCounts::iterator key;
-  std::optional<std::string> lowerManual;
-  if (manual) {
-    lowerManual = lowered(*manual);
-    key = counts_->try_emplace(NormResultIsolated{entry.lower, lowerManual, entry.lowerRuleBased}, 0)
-              .first;
-  } else if (entry.hasPlainKey) {
-    key = entry.plainKey;
-  } else {
-    key = counts_->try_emplace(NormResultIsolated{entry.lower, std::nullopt, entry.lowerRuleBased}, 0)
-              .first;
-    // Keys of a map stay where they are, so the memo may keep the place.
-    entry.plainKey = key;
-    entry.hasPlainKey = memo_ == Memo::On;
-  }
-  ++key->second;
-  recorded_.insert(&key->first);
-
-  // Only the manual and the rule-based form are compared when both exist.
-  LogLevel level = LogLevel::Full;
-  std::string_view annotation;
-  std::string overruling;
-  if (!manual) {
+  Recording made;
+  made.pending = 1;
+  if (!lowerManual) {
     if (entry.lowerRuleBased && *entry.lowerRuleBased == entry.lower) {
-      level = LogLevel::Info;
-      annotation = "(pointless)";
+      made.level = LogLevel::Info;
+      made.annotation = "(pointless)";
     }
-  } else if (!entry.ruleBased) {
-    level = LogLevel::Info;
-    annotation = *lowerManual == entry.lower ? "(manual, pointless)" : "(manual)";
-  } else if (*lowerManual == *entry.lowerRuleBased) {
-    level = LogLevel::Info;
-    annotation = "(manual, redundant)";
   } else {
-    level = LogLevel::Warn;
-    if (log_->enabled(level)) {
-      overruling = "(manual, overruling rule-based '" + *entry.ruleBased + "')";
-      annotation = overruling;
+    // Only the manual and the rule-based form are compared when both exist.
+    made.level = LogLevel::Info;
+    if (!entry.ruleBased) {
+      made.annotation = *lowerManual == entry.lower ? "(manual, pointless)" : "(manual)";
+    } else if (*lowerManual == *entry.lowerRuleBased) {
+      made.annotation = "(manual, redundant)";
+    } else {
+      made.level = LogLevel::Warn;
+      made.overruling = true;
     }
   }
-  log_->logLazy(level, [&] {
-    const std::string_view shown = manual             ? std::string_view(*manual)
-                                   : entry.ruleBased ? std::string_view(*entry.ruleBased)
-                                                     : unchangedText;
-    std::string line;
-    line.reserve(entry.original.size() + shown.size() + annotation.size() + 44);
-    appendQuotePadded(line, entry.original);
-    line += arrowText;
-    appendQuotePadded(line, shown);
-    line += ' ';
-    line += annotation;
-    return line;
-  });
+  // The key's texts are lower-cased already, and lower-casing again changes
+  // nothing, so they are compared as they are.
+  const std::optional<std::string>& effective = lowerManual ? lowerManual : entry.lowerRuleBased;
+  made.normalised = effective && *effective != entry.lower;
+  return made;
 }
 
-std::int64_t WordNormaliser::normalisedKeysRecorded() const {
-  std::int64_t count = 0;
-  for (const NormResultIsolated* key : recorded_) count += isNormalised(*key) ? 1 : 0;
-  return count;
+void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manual) {
+  Recording* recording = nullptr;
+  Recording fresh;
+  if (memo_ == Memo::Off) {
+    std::optional<std::string> lowerManual;
+    if (manual) lowerManual = lowered(*manual);
+    fresh = makeRecording(entry, lowerManual);
+    const auto key =
+        counts_->try_emplace(NormResultIsolated{entry.lower, std::move(lowerManual), entry.lowerRuleBased}, 0)
+            .first;
+    ++key->second;
+    noteRecorded(key->first, fresh);
+    recording = &fresh;
+  } else if (!manual) {
+    if (entry.hasPlain) {
+      ++entry.plain.pending;
+    } else {
+      entry.plain = makeRecording(entry, std::nullopt);
+      entry.hasPlain = true;
+    }
+    recording = &entry.plain;
+  } else {
+    for (ManualRecording& known : entry.manuals) {
+      if (known.manual == *manual) {
+        ++known.recording.pending;
+        recording = &known.recording;
+        break;
+      }
+    }
+    if (recording == nullptr) {
+      ManualRecording& added = entry.manuals.emplace_back();
+      added.manual = *manual;
+      added.lowerManual = lowered(*manual);
+      added.recording = makeRecording(entry, added.lowerManual);
+      recording = &added.recording;
+    }
+  }
+  if (log_->enabled(recording->level)) logWord(entry, manual, *recording);
+}
+
+void WordNormaliser::logWord(const Entry& entry, const std::optional<std::string>& manual,
+                             const Recording& recording) {
+  const std::string_view shown = manual            ? std::string_view(*manual)
+                                 : entry.ruleBased ? std::string_view(*entry.ruleBased)
+                                                   : unchangedText;
+  std::string line;
+  line.reserve(entry.original.size() + shown.size() + 80);
+  appendQuotePadded(line, entry.original);
+  line += arrowText;
+  appendQuotePadded(line, shown);
+  line += ' ';
+  if (recording.overruling) {
+    line += "(manual, overruling rule-based '";
+    line += *entry.ruleBased;
+    line += "')";
+  } else {
+    line += recording.annotation;
+  }
+  log_->logWithLevel(recording.level, line);
+}
+
+namespace {
+
+/// The first eight bytes of a text as a number that orders like the text
+/// (shorter texts padded with zero bytes), so that most comparisons of a sort
+/// need not reach the texts themselves.
+std::uint64_t orderPrefix(std::string_view text) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix <<= 8;
+    if (i < text.size()) prefix |= static_cast<unsigned char>(text[i]);
+  }
+  return prefix;
+}
+
+}  // namespace
+
+std::int64_t WordNormaliser::finish() {
+  static const std::optional<std::string> noManual;
+  struct Pending {
+    std::uint64_t prefix;
+    const Entry* entry;
+    const std::optional<std::string>* lowerManual;
+    Recording* recording;
+    auto key() const { return std::tie(entry->lower, *lowerManual, entry->lowerRuleBased); }
+  };
+  std::vector<Pending> pending;
+  for (Entry& entry : entries_) {
+    const std::uint64_t prefix = orderPrefix(entry.lower);
+    if (entry.hasPlain && entry.plain.pending != 0) {
+      pending.push_back({prefix, &entry, &noManual, &entry.plain});
+    }
+    for (ManualRecording& manual : entry.manuals) {
+      if (manual.recording.pending != 0) {
+        pending.push_back({prefix, &entry, &manual.lowerManual, &manual.recording});
+      }
+    }
+  }
+  // Keys whose original forms share their first eight bytes are compared whole.
+  std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return a.key() < b.key();
+  });
+  // In key order each key goes in just before the place after the one before
+  // it, which costs nothing where the map holds nothing in between.
+  NormCounts::iterator hint = counts_->begin();
+  for (const Pending& p : pending) {
+    const auto key = counts_->try_emplace(
+        hint, NormResultIsolated{p.entry->lower, *p.lowerManual, p.entry->lowerRuleBased}, 0);
+    key->second += p.recording->pending;
+    p.recording->pending = 0;
+    noteRecorded(key->first, *p.recording);
+    hint = std::next(key);
+  }
+  return normalisedRecorded_;
+}
+
+void WordNormaliser::noteRecorded(const NormResultIsolated& key, const Recording& recording) {
+  if (recorded_.insert(&key).second && recording.normalised) ++normalisedRecorded_;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -56,13 +56,18 @@ enum class Position : std::uint8_t { Infix, Prefix, Suffix };
 struct PreparedRule {
   std::string_view pattern;
   const Rule* rule;
-  std::uint64_t bytes;  // the byte values of the pattern, modulo 64, as bits
 };
 
-/// One rule class, greatest pattern first, applied at one position.
+/// One rule class in the order of application (greatest pattern first),
+/// with the rules indexed by the gate that a word must hold for them to
+/// match (see Normalise.cpp).
 struct PreparedClass {
   Position position = Position::Infix;
   std::vector<PreparedRule> rules;
+  std::size_t setWords = 0;            // 64-bit words of a set of rule positions
+  std::vector<std::int32_t> gateSet;   // per gate, its set in `sets`, or -1
+  std::vector<std::uint64_t> sets;     // the rules of each gate, set after set
+  std::vector<std::uint64_t> always;   // the rules without a gate
 };
 
 /// Keeps references into `rules`, which must outlive the result.
@@ -115,6 +120,8 @@ class WordNormaliser {
  public:
   WordNormaliser(utils::Logger& log, const PreparedRules& rules, NormCounts& counts,
                  Memo memo = Memo::On);
+  WordNormaliser(const WordNormaliser&) = delete;
+  WordNormaliser& operator=(const WordNormaliser&) = delete;
 
   /// The item with its normal form set: the manual normalisation when it
   /// carries one, else the rule-based form when there is one; an exempt item
@@ -122,46 +129,71 @@ class WordNormaliser {
   template <typename Item>
     requires types::Normal<Item>
   Item normaliseWord(Item item) {
-    using types::setNorm;
-    std::optional<std::string> manual;
-    const Entry* entry = visit(item, manual);
-    if (entry == nullptr) return item;
-    if (manual) return setNorm(std::move(*manual), std::move(item));
-    if (entry->ruleBased) return setNorm(*entry->ruleBased, std::move(item));
-    return item;
+    using types::getOrig;
+    // The look-up must read the item before the item is handed on.
+    Entry& entry = entryFor(getOrig(item));
+    return normaliseWith(entry, std::move(item));
   }
 
   /// Logs and counts the item as normaliseWord does, leaving it as it is.
   template <typename Item>
     requires types::Normal<Item>
   void recordWord(const Item& item) {
+    using types::getOrig;
     std::optional<std::string> manual;
-    (void)visit(item, manual);
+    (void)visit(entryFor(getOrig(item)), item, manual);
   }
 
-  /// The number of distinct recorded keys that carry a normalisation.
-  std::int64_t normalisedKeysRecorded() const;
+  /// normaliseWord on each word in turn, the normal forms set in place; the
+  /// look-ups of the words ahead are started early, so that their memory
+  /// latencies overlap.
+  void normaliseWords(std::span<types::W* const> words);
+  /// recordWord on each word in turn, likewise.
+  void recordWords(std::span<const types::W* const> words);
+
+  /// Adds the results recorded so far to the count map, which is up to date
+  /// only after this call, and gives the number of distinct keys recorded
+  /// since the normaliser began that carry a normalisation. Counting in the
+  /// map once per key, in key order, is much cheaper than once per word.
+  std::int64_t finish();
 
  private:
-  /// What one original form gives, whatever its manual normalisation.
-  struct Entry {
-    std::string original;
-    std::string lower;
-    bool exempt = false;
-    std::optional<std::string> ruleBased;
-    std::optional<std::string> lowerRuleBased;
-    // The count key without a manual normalisation, once recorded.
-    NormCounts::iterator plainKey;
-    bool hasPlainKey = false;
+  /// One count key of an entry's form, with the decision of its log line
+  /// and the recordings not yet added to the count map.
+  struct Recording {
+    std::int64_t pending = 0;
+    utils::LogLevel level = utils::LogLevel::Full;
+    bool overruling = false;
+    bool normalised = false;      // whether the key carries a normalisation (isNormalised)
+    std::string_view annotation;  // empty also when the manual form overrules
   };
 
-  /// Logs and counts one item; null for an exempt item, whose manual
-  /// normalisation is then not asked for.
+  /// A manual normalisation met with an entry's form, and its recording.
+  struct ManualRecording {
+    std::string manual;                      // as written
+    std::optional<std::string> lowerManual;  // always present: the key's manual text
+    Recording recording;
+  };
+
+  /// What one original form gives, whatever its manual normalisation. What
+  /// every word reads comes first, in the entry's first two cache lines; the
+  /// count keys are made of the lower-cased texts when they are counted.
+  struct alignas(64) Entry {
+    std::string original;
+    std::optional<std::string> ruleBased;
+    bool exempt = false;
+    bool hasPlain = false;
+    Recording plain;  // the word without a manual normalisation, once recorded
+    std::string lower;
+    std::optional<std::string> lowerRuleBased;
+    std::vector<ManualRecording> manuals;
+  };
+
+  /// Logs and counts one item of the entry's form; null for an exempt item,
+  /// whose manual normalisation is then not asked for.
   template <typename Item>
-  const Entry* visit(const Item& item, std::optional<std::string>& manual) {
+  const Entry* visit(Entry& entry, const Item& item, std::optional<std::string>& manual) {
     using types::getNorm;
-    using types::getOrig;
-    Entry& entry = entryFor(getOrig(item));
     if (entry.exempt) {
       logExempt(entry);
       return nullptr;
@@ -171,18 +203,55 @@ class WordNormaliser {
     return &entry;
   }
 
+  template <typename Item>
+  Item normaliseWith(Entry& entry, Item item) {
+    using types::setNorm;
+    std::optional<std::string> manual;
+    if (visit(entry, item, manual) == nullptr) return item;
+    if (manual) return setNorm(std::move(*manual), std::move(item));
+    if (entry.ruleBased) return setNorm(*entry.ruleBased, std::move(item));
+    return item;
+  }
+
+  template <typename Word, typename Visit>
+  void pipelined(std::span<Word* const> words, Visit&& visit);
+  static std::uint64_t hashOf(std::string_view original);
+  void prefetchSlot(std::uint64_t hash) const;
+  /// The entry that the first slot of the hash names, if its tag agrees.
+  const Entry* probe(std::uint64_t hash) const;
+  void prefetchEntry(std::uint64_t hash) const;
+  void prefetchTexts(std::uint64_t hash) const;
+
+  /// The entry of an original form; valid until the next call.
   Entry& entryFor(const std::string& original);
+  Entry& entryFor(const std::string& original, std::uint64_t hash);
+  void growSlots();
   void fill(Entry& entry) const;
   void logExempt(const Entry& entry);
   void record(Entry& entry, const std::optional<std::string>& manual);
+  /// The log line's decision for a key of the entry; `lowerManual` is the
+  /// lower-cased manual normalisation, absent for a word without one.
+  static Recording makeRecording(const Entry& entry, const std::optional<std::string>& lowerManual);
+  void logWord(const Entry& entry, const std::optional<std::string>& manual,
+               const Recording& recording);
+  void noteRecorded(const NormResultIsolated& key, const Recording& recording);
+
+  /// A slot of the open-addressing index over the entries: the high half of
+  /// the form's hash and its entry's position plus one (0: empty).
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;
+  };
 
   utils::Logger* log_;
   const PreparedRules* rules_;
   NormCounts* counts_;
   Memo memo_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
   Entry scratch_;
   std::unordered_set<const NormResultIsolated*> recorded_;
+  std::int64_t normalisedRecorded_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -190,12 +259,16 @@ class WordNormaliser {
 
 namespace detail {
 
-/// Runs the normaliser over the words of one content value, in text order,
-/// inside ranges of every kind.
-template <class A>
-void normaliseContent(WordNormaliser& words, std::vector<types::Struct<A>>& content) {
-  auto step = [&words](types::W word) { return words.normaliseWord(std::move(word)); };
-  for (types::Struct<A>& s : content) types::onWsInPlace(step, s);
+/// Appends the words of a content value in text order, inside ranges of
+/// every kind. `Word` is types::W only for content that the caller may change.
+template <class A, class Word>
+void collectWords(const std::vector<types::Struct<A>>& content, std::vector<Word*>& out) {
+  types::walkStructs(content, [&out](const types::Struct<A>& s) {
+    const types::Tok<A>* tok = s.tok();
+    if (tok == nullptr) return types::Walk::Descend;
+    if (const types::W* word = tok->word()) out.push_back(const_cast<Word*>(word));
+    return types::Walk::Next;
+  });
 }
 
 }  // namespace detail
@@ -215,17 +288,19 @@ types::Image<C> normaliseTranscription(utils::Logger& log, const NormRules& rule
                                        Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
-  const PreparedRules prepared(rules);
-  WordNormaliser words(log, prepared, counts, memo);
-  for (types::ImageSection<C>& section : image.trTranscript) {
-    auto& content = section.trContent.content;
-    if (C* whole = std::get_if<0>(&content)) {
-      detail::normaliseContent(words, *whole);
+  std::vector<types::W*> items;
+  for (const types::ImageSection<C>& section : image.trTranscript) {
+    const auto& content = section.trContent.content;
+    if (const C* whole = std::get_if<0>(&content)) {
+      detail::collectWords(*whole, items);  // the image is ours to change
     } else {
-      for (auto& reading : std::get<1>(content)) detail::normaliseContent(words, reading.stRdValue);
+      for (const auto& reading : std::get<1>(content)) detail::collectWords(reading.stRdValue, items);
     }
   }
-  log.logStep(appliedLine(words.normalisedKeysRecorded()));
+  const PreparedRules prepared(rules);
+  WordNormaliser words(log, prepared, counts, memo);
+  words.normaliseWords(items);
+  log.logStep(appliedLine(words.finish()));
   log.logEnd(name);
   return image;
 }

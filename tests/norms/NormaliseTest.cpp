@@ -253,6 +253,9 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
     NormCounts counts;
     WordNormaliser words(log.logger, prepared, counts);
     const types::W out = words.normaliseWord(row.item);
+    const bool normalised =
+        row.counted && isNormalised(row.item.wreading, row.countedManual, row.countedRuleBased);
+    EXPECT_EQ(words.finish(), normalised ? 1 : 0);
     EXPECT_EQ(log.text(), row.line);
     EXPECT_EQ(out.wnorm, row.normalForm);
     EXPECT_EQ(out.wreading, row.item.wreading);
@@ -282,6 +285,7 @@ TEST(Normalise, LevelsFilterTheWordLines) {
     NormCounts counts;
     WordNormaliser words(log.logger, prepared, counts);
     for (const types::W& item : items) (void)words.normaliseWord(item);
+    (void)words.finish();
     const std::string text = log.text();
     EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), row.lines);
     EXPECT_EQ(counts.size(), 3u);  // logging never changes the counting
@@ -310,6 +314,7 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     CapturedLog log(LogLevel::Full);
     WordNormaliser words(log.logger, prepared, counts[i], memo);
     for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
+    (void)words.finish();
     logs[i] = log.text();
   }
   EXPECT_EQ(logs[0], logs[1]);
