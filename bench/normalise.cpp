@@ -1,9 +1,10 @@
 // Normalising a transcription of one million words drawn from a
-// Zipf-distributed German-like vocabulary against 1,000 rules across the
-// classes, with the rule-based forms memoised per original form or worked out
-// anew for every word.
+// Zipf-distributed German-like vocabulary (10,000 or 30,000 forms) against
+// 1,000 rules across the classes, with the rule-based forms memoised per
+// original form or worked out anew for every word.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "input/TranscriptionParser.h"
 #include "norms/Case.h"
 #include "norms/Normalise.h"
+#include "utils/Memory.h"
 #include "utils/Text.h"
 
 namespace {
@@ -20,7 +22,6 @@ using namespace fendo;
 using Content = input::ParsedStructs;
 
 constexpr std::size_t kWords = 1'000'000;
-constexpr std::size_t kVocabulary = 30'000;
 
 const std::vector<std::string> kOnsets = {"", "b", "d", "f", "g", "h", "k", "l", "m", "n", "r",
                                           "s", "t", "v", "w", "z", "sch", "st", "th", "ſ", "ch",
@@ -89,36 +90,41 @@ struct Fixture {
   Content words;
 };
 
-const Fixture& fixture() {
-  static const Fixture made = [] {
-    std::mt19937 rng(2024);
-    std::vector<std::string> vocabulary;
-    vocabulary.reserve(kVocabulary);
-    while (vocabulary.size() < kVocabulary) vocabulary.push_back(germanLikeWord(rng));
-    Fixture f{ruleSet(rng, vocabulary), vocabulary, {}};
-    std::vector<double> weights(kVocabulary);
-    for (std::size_t k = 0; k < kVocabulary; ++k) weights[k] = 1.0 / double(k + 1);
-    std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
-    // Parsed from a transcription, as Fendo reads witnesses.
-    std::string text;
-    for (std::size_t i = 0; i < kWords; ++i) {
-      std::string form = vocabulary[pick(rng)];
-      // Sentence starts and nouns are capitalised; a few words carry a manual form.
-      if (rng() % 5 == 0) form = norms::applyCase("Xx", form);
-      text += form;
-      if (rng() % 50 == 0) text += " [=" + utils::toLower(form) + "]";
-      text += ' ';
-    }
-    input::ParseOptions options;
-    options.poNormFlag = true;
-    f.words = input::parseTranscription(options, text).value();
-    return f;
-  }();
-  return made;
+Fixture makeFixture(std::size_t vocabularySize) {
+  std::mt19937 rng(2024);
+  std::vector<std::string> vocabulary;
+  vocabulary.reserve(vocabularySize);
+  while (vocabulary.size() < vocabularySize) vocabulary.push_back(germanLikeWord(rng));
+  Fixture f{ruleSet(rng, vocabulary), vocabulary, {}};
+  std::vector<double> weights(vocabularySize);
+  for (std::size_t k = 0; k < vocabularySize; ++k) weights[k] = 1.0 / double(k + 1);
+  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  // Parsed from a transcription, as Fendo reads witnesses.
+  std::string text;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    std::string form = vocabulary[pick(rng)];
+    // Sentence starts and nouns are capitalised; a few words carry a manual form.
+    if (rng() % 5 == 0) form = norms::applyCase("Xx", form);
+    text += form;
+    if (rng() % 50 == 0) text += " [=" + utils::toLower(form) + "]";
+    text += ' ';
+  }
+  input::ParseOptions options;
+  options.poNormFlag = true;
+  f.words = input::parseTranscription(options, text).value();
+  return f;
+}
+
+const Fixture& fixture(std::size_t vocabularySize) {
+  static std::map<std::size_t, Fixture> made;
+  auto found = made.find(vocabularySize);
+  if (found == made.end()) found = made.emplace(vocabularySize, makeFixture(vocabularySize)).first;
+  return found->second;
 }
 
 void normalise(benchmark::State& state, norms::Memo memo) {
-  const Fixture& f = fixture();
+  utils::keepFreedMemory();  // as a run of Fendo does
+  const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   std::ostringstream sink;
   utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::Step, &sink);
   std::size_t keys = 0;
@@ -140,7 +146,7 @@ void normalise(benchmark::State& state, norms::Memo memo) {
 
 // The cost of one distinct form: its whole-word, else stepwise normalisation.
 void BM_RuleBasedForm(benchmark::State& state) {
-  const Fixture& f = fixture();
+  const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   const norms::PreparedRules prepared(f.rules);
   for (auto _ : state) {
     for (const std::string& word : f.vocabulary) benchmark::DoNotOptimize(prepared.ruleBased(word));
@@ -151,29 +157,14 @@ void BM_RuleBasedForm(benchmark::State& state) {
 void BM_NormaliseMemoised(benchmark::State& state) { normalise(state, norms::Memo::On); }
 void BM_NormaliseUnmemoised(benchmark::State& state) { normalise(state, norms::Memo::Off); }
 
-BENCHMARK(BM_RuleBasedForm)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NormaliseMemoised)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NormaliseUnmemoised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RuleBasedForm)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormaliseMemoised)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormaliseUnmemoised)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 
 BENCHMARK_MAIN();
-namespace {
-void BM_Baseline(benchmark::State& state) {
-  const Fixture& f = fixture();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto image = types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
-    state.ResumeTiming();
-    std::size_t n = 0;
-    auto step = [&n](types::W w) { n += w.wreading.size(); return types::setNorm(w.wreading, std::move(w)); };
-    for (auto& s : std::get<0>(image.trTranscript[0].trContent.content)) types::onWsInPlace(step, s);
-    benchmark::DoNotOptimize(n);
-    state.PauseTiming();
-    { auto drop = std::move(image); }
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kWords));
-}
-BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-}

@@ -16,26 +16,34 @@ namespace fendo::norms {
 namespace {
 
 // Gates rule out patterns without searching. A pattern of the anywhere
-// classes has its byte (one-byte patterns) or the slot of its first two
-// bytes (longer ones) as gate, and can occur only in a word that holds its
-// gate; a prefix pattern has its first byte, a suffix pattern its last.
-constexpr std::size_t kGates = 1024;
+// classes has as its gate its byte (one-byte patterns), the slot of its two
+// bytes (two-byte patterns) or the slot of its first three bytes (longer
+// ones), and can occur only in a word that holds its gate; a prefix pattern
+// has its first byte, a suffix pattern its last.
+constexpr std::size_t kGates = 2048;
 
 std::uint16_t pairGate(unsigned char a, unsigned char b) {
   return static_cast<std::uint16_t>(256 + (a * 131u + b) % 768u);
 }
 
+std::uint16_t tripleGate(unsigned char a, unsigned char b, unsigned char c) {
+  return static_cast<std::uint16_t>(1024 + ((a * 131u + b) * 137u + c) % 1024u);
+}
+
+unsigned char byteAt(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+
 std::uint16_t gateOf(detail::Position position, std::string_view pattern) {
   switch (position) {
     case detail::Position::Prefix:
-      return static_cast<unsigned char>(pattern.front());
+      return byteAt(pattern, 0);
     case detail::Position::Suffix:
-      return static_cast<unsigned char>(pattern.back());
+      return byteAt(pattern, pattern.size() - 1);
     case detail::Position::Infix:
       break;
   }
-  if (pattern.size() == 1) return static_cast<unsigned char>(pattern[0]);
-  return pairGate(static_cast<unsigned char>(pattern[0]), static_cast<unsigned char>(pattern[1]));
+  if (pattern.size() == 1) return byteAt(pattern, 0);
+  if (pattern.size() == 2) return pairGate(byteAt(pattern, 0), byteAt(pattern, 1));
+  return tripleGate(byteAt(pattern, 0), byteAt(pattern, 1), byteAt(pattern, 2));
 }
 
 /// Calls `f` with every gate of the word (a gate may come more than once).
@@ -44,18 +52,18 @@ void forEachGate(detail::Position position, std::string_view word, F&& f) {
   if (word.empty()) return;
   switch (position) {
     case detail::Position::Prefix:
-      f(static_cast<unsigned char>(word.front()));
+      f(byteAt(word, 0));
       return;
     case detail::Position::Suffix:
-      f(static_cast<unsigned char>(word.back()));
+      f(byteAt(word, word.size() - 1));
       return;
     case detail::Position::Infix:
       break;
   }
   for (std::size_t i = 0; i < word.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(word[i]);
-    f(byte);
-    if (i + 1 < word.size()) f(pairGate(byte, static_cast<unsigned char>(word[i + 1])));
+    f(byteAt(word, i));
+    if (i + 1 < word.size()) f(pairGate(byteAt(word, i), byteAt(word, i + 1)));
+    if (i + 2 < word.size()) f(tripleGate(byteAt(word, i), byteAt(word, i + 1), byteAt(word, i + 2)));
   }
 }
 
@@ -215,30 +223,58 @@ bool PreparedRules::exempt(const std::string& lowerWord) const {
   return rules_->unchanged.contains(lowerWord);
 }
 
+std::string PreparedRules::afterAlphabet(std::string_view lower) const {
+  std::string form = detail::applyClass(alphabet_, std::string(lower));
+  lowerInPlace(form);
+  return form;
+}
+
+std::string PreparedRules::stepwiseFinal(std::string afterAlphabet) const {
+  // Every stage after the alphabet starts from the lower-cased result of the
+  // one before; the final form is not lower-cased.
+  std::string form = detail::applyClass(assimilation_, std::move(afterAlphabet));
+  for (const detail::PreparedClass* stage : {&anywhere_, &prefix_, &suffix_}) {
+    lowerInPlace(form);
+    form = detail::applyClass(*stage, std::move(form));
+  }
+  return form;
+}
+
+std::optional<std::string> PreparedRules::stepwiseCandidate(std::string_view word,
+                                                            std::string_view lower,
+                                                            std::string_view final) {
+  std::string candidate = applyCase(word, final);
+  if (lowered(candidate) == lower) return std::nullopt;
+  return candidate;
+}
+
 std::optional<std::string> PreparedRules::wholeWord(std::string_view word) const {
-  std::string key = detail::applyClass(alphabet_, lowered(word));
-  lowerInPlace(key);
-  const auto found = rules_->wholeWord.find(key);
+  const auto found = rules_->wholeWord.find(afterAlphabet(lowered(word)));
   if (found == rules_->wholeWord.end()) return std::nullopt;
   return applyCase(word, found->second);
 }
 
 std::optional<std::string> PreparedRules::stepwise(std::string_view word) const {
   const std::string lower = lowered(word);
-  std::string form = detail::applyClass(alphabet_, lower);
-  // Every stage but the first starts from the lower-cased result of the one before.
-  for (const detail::PreparedClass* stage : {&assimilation_, &anywhere_, &prefix_, &suffix_}) {
-    lowerInPlace(form);
-    form = detail::applyClass(*stage, std::move(form));
-  }
-  std::string candidate = applyCase(word, form);
-  if (lowered(candidate) == lower) return std::nullopt;
-  return candidate;
+  return stepwiseCandidate(word, lower, stepwiseFinal(afterAlphabet(lower)));
+}
+
+PreparedRules::CaseFreeForms PreparedRules::caseFreeForms(std::string_view lower) const {
+  std::string form = afterAlphabet(lower);
+  const auto found = rules_->wholeWord.find(form);
+  if (found != rules_->wholeWord.end()) return {&found->second, {}};
+  return {nullptr, stepwiseFinal(std::move(form))};
+}
+
+std::optional<std::string> PreparedRules::ruleBased(std::string_view word, std::string_view lower,
+                                                    const CaseFreeForms& forms) const {
+  if (forms.wholeWord != nullptr) return applyCase(word, *forms.wholeWord);
+  return stepwiseCandidate(word, lower, forms.stepwiseFinal);
 }
 
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word) const {
-  if (auto whole = wholeWord(word)) return whole;
-  return stepwise(word);
+  const std::string lower = lowered(word);
+  return ruleBased(word, lower, caseFreeForms(lower));
 }
 
 std::optional<std::string> tryNormaliseWholeWord(const NormRules& rules, std::string_view word) {
@@ -256,7 +292,7 @@ WordNormaliser::WordNormaliser(utils::Logger& log, const PreparedRules& rules, N
                                Memo memo)
     : log_(&log), rules_(&rules), counts_(&counts), memo_(memo) {}
 
-void WordNormaliser::fill(Entry& entry) const {
+void WordNormaliser::fill(Entry& entry) {
   entry.lower = lowered(entry.original);
   entry.exempt = rules_->exempt(entry.lower);
   entry.ruleBased.reset();
@@ -265,7 +301,14 @@ void WordNormaliser::fill(Entry& entry) const {
   entry.plain = {};
   entry.manuals.clear();
   if (entry.exempt) return;
-  entry.ruleBased = rules_->ruleBased(entry.original);
+  if (memo_ == Memo::Off) {
+    entry.ruleBased = rules_->ruleBased(entry.original);
+  } else {
+    // Forms that differ only in case share what the rules make of them.
+    auto [known, added] = caseFree_.try_emplace(entry.lower);
+    if (added) known->second = rules_->caseFreeForms(entry.lower);
+    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, known->second);
+  }
   if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
 }
 
@@ -358,16 +401,21 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
   }
 }
 
+// A word's manual normalisation is its normal form already, so setting it
+// again changes nothing: only a word without one takes the rule-based form.
+// This is what normaliseWith gives a word, without copying the word.
 void WordNormaliser::normaliseWords(std::span<types::W* const> words) {
   pipelined(words, [this](types::W& word, Entry& entry) {
-    word = normaliseWith(entry, std::move(word));
+    if (entry.exempt) return logExempt(entry);
+    record(entry, word.wnorm);
+    if (!word.wnorm && entry.ruleBased) word.wnorm = *entry.ruleBased;
   });
 }
 
 void WordNormaliser::recordWords(std::span<const types::W* const> words) {
   pipelined(words, [this](const types::W& word, Entry& entry) {
-    std::optional<std::string> manual;
-    (void)visit(entry, word, manual);
+    if (entry.exempt) return logExempt(entry);
+    record(entry, word.wnorm);
   });
 }
 
@@ -423,6 +471,7 @@ WordNormaliser::Recording WordNormaliser::makeRecording(
 }
 
 void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manual) {
+  if (finished_) throw utils::InternalError("a word was normalised after its run had finished");
   Recording* recording = nullptr;
   Recording fresh;
   if (memo_ == Memo::Off) {
@@ -433,7 +482,7 @@ void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manu
         counts_->try_emplace(NormResultIsolated{entry.lower, std::move(lowerManual), entry.lowerRuleBased}, 0)
             .first;
     ++key->second;
-    noteRecorded(key->first, fresh);
+    if (recorded_.insert(&key->first).second && fresh.normalised) ++normalisedRecorded_;
     recording = &fresh;
   } else if (!manual) {
     if (entry.hasPlain) {
@@ -500,6 +549,9 @@ std::uint64_t orderPrefix(std::string_view text) {
 }  // namespace
 
 std::int64_t WordNormaliser::finish() {
+  if (finished_) throw utils::InternalError("a word normaliser was finished twice");
+  finished_ = true;
+  if (memo_ == Memo::Off) return normalisedRecorded_;
   static const std::optional<std::string> noManual;
   struct Pending {
     std::uint64_t prefix;
@@ -527,21 +579,22 @@ std::int64_t WordNormaliser::finish() {
   });
   // In key order each key goes in just before the place after the one before
   // it, which costs nothing where the map holds nothing in between.
+  // Entries whose forms differ only in case share keys, which the sort puts
+  // next to each other.
   NormCounts::iterator hint = counts_->begin();
+  NormCounts::iterator previous = counts_->end();
   for (const Pending& p : pending) {
     const auto key = counts_->try_emplace(
         hint, NormResultIsolated{p.entry->lower, *p.lowerManual, p.entry->lowerRuleBased}, 0);
     key->second += p.recording->pending;
     p.recording->pending = 0;
-    noteRecorded(key->first, *p.recording);
+    if (key != previous && p.recording->normalised) ++normalisedRecorded_;
+    previous = key;
     hint = std::next(key);
   }
   return normalisedRecorded_;
 }
 
-void WordNormaliser::noteRecorded(const NormResultIsolated& key, const Recording& recording) {
-  if (recorded_.insert(&key).second && recording.normalised) ++normalisedRecorded_;
-}
 
 // ---------------------------------------------------------------------------
 // Transcriptions

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -95,7 +96,27 @@ class PreparedRules {
   /// The whole-word normalisation, else the stepwise one.
   std::optional<std::string> ruleBased(std::string_view word) const;
 
+  /// What the rules make of a lower-cased word, whatever the case in which it
+  /// was written: its wholeWord entry, else the final form of the stages.
+  struct CaseFreeForms {
+    const std::string* wholeWord = nullptr;  // into the rule set
+    std::string stepwiseFinal;
+  };
+  CaseFreeForms caseFreeForms(std::string_view lower) const;
+  /// ruleBased of a word whose lower-cased form and its forms are known.
+  std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
+                                       const CaseFreeForms& forms) const;
+
  private:
+  /// The lower-cased word through the alphabet substitutions, lower-cased:
+  /// the whole-word look-up key and the start of the stages alike.
+  std::string afterAlphabet(std::string_view lower) const;
+  std::string stepwiseFinal(std::string afterAlphabet) const;
+  /// The final form in the word's case class; absent when it differs from
+  /// the word only in case.
+  static std::optional<std::string> stepwiseCandidate(std::string_view word, std::string_view lower,
+                                                      std::string_view final);
+
   const NormRules* rules_;
   RuleMap alphabetRules_;
   RuleMap assimilationRules_;
@@ -151,10 +172,10 @@ class WordNormaliser {
   /// recordWord on each word in turn, likewise.
   void recordWords(std::span<const types::W* const> words);
 
-  /// Adds the results recorded so far to the count map, which is up to date
-  /// only after this call, and gives the number of distinct keys recorded
-  /// since the normaliser began that carry a normalisation. Counting in the
-  /// map once per key, in key order, is much cheaper than once per word.
+  /// Adds the results of the run to the count map, which is up to date only
+  /// after this call, and gives the number of distinct keys the run recorded
+  /// that carry a normalisation. Called once, after the last word: counting
+  /// in the map once per key, in key order, is much cheaper than per word.
   std::int64_t finish();
 
  private:
@@ -226,7 +247,7 @@ class WordNormaliser {
   Entry& entryFor(const std::string& original);
   Entry& entryFor(const std::string& original, std::uint64_t hash);
   void growSlots();
-  void fill(Entry& entry) const;
+  void fill(Entry& entry);
   void logExempt(const Entry& entry);
   void record(Entry& entry, const std::optional<std::string>& manual);
   /// The log line's decision for a key of the entry; `lowerManual` is the
@@ -234,7 +255,6 @@ class WordNormaliser {
   static Recording makeRecording(const Entry& entry, const std::optional<std::string>& lowerManual);
   void logWord(const Entry& entry, const std::optional<std::string>& manual,
                const Recording& recording);
-  void noteRecorded(const NormResultIsolated& key, const Recording& recording);
 
   /// A slot of the open-addressing index over the entries: the high half of
   /// the form's hash and its entry's position plus one (0: empty).
@@ -250,8 +270,10 @@ class WordNormaliser {
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   Entry scratch_;
-  std::unordered_set<const NormResultIsolated*> recorded_;
+  std::unordered_map<std::string, PreparedRules::CaseFreeForms> caseFree_;
+  std::unordered_set<const NormResultIsolated*> recorded_;  // without the memo only
   std::int64_t normalisedRecorded_ = 0;
+  bool finished_ = false;
 };
 
 // ---------------------------------------------------------------------------

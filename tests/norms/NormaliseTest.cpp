@@ -306,20 +306,32 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  std::string logs[2];
-  NormCounts counts[2];
-  std::vector<types::W> outs[2];
-  for (const Memo memo : {Memo::On, Memo::Off}) {
-    const int i = memo == Memo::On ? 0 : 1;
+  // One by one with and without the memo, and in place as a batch.
+  std::string logs[3];
+  NormCounts counts[3];
+  std::vector<types::W> outs[3];
+  std::int64_t applied[3];
+  for (int i = 0; i < 3; ++i) {
     CapturedLog log(LogLevel::Full);
-    WordNormaliser words(log.logger, prepared, counts[i], memo);
-    for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
-    (void)words.finish();
+    WordNormaliser words(log.logger, prepared, counts[i], i == 1 ? Memo::Off : Memo::On);
+    if (i < 2) {
+      for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
+    } else {
+      outs[i] = items;
+      std::vector<types::W*> batch;
+      for (types::W& item : outs[i]) batch.push_back(&item);
+      words.normaliseWords(batch);
+    }
+    applied[i] = words.finish();
     logs[i] = log.text();
   }
-  EXPECT_EQ(logs[0], logs[1]);
-  EXPECT_EQ(counts[0], counts[1]);
-  EXPECT_EQ(outs[0], outs[1]);
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(logs[i], logs[0]);
+    EXPECT_EQ(counts[i], counts[0]);
+    EXPECT_EQ(outs[i], outs[0]);
+    EXPECT_EQ(applied[i], applied[0]);
+  }
 }
 
 using input::ParsedStructs;
