@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <tuple>
 #include <functional>
+#include <tuple>
 
 #include "norms/Case.h"
 #include "utils/InternalError.h"
@@ -14,58 +13,6 @@
 namespace fendo::norms {
 
 namespace {
-
-// Gates rule out patterns without searching. A pattern of the anywhere
-// classes has as its gate its byte (one-byte patterns), the slot of its two
-// bytes (two-byte patterns) or the slot of its first three bytes (longer
-// ones), and can occur only in a word that holds its gate; a prefix pattern
-// has its first byte, a suffix pattern its last.
-constexpr std::size_t kGates = 2048;
-
-std::uint16_t pairGate(unsigned char a, unsigned char b) {
-  return static_cast<std::uint16_t>(256 + (a * 131u + b) % 768u);
-}
-
-std::uint16_t tripleGate(unsigned char a, unsigned char b, unsigned char c) {
-  return static_cast<std::uint16_t>(1024 + ((a * 131u + b) * 137u + c) % 1024u);
-}
-
-unsigned char byteAt(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
-
-std::uint16_t gateOf(detail::Position position, std::string_view pattern) {
-  switch (position) {
-    case detail::Position::Prefix:
-      return byteAt(pattern, 0);
-    case detail::Position::Suffix:
-      return byteAt(pattern, pattern.size() - 1);
-    case detail::Position::Infix:
-      break;
-  }
-  if (pattern.size() == 1) return byteAt(pattern, 0);
-  if (pattern.size() == 2) return pairGate(byteAt(pattern, 0), byteAt(pattern, 1));
-  return tripleGate(byteAt(pattern, 0), byteAt(pattern, 1), byteAt(pattern, 2));
-}
-
-/// Calls `f` with every gate of the word (a gate may come more than once).
-template <typename F>
-void forEachGate(detail::Position position, std::string_view word, F&& f) {
-  if (word.empty()) return;
-  switch (position) {
-    case detail::Position::Prefix:
-      f(byteAt(word, 0));
-      return;
-    case detail::Position::Suffix:
-      f(byteAt(word, word.size() - 1));
-      return;
-    case detail::Position::Infix:
-      break;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    f(byteAt(word, i));
-    if (i + 1 < word.size()) f(pairGate(byteAt(word, i), byteAt(word, i + 1)));
-    if (i + 2 < word.size()) f(tripleGate(byteAt(word, i), byteAt(word, i + 1), byteAt(word, i + 2)));
-  }
-}
 
 /// Lower-cases in place; an ASCII text needs no new buffer.
 void lowerInPlace(std::string& text) {
@@ -109,85 +56,46 @@ std::string quotePadded(std::string_view word) {
 
 namespace detail {
 
-PreparedClass prepareClass(Position position, const RuleMap& rules) {
-  PreparedClass prepared;
-  prepared.position = position;
-  prepared.rules.reserve(rules.size());
-  prepared.setWords = (rules.size() + 63) / 64;
-  prepared.always.assign(prepared.setWords, 0);
-  prepared.gateSet.assign(kGates, -1);
-  for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
-    const std::size_t at = prepared.rules.size();
-    prepared.rules.push_back({it->first, &it->second});
-    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-    // An empty pattern has no gate: it is tried on every word.
-    if (it->first.empty()) {
-      prepared.always[at / 64] |= bit;
-      continue;
-    }
-    std::int32_t& set = prepared.gateSet[gateOf(position, it->first)];
-    if (set < 0) {
-      set = static_cast<std::int32_t>(prepared.sets.size() / prepared.setWords);
-      prepared.sets.resize(prepared.sets.size() + prepared.setWords, 0);
-    }
-    prepared.sets[static_cast<std::size_t>(set) * prepared.setWords + at / 64] |= bit;
-  }
-  return prepared;
-}
-
 namespace {
 
-/// Adds the rules at positions from `from` on that the word's gates admit.
-void gather(const PreparedClass& rules, std::string_view word, std::size_t from,
-            std::vector<std::uint64_t>& candidates) {
-  const std::size_t first = from / 64;
-  forEachGate(rules.position, word, [&](std::uint16_t gate) {
-    const std::int32_t set = rules.gateSet[gate];
-    if (set < 0) return;
-    const std::uint64_t* bits = &rules.sets[static_cast<std::size_t>(set) * rules.setWords];
-    for (std::size_t w = first; w < rules.setWords; ++w) candidates[w] |= bits[w];
-  });
-}
-
-/// The first candidate at `from` or after; the number of rules when none is left.
-std::size_t nextCandidate(const std::vector<std::uint64_t>& candidates, std::size_t from,
-                          std::size_t count) {
-  for (std::size_t w = from / 64; w < candidates.size(); ++w) {
-    std::uint64_t bits = candidates[w];
-    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-    if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-  return count;
+std::vector<std::string_view> patternsInOrder(const RuleMap& rules) {
+  std::vector<std::string_view> patterns;
+  patterns.reserve(rules.size());
+  for (auto it = rules.rbegin(); it != rules.rend(); ++it) patterns.emplace_back(it->first);
+  return patterns;
 }
 
 }  // namespace
 
+PreparedClass::PreparedClass(MatchTest test, const RuleMap& rules)
+    : test(test), index(patternsInOrder(rules), test) {
+  this->rules.reserve(rules.size());
+  for (auto it = rules.rbegin(); it != rules.rend(); ++it) this->rules.push_back({it->first, &it->second});
+}
+
 std::string applyClass(const PreparedClass& rules, std::string word) {
-  // Only the rules whose gate the word holds can change it; every other rule
-  // would leave it as it is, whatever its exception words, and is not called.
-  // A rule changes the word: the gates that its text brings in are added,
-  // while gates it took away may stay candidates and are checked as usual.
-  const std::size_t count = rules.rules.size();
-  std::vector<std::uint64_t> candidates = rules.always;
-  gather(rules, word, 0, candidates);
-  for (std::size_t i = nextCandidate(candidates, 0, count); i < count;
-       i = nextCandidate(candidates, i + 1, count)) {
+  // Only the rules whose pattern stands in the word where the class looks
+  // for it can change the word; every other rule would leave it as it is,
+  // whatever its exception words, and is not called. After a call the word
+  // is searched again, for the rules after that one.
+  std::vector<std::uint32_t> found;
+  rules.index.matches(word, found);
+  for (std::size_t k = 0; k < found.size();) {
+    const std::uint32_t i = found[k];
     const PreparedRule& r = rules.rules[i];
-    switch (rules.position) {
-      case Position::Infix:
-        if (word.find(r.pattern) == std::string::npos && !r.pattern.empty()) continue;
+    switch (rules.test) {
+      case MatchTest::Infix:
         word = replaceInfix(r.pattern, *r.rule, std::move(word));
         break;
-      case Position::Prefix:
-        if (!word.starts_with(r.pattern)) continue;
+      case MatchTest::Prefix:
         word = replacePrefix(r.pattern, *r.rule, std::move(word));
         break;
-      case Position::Suffix:
-        if (!word.ends_with(r.pattern)) continue;
+      case MatchTest::Suffix:
         word = replaceSuffix(r.pattern, *r.rule, std::move(word));
         break;
     }
-    gather(rules, word, i + 1, candidates);
+    rules.index.matches(word, found);
+    k = static_cast<std::size_t>(std::upper_bound(found.begin(), found.end(), i) - found.begin());
   }
   return word;
 }
@@ -195,15 +103,15 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
 }  // namespace detail
 
 std::string applyInfixRules(std::string word, const RuleMap& rules) {
-  return detail::applyClass(detail::prepareClass(detail::Position::Infix, rules), std::move(word));
+  return detail::applyClass(detail::PreparedClass(MatchTest::Infix, rules), std::move(word));
 }
 
 std::string applyPrefixRules(std::string word, const RuleMap& rules) {
-  return detail::applyClass(detail::prepareClass(detail::Position::Prefix, rules), std::move(word));
+  return detail::applyClass(detail::PreparedClass(MatchTest::Prefix, rules), std::move(word));
 }
 
 std::string applySuffixRules(std::string word, const RuleMap& rules) {
-  return detail::applyClass(detail::prepareClass(detail::Position::Suffix, rules), std::move(word));
+  return detail::applyClass(detail::PreparedClass(MatchTest::Suffix, rules), std::move(word));
 }
 
 // ---------------------------------------------------------------------------
@@ -213,11 +121,11 @@ PreparedRules::PreparedRules(const NormRules& rules)
     : rules_(&rules),
       alphabetRules_(withExceptions(rules.alphabet)),
       assimilationRules_(withExceptions(rules.assimilation)),
-      alphabet_(detail::prepareClass(detail::Position::Infix, alphabetRules_)),
-      assimilation_(detail::prepareClass(detail::Position::Infix, assimilationRules_)),
-      anywhere_(detail::prepareClass(detail::Position::Infix, rules.anywhere)),
-      prefix_(detail::prepareClass(detail::Position::Prefix, rules.prefix)),
-      suffix_(detail::prepareClass(detail::Position::Suffix, rules.suffix)) {}
+      alphabet_(MatchTest::Infix, alphabetRules_),
+      assimilation_(MatchTest::Infix, assimilationRules_),
+      anywhere_(MatchTest::Infix, rules.anywhere),
+      prefix_(MatchTest::Prefix, rules.prefix),
+      suffix_(MatchTest::Suffix, rules.suffix) {}
 
 bool PreparedRules::exempt(const std::string& lowerWord) const {
   return rules_->unchanged.contains(lowerWord);

@@ -16,6 +16,7 @@
 
 #include "norms/NormResult.h"
 #include "norms/NormRules.h"
+#include "norms/PatternIndex.h"
 #include "types/Class.h"
 #include "types/Image.h"
 #include "types/TokenOps.h"
@@ -52,27 +53,22 @@ std::optional<std::string> tryNormaliseStepwise(const NormRules& rules, std::str
 
 namespace detail {
 
-enum class Position : std::uint8_t { Infix, Prefix, Suffix };
-
 struct PreparedRule {
   std::string_view pattern;
   const Rule* rule;
 };
 
 /// One rule class in the order of application (greatest pattern first),
-/// with the rules indexed by the gate that a word must hold for them to
-/// match (see Normalise.cpp).
+/// with the index that finds the rules whose pattern stands in a word.
 struct PreparedClass {
-  Position position = Position::Infix;
+  /// Keeps references into `rules`, which must outlive it.
+  PreparedClass(MatchTest test, const RuleMap& rules);
+
+  MatchTest test;
   std::vector<PreparedRule> rules;
-  std::size_t setWords = 0;            // 64-bit words of a set of rule positions
-  std::vector<std::int32_t> gateSet;   // per gate, its set in `sets`, or -1
-  std::vector<std::uint64_t> sets;     // the rules of each gate, set after set
-  std::vector<std::uint64_t> always;   // the rules without a gate
+  PatternIndex index;  // names the rules by their positions in `rules`
 };
 
-/// Keeps references into `rules`, which must outlive the result.
-PreparedClass prepareClass(Position position, const RuleMap& rules);
 std::string applyClass(const PreparedClass& rules, std::string word);
 
 }  // namespace detail
