@@ -94,6 +94,11 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
         word = replaceSuffix(r.pattern, *r.rule, std::move(word));
         break;
     }
+    if (word.size() > kMaxFormBytes) {
+      throw utils::InternalError(
+          "the normalisation rules expand a word form beyond " + std::to_string(kMaxFormBytes) +
+          " bytes (at the rule for " + utils::showText(r.pattern) + "): check the rules file");
+    }
     rules.index.matches(word, found);
     k = static_cast<std::size_t>(std::upper_bound(found.begin(), found.end(), i) - found.begin());
   }

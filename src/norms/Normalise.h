@@ -69,6 +69,11 @@ struct PreparedClass {
   PatternIndex index;  // names the rules by their positions in `rules`
 };
 
+/// Rules whose replacements hold their own or later patterns can make a form
+/// grow with every rule; no word form comes near this size, so a form that
+/// passes it ends the run with a message instead of exhausting the memory.
+inline constexpr std::size_t kMaxFormBytes = 64 * 1024;
+
 std::string applyClass(const PreparedClass& rules, std::string word);
 
 }  // namespace detail

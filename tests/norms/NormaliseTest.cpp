@@ -12,6 +12,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
 
 namespace fendo::norms {
 namespace {
@@ -118,6 +119,21 @@ TEST(Normalise, SkippingRulesThatCannotMatchChangesNoResult) {
     EXPECT_EQ(applyPrefixRules(input, rules), prefix);
     EXPECT_EQ(applySuffixRules(input, rules), suffix);
   }
+}
+
+TEST(Normalise, RulesThatExpandWithoutEndStopTheRunWithAMessage) {
+  // Each rule triples what the rule before it made: l becomes 3^11 letters a.
+  RuleMap rules;
+  for (char c = 'b'; c <= 'l'; ++c) rules[std::string(1, c)] = rule(std::string(3, static_cast<char>(c - 1)));
+  try {
+    (void)applyInfixRules("l", rules);
+    FAIL() << "no error";
+  } catch (const utils::InternalError& e) {
+    EXPECT_NE(std::string(e.what()).find("expand a word form beyond 65536 bytes"), std::string::npos)
+        << e.what();
+  }
+  rules.erase("l");
+  EXPECT_EQ(applyInfixRules("k", rules), std::string(59049, 'a'));
 }
 
 TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
