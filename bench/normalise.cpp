@@ -23,13 +23,13 @@ using Content = input::ParsedStructs;
 
 constexpr std::size_t kWords = 1'000'000;
 
-const std::vector<std::string> kOnsets = {"", "b", "d", "f", "g", "h", "k", "l", "m", "n", "r",
-                                          "s", "t", "v", "w", "z", "sch", "st", "th", "ſ", "ch",
-                                          "pf", "gr", "tr", "br", "kl"};
-const std::vector<std::string> kNuclei = {"a", "e", "i", "o", "u", "ä", "ö", "ü", "ei", "ey",
-                                          "au", "ie", "ae", "oe", "y"};
-const std::vector<std::string> kCodas = {"", "", "n", "nd", "nn", "r", "s", "ß", "t", "th",
-                                         "ck", "ff", "ll", "ng", "cht", "rt", "ſt"};
+const std::vector<std::string> kOnsets = {"",   "b", "d",  "f",  "g",  "h",  "k",  "l",   "m",
+                                          "n",  "r", "s",  "t",  "v",  "w",  "z",  "sch", "st",
+                                          "th", "ſ", "ch", "pf", "gr", "tr", "br", "kl"};
+const std::vector<std::string> kNuclei = {"a",  "e",  "i",  "o",  "u",  "ä",  "ö", "ü",
+                                          "ei", "ey", "au", "ie", "ae", "oe", "y"};
+const std::vector<std::string> kCodas = {"",   "",   "n",  "nd", "nn", "r",   "s",  "ß", "t",
+                                         "th", "ck", "ff", "ll", "ng", "cht", "rt", "ſt"};
 
 std::string syllable(std::mt19937& rng) {
   return kOnsets[rng() % kOnsets.size()] + kNuclei[rng() % kNuclei.size()] +
@@ -37,10 +37,10 @@ std::string syllable(std::mt19937& rng) {
 }
 
 std::string germanLikeWord(std::mt19937& rng) {
-  static const std::vector<std::string> prefixes = {"", "", "", "ge", "ver", "be", "vn", "zu",
-                                                    "ent", "er"};
-  static const std::vector<std::string> suffixes = {"", "", "", "en", "et", "lich", "heyt",
-                                                    "ung", "keit", "nuß", "ern"};
+  static const std::vector<std::string> prefixes = {"",   "",   "",   "ge",  "ver",
+                                                    "be", "vn", "zu", "ent", "er"};
+  static const std::vector<std::string> suffixes = {"",     "",    "",     "en",  "et", "lich",
+                                                    "heyt", "ung", "keit", "nuß", "ern"};
   std::string word = prefixes[rng() % prefixes.size()];
   const std::size_t syllables = 1 + rng() % 3;
   for (std::size_t i = 0; i < syllables; ++i) word += syllable(rng);
@@ -51,9 +51,15 @@ std::string pattern(std::mt19937& rng, std::size_t pieces) {
   std::string out;
   for (std::size_t i = 0; i < pieces; ++i) {
     switch (rng() % 3) {
-      case 0: out += kOnsets[1 + rng() % (kOnsets.size() - 1)]; break;
-      case 1: out += kNuclei[rng() % kNuclei.size()]; break;
-      default: out += kCodas[2 + rng() % (kCodas.size() - 2)]; break;
+      case 0:
+        out += kOnsets[1 + rng() % (kOnsets.size() - 1)];
+        break;
+      case 1:
+        out += kNuclei[rng() % kNuclei.size()];
+        break;
+      default:
+        out += kCodas[2 + rng() % (kCodas.size() - 2)];
+        break;
     }
   }
   return out;
@@ -67,7 +73,8 @@ norms::NormRules ruleSet(std::mt19937& rng, const std::vector<std::string>& voca
   norms::NormRules rules;
   rules.alphabet = {{"ſ", "s"}, {"ů", "u"}, {"æ", "ae"}, {"œ", "oe"}, {"ÿ", "y"}};
   while (rules.alphabet.size() < 30) rules.alphabet.emplace(pattern(rng, 1) + "ˀ", "");
-  while (rules.assimilation.size() < 60) rules.assimilation.emplace(pattern(rng, 2), pattern(rng, 2));
+  while (rules.assimilation.size() < 60)
+    rules.assimilation.emplace(pattern(rng, 2), pattern(rng, 2));
   while (rules.anywhere.size() < 500) {
     norms::TextSet except;
     const std::size_t pieces = 2 + rng() % 2;
@@ -75,12 +82,16 @@ norms::NormRules ruleSet(std::mt19937& rng, const std::vector<std::string>& voca
     if (rng() % 5 == 0) except.insert(p + pattern(rng, 1));
     rules.anywhere.emplace(p, norms::Rule{pattern(rng, pieces), except});
   }
-  while (rules.prefix.size() < 150) rules.prefix.emplace(pattern(rng, 2), norms::Rule{pattern(rng, 2), {}});
-  while (rules.suffix.size() < 200) rules.suffix.emplace(pattern(rng, 2), norms::Rule{pattern(rng, 2), {}});
+  while (rules.prefix.size() < 150)
+    rules.prefix.emplace(pattern(rng, 2), norms::Rule{pattern(rng, 2), {}});
+  while (rules.suffix.size() < 200)
+    rules.suffix.emplace(pattern(rng, 2), norms::Rule{pattern(rng, 2), {}});
   while (rules.wholeWord.size() < 60) {
-    rules.wholeWord.emplace(vocabulary[rng() % std::min<std::size_t>(500, vocabulary.size())], germanLikeWord(rng));
+    rules.wholeWord.emplace(vocabulary[rng() % std::min<std::size_t>(500, vocabulary.size())],
+                            germanLikeWord(rng));
   }
-  for (std::size_t i = 0; i < 20; ++i) rules.unchanged.insert(vocabulary[rng() % std::min<std::size_t>(200, vocabulary.size())]);
+  for (std::size_t i = 0; i < 20; ++i)
+    rules.unchanged.insert(vocabulary[rng() % std::min<std::size_t>(200, vocabulary.size())]);
   return rules;
 }
 
@@ -130,7 +141,8 @@ void normalise(benchmark::State& state, norms::Memo memo) {
   std::size_t keys = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto image = types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
+    auto image =
+        types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
     norms::NormCounts counts;
     state.ResumeTiming();
     auto normalised = norms::normaliseTranscription(log, f.rules, counts, std::move(image), memo);
@@ -154,11 +166,19 @@ void BM_RuleBasedForm(benchmark::State& state) {
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(f.vocabulary.size()));
 }
 
-void BM_NormaliseMemoised(benchmark::State& state) { normalise(state, norms::Memo::On); }
-void BM_NormaliseUnmemoised(benchmark::State& state) { normalise(state, norms::Memo::Off); }
+void BM_NormaliseMemoised(benchmark::State& state) {
+  normalise(state, norms::Memo::On);
+}
+void BM_NormaliseUnmemoised(benchmark::State& state) {
+  normalise(state, norms::Memo::Off);
+}
 
 BENCHMARK(BM_RuleBasedForm)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NormaliseMemoised)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormaliseMemoised)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_NormaliseUnmemoised)
     ->Arg(30'000)
     ->Unit(benchmark::kMillisecond)

@@ -175,11 +175,10 @@ std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t
   return line;
 }
 
-std::string missingNormalisationsReport(std::string_view divisionId,
-                                        std::string_view divisionName,
+std::string missingNormalisationsReport(std::string_view divisionId, std::string_view divisionName,
                                         const NormCounts& missing) {
-  std::string report = "Derived " + std::to_string(missing.size()) +
-                       " different missing normalisations for ";
+  std::string report =
+      "Derived " + std::to_string(missing.size()) + " different missing normalisations for ";
   report += divisionId;
   report += " (";
   report += divisionName;

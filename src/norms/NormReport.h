@@ -85,8 +85,7 @@ std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t
 
 /// "Derived <k> different missing normalisations for <id> (<name>) from the
 /// given rules:" and one line per entry, joined by line feeds.
-std::string missingNormalisationsReport(std::string_view divisionId,
-                                        std::string_view divisionName,
+std::string missingNormalisationsReport(std::string_view divisionId, std::string_view divisionName,
                                         const NormCounts& missing);
 
 /// The outcome of the model validation from the model's count map (Success,

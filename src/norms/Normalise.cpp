@@ -70,7 +70,8 @@ std::vector<std::string_view> patternsInOrder(const RuleMap& rules) {
 PreparedClass::PreparedClass(MatchTest test, const RuleMap& rules)
     : test(test), index(patternsInOrder(rules), test) {
   this->rules.reserve(rules.size());
-  for (auto it = rules.rbegin(); it != rules.rend(); ++it) this->rules.push_back({it->first, &it->second});
+  for (auto it = rules.rbegin(); it != rules.rend(); ++it)
+    this->rules.push_back({it->first, &it->second});
 }
 
 std::string applyClass(const PreparedClass& rules, std::string word) {
@@ -95,9 +96,9 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
         break;
     }
     if (word.size() > kMaxFormBytes) {
-      throw utils::InternalError(
-          "the normalisation rules expand a word form beyond " + std::to_string(kMaxFormBytes) +
-          " bytes (at the rule for " + utils::showText(r.pattern) + "): check the rules file");
+      throw utils::InternalError("the normalisation rules expand a word form beyond " +
+                                 std::to_string(kMaxFormBytes) + " bytes (at the rule for " +
+                                 utils::showText(r.pattern) + "): check the rules file");
     }
     rules.index.matches(word, found);
     k = static_cast<std::size_t>(std::upper_bound(found.begin(), found.end(), i) - found.begin());
@@ -301,7 +302,9 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
   constexpr std::size_t entryAhead = 12;
   constexpr std::size_t textsAhead = 4;
   std::array<std::uint64_t, 32> hashes{};
-  const auto ring = [&hashes](std::size_t i) -> std::uint64_t& { return hashes[i % hashes.size()]; };
+  const auto ring = [&hashes](std::size_t i) -> std::uint64_t& {
+    return hashes[i % hashes.size()];
+  };
   for (std::size_t i = 0; i < std::min(n, slotAhead); ++i) ring(i) = hashOf(getOrig(*words[i]));
   for (std::size_t i = 0; i < n; ++i) {
     if (i + slotAhead < n) {
@@ -392,7 +395,9 @@ void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manu
     if (manual) lowerManual = lowered(*manual);
     fresh = makeRecording(entry, lowerManual);
     const auto key =
-        counts_->try_emplace(NormResultIsolated{entry.lower, std::move(lowerManual), entry.lowerRuleBased}, 0)
+        counts_
+            ->try_emplace(
+                NormResultIsolated{entry.lower, std::move(lowerManual), entry.lowerRuleBased}, 0)
             .first;
     ++key->second;
     if (recorded_.insert(&key->first).second && fresh.normalised) ++normalisedRecorded_;
@@ -507,7 +512,6 @@ std::int64_t WordNormaliser::finish() {
   }
   return normalisedRecorded_;
 }
-
 
 // ---------------------------------------------------------------------------
 // Transcriptions

@@ -149,8 +149,7 @@ class WordNormaliser {
   /// carries one, else the rule-based form when there is one; an exempt item
   /// or one with neither comes back unchanged.
   template <typename Item>
-    requires types::Normal<Item>
-  Item normaliseWord(Item item) {
+  requires types::Normal<Item> Item normaliseWord(Item item) {
     using types::getOrig;
     // The look-up must read the item before the item is handed on.
     Entry& entry = entryFor(getOrig(item));
@@ -159,7 +158,7 @@ class WordNormaliser {
 
   /// Logs and counts the item as normaliseWord does, leaving it as it is.
   template <typename Item>
-    requires types::Normal<Item>
+  requires types::Normal<Item>
   void recordWord(const Item& item) {
     using types::getOrig;
     std::optional<std::string> manual;
@@ -317,7 +316,8 @@ types::Image<C> normaliseTranscription(utils::Logger& log, const NormRules& rule
     if (const C* whole = std::get_if<0>(&content)) {
       detail::collectWords(*whole, items);  // the image is ours to change
     } else {
-      for (const auto& reading : std::get<1>(content)) detail::collectWords(reading.stRdValue, items);
+      for (const auto& reading : std::get<1>(content))
+        detail::collectWords(reading.stRdValue, items);
     }
   }
   const PreparedRules prepared(rules);

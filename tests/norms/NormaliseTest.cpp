@@ -20,7 +20,9 @@ namespace {
 using Opt = std::optional<std::string>;
 using utils::LogLevel;
 
-Rule rule(std::string normal, TextSet except = {}) { return Rule{std::move(normal), std::move(except)}; }
+Rule rule(std::string normal, TextSet except = {}) {
+  return Rule{std::move(normal), std::move(except)};
+}
 
 types::W word(std::string reading, Opt norm = std::nullopt) {
   return types::W{reading, reading, std::move(norm), std::nullopt};
@@ -69,8 +71,8 @@ TEST(Normalise, RuleClassesRunFromTheGreatestPatternDown) {
       {"ij before i", applyInfixRules("bijna", {{"ij", rule("y")}, {"i", rule("j")}}), "byna"},
       {"b runs before a", applyInfixRules("ab", {{"a", rule("b")}, {"b", rule("c")}}), "bc"},
       {"a sees what b made", applyInfixRules("ab", {{"b", rule("a")}, {"a", rule("c")}}), "cc"},
-      {"a-umlaut before z", applyInfixRules("\u00E4z", {{"z", rule("\u00E4")}, {"\u00E4", rule("z")}}),
-       "\u00E4\u00E4"},
+      {"a-umlaut before z",
+       applyInfixRules("\u00E4z", {{"z", rule("\u00E4")}, {"\u00E4", rule("z")}}), "\u00E4\u00E4"},
       {"no rule matches", applyInfixRules("wort", {{"x", rule("y")}}), "wort"},
       {"exception protects its stretch",
        applyInfixRules("rothenthal", {{"th", rule("t", {"thal"})}}), "rotenthal"},
@@ -124,12 +126,14 @@ TEST(Normalise, SkippingRulesThatCannotMatchChangesNoResult) {
 TEST(Normalise, RulesThatExpandWithoutEndStopTheRunWithAMessage) {
   // Each rule triples what the rule before it made: l becomes 3^11 letters a.
   RuleMap rules;
-  for (char c = 'b'; c <= 'l'; ++c) rules[std::string(1, c)] = rule(std::string(3, static_cast<char>(c - 1)));
+  for (char c = 'b'; c <= 'l'; ++c)
+    rules[std::string(1, c)] = rule(std::string(3, static_cast<char>(c - 1)));
   try {
     (void)applyInfixRules("l", rules);
     FAIL() << "no error";
   } catch (const utils::InternalError& e) {
-    EXPECT_NE(std::string(e.what()).find("expand a word form beyond 65536 bytes"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("expand a word form beyond 65536 bytes"),
+              std::string::npos)
         << e.what();
   }
   rules.erase("l");
@@ -138,7 +142,8 @@ TEST(Normalise, RulesThatExpandWithoutEndStopTheRunWithAMessage) {
 
 TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
   NormRules rules;
-  rules.wholeWord = {{"vnd", "und"}, {"seyn", "sein"}, {"Gross", "x"}, {"self", "self"}, {"", "Leer"}};
+  rules.wholeWord = {
+      {"vnd", "und"}, {"seyn", "sein"}, {"Gross", "x"}, {"self", "self"}, {"", "Leer"}};
   rules.alphabet = {{"\u017F", "s"}};
   rules.suffix = {{"d", rule("t")}};  // never applied here
   struct Row {
@@ -153,8 +158,8 @@ TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
       {"Seyn", "Sein"},
       {"gross", std::nullopt},  // the stored key has a capital
       {"Gross", std::nullopt},
-      {"self", "self"},       // present although equal to the word
-      {"", "leer"},           // the empty word is all lower-case
+      {"self", "self"},  // present although equal to the word
+      {"", "leer"},      // the empty word is all lower-case
       {"wort", std::nullopt},
   };
   for (const Row& row : rows) {
@@ -215,21 +220,19 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
   struct Row {
     const char* name;
     types::W item;
-    std::string line;        // the whole log line at level Full
-    Opt normalForm;          // the item's normal form afterwards
-    Opt countedManual;       // the count key's manual normalisation
+    std::string line;   // the whole log line at level Full
+    Opt normalForm;     // the item's normal form afterwards
+    Opt countedManual;  // the count key's manual normalisation
     Opt countedRuleBased;
     bool counted = true;
   };
   const Row rows[] = {
       {"rule-based, no manual", word("Vnd"), "Full: 'Vnd'" + pad14 + " -> 'Und'" + pad14 + " \n",
        "Und", std::nullopt, "und"},
-      {"nothing at all", word("Haus"),
-       "Full: 'Haus'              -> 'unchanged'         \n", std::nullopt, std::nullopt,
-       std::nullopt},
+      {"nothing at all", word("Haus"), "Full: 'Haus'              -> 'unchanged'         \n",
+       std::nullopt, std::nullopt, std::nullopt},
       {"rule-based only in case", word("und"),
-       "Info: 'und'" + pad14 + " -> 'und'" + pad14 + " (pointless)\n", "und", std::nullopt,
-       "und"},
+       "Info: 'und'" + pad14 + " -> 'und'" + pad14 + " (pointless)\n", "und", std::nullopt, "und"},
       {"manual equals original", word("Haus", "HAUS"),
        "Info: 'Haus'              -> 'HAUS'              (manual, pointless)\n", "HAUS", "haus",
        std::nullopt},
@@ -237,8 +240,7 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
        "Info: 'Hau\u00DF'              -> 'Haus'              (manual)\n", "Haus", "haus",
        std::nullopt},
       {"manual redundant", word("Vnd", "UND"),
-       "Info: 'Vnd'" + pad14 + " -> 'UND'" + pad14 + " (manual, redundant)\n", "UND", "und",
-       "und"},
+       "Info: 'Vnd'" + pad14 + " -> 'UND'" + pad14 + " (manual, redundant)\n", "UND", "und", "und"},
       {"manual overrules", word("Vnd", "vnd"),
        "Warn: 'Vnd'" + pad14 + " -> 'vnd'" + pad14 + " (manual, overruling rule-based 'Und')\n",
        "vnd", "vnd", "und"},
@@ -314,8 +316,8 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
   rules.anywhere = {{"th", rule("t", {"thal"})}};
   rules.prefix = {{"vn", rule("un")}};
   const PreparedRules prepared(rules);
-  const std::vector<std::string> forms = {"Vnd", "vnd", "VND", "Gott", "thal", "Thor", "ſeyn",
-                                          "Haus", "vnnd", "", "GROß", "Stadt"};
+  const std::vector<std::string> forms = {"Vnd",  "vnd",  "VND",  "Gott", "thal", "Thor",
+                                          "ſeyn", "Haus", "vnnd", "",     "GROß", "Stadt"};
   std::mt19937 random(4);
   std::vector<types::W> items;
   for (int i = 0; i < 400; ++i) {
@@ -360,7 +362,8 @@ ParsedStructs parse(std::string_view text) {
   return parsed.ok() ? std::move(parsed).value() : ParsedStructs{};
 }
 
-types::Image<ParsedStructs> image(std::string witness, std::vector<types::ImageSection<ParsedStructs>> sections) {
+types::Image<ParsedStructs> image(std::string witness,
+                                  std::vector<types::ImageSection<ParsedStructs>> sections) {
   return types::mkImage<ParsedStructs>("D1", std::move(witness), std::move(sections));
 }
 
@@ -383,7 +386,8 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
   const auto first = normaliseTranscription(
       log.logger, rules, counts,
-      image("A", {types::mkImageSection("s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
+      image("A", {types::mkImageSection(
+                      "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
                   types::mkImageSection("s2", types::fragment(std::move(readings)))}));
   EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
             (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));
