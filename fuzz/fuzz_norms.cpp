@@ -1,12 +1,14 @@
 // Fuzzes the normalisation rules and references files: reading, the checks of
 // the rule set, normalising words with the rules that pass them (the prepared
-// rule set held to the plain rule application), the reference check and the
-// Markdown statistics.
+// rule set held to the plain rule application, a batch with remembered forms
+// to the words one by one), the reference check and the Markdown statistics.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "norms/NormReport.h"
@@ -14,6 +16,7 @@
 #include "norms/NormTable.h"
 #include "norms/Normalise.h"
 #include "norms/RuleValidation.h"
+#include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Show.h"
 
@@ -51,26 +54,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)utils::show(rules);
 
   const norms::PreparedRules prepared(rules);
-  norms::NormCounts counts;
-  norms::NormCounts countsUnmemoised;
-  norms::WordNormaliser memoised(logger, prepared, counts, norms::Memo::On);
-  norms::WordNormaliser unmemoised(logger, prepared, countsUnmemoised, norms::Memo::Off);
-  std::size_t words = 0;
+  std::vector<types::W> words;
   for (const std::string& line : fuzz::splitAll(fields[2], '\n')) {
-    if (++words > kMaxWords) break;
-    const std::optional<std::string> plain =
-        norms::tryNormaliseWholeWord(rules, line).has_value() ? norms::tryNormaliseWholeWord(rules, line)
-                                                              : norms::tryNormaliseStepwise(rules, line);
-    if (prepared.ruleBased(line) != plain) {
-      fuzz::broken("the prepared rules normalise a word otherwise than the rules",
-                   line + "\n" + utils::show(prepared.ruleBased(line)) + "\n" + utils::show(plain));
+    if (words.size() == kMaxWords) break;
+    std::optional<std::string> ruleBased;
+    try {
+      ruleBased = prepared.ruleBased(line);
+    } catch (const utils::InternalError& error) {
+      if (!fuzz::endsTheRunByDesign(error.what())) throw;
+      return 0;
     }
-    const types::W word = wordOf(line);
-    if (!(memoised.normaliseWord(word) == unmemoised.normaliseWord(word))) {
-      fuzz::broken("remembering a word's normal form changed it", line);
+    const std::optional<std::string> plain = norms::tryNormaliseWholeWord(rules, line)
+                                                 ? norms::tryNormaliseWholeWord(rules, line)
+                                                 : norms::tryNormaliseStepwise(rules, line);
+    if (ruleBased != plain) {
+      fuzz::broken("the prepared rules normalise a word otherwise than the rules",
+                   line + "\n" + utils::show(ruleBased) + "\n" + utils::show(plain));
+    }
+    words.push_back(wordOf(line));
+  }
+
+  // A batch with remembered forms, and the same words one by one afresh.
+  norms::NormCounts counts;
+  norms::NormCounts countsOneByOne;
+  norms::WordNormaliser batch(logger, prepared, counts, norms::Memo::On);
+  norms::WordNormaliser oneByOne(logger, prepared, countsOneByOne, norms::Memo::Off);
+  std::vector<types::W> normalised = words;
+  std::vector<types::W*> pointers;
+  for (types::W& word : normalised) pointers.push_back(&word);
+  batch.normaliseWords(pointers);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!(oneByOne.normaliseWord(words[i]) == normalised[i])) {
+      fuzz::broken("a word of a batch was normalised otherwise than alone", words[i].wtranscript);
     }
   }
-  if (counts != countsUnmemoised) fuzz::broken("remembering the words' normal forms changed their counts");
+  if (batch.finish() != oneByOne.finish() || counts != countsOneByOne) {
+    fuzz::broken("a batch of words was counted otherwise than its words one by one");
+  }
   (void)norms::validateNormalisation(logger, "d1", "Division", references, counts);
   (void)norms::normStatsMd(references, counts);
   return 0;

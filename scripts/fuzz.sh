@@ -67,7 +67,7 @@ names=()
 finish() {
   local i=$1
   if wait "${pids[$i]}"; then
-    printf '%-20s ok    %s\n' "${names[$i]}" "$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$logs/${names[$i]}.log" | grep -Eo '[0-9]+$' | sed 's/$/ runs/')"
+    printf '%-20s ok    %s\n' "${names[$i]}" "$(grep -aEo 'stat::number_of_executed_units: [0-9]+' "$logs/${names[$i]}.log" | grep -Eo '[0-9]+$' | sed 's/$/ runs/')"
   else
     printf '%-20s FAIL  see %s and fuzz/crashes/%s/\n' "${names[$i]}" "$logs/${names[$i]}.log" "${names[$i]}"
     failed+=("${names[$i]}")
