@@ -70,6 +70,8 @@ finish() {
     printf '%-20s ok    %s\n' "${names[$i]}" "$(grep -aEo 'stat::number_of_executed_units: [0-9]+' "$logs/${names[$i]}.log" | grep -Eo '[0-9]+$' | sed 's/$/ runs/')"
   else
     printf '%-20s FAIL  see %s and fuzz/crashes/%s/\n' "${names[$i]}" "$logs/${names[$i]}.log" "${names[$i]}"
+    # The report, for logs that only keep the output (CI).
+    grep -av -E '^#[0-9]+|^INFO:|^\s*(NEW|REDUCE|pulse)' "$logs/${names[$i]}.log" | tail -n 60 >&2
     failed+=("${names[$i]}")
   fi
 }
