@@ -61,6 +61,20 @@ void logBannerAndParams(Logger& log, const Params& params) {
   log.logLazy(LogLevel::Info, [&] { return utils::prettyParams(params); });
 }
 
+// One image parsed: a list of it, whose parsing notices (text left out) are
+// logged and count as warnings; an image that fails is left out with a warning.
+Outcome<std::vector<ParsedImage>> parseImage(Logger& log, const input::ParseOptions& options,
+                                             const input::NestedImage<std::string>& image) {
+  Result<input::ParsedNestedImage> parsed = input::parseNestedImage(options, image);
+  if (!parsed) return utils::skipLeftAndLog(log, errParseImage, Result<ParsedImage>::failure(parsed.error()));
+  input::ParsedNestedImage& value = parsed.value();
+  std::vector<ParsedImage> images;
+  images.push_back(std::move(value.image));
+  if (value.notices.empty()) return Success{std::move(images)};
+  for (const std::string& notice : value.notices) log.logWarn(notice);
+  return utils::Warning<std::vector<ParsedImage>>{std::move(value.notices), std::move(images)};
+}
+
 // Stage 4: every image file is read, then every image read is parsed; a file
 // that fails either is left out with a warning.
 Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
@@ -72,7 +86,7 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
       })));
   auto images = chain.take(concatOutcome(
       collectOutcomes(log, *nested, [&options](Logger& l, const input::NestedImage<std::string>& image) {
-        return utils::skipLeftAndLog(l, errParseImage, input::parseNestedImage(options, image, l));
+        return parseImage(l, options, image);
       })));
   return std::move(chain).finish(std::move(*images));
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -410,15 +409,14 @@ TEST(Prepare, ExampleDivisionPreparesAndItsNotesHold) {
   ASSERT_TRUE(nested.ok()) << nested.error();
   auto parsedModel = input::parseNestedModel(options.value(), nested.value());
   ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
   std::vector<ParsedImage> images;
   for (const std::string& path : paths.images) {
     const auto read = input::readNestedImage(root + path);
     ASSERT_TRUE(read.ok()) << read.error();
-    auto parsed = input::parseNestedImage(options.value(), read.value(), logger);
+    auto parsed = input::parseNestedImage(options.value(), read.value());
     ASSERT_TRUE(parsed.ok()) << parsed.error();
-    images.push_back(std::move(parsed).value());
+    EXPECT_TRUE(parsed.value().notices.empty());
+    images.push_back(std::move(parsed).value().image);
   }
 
   const auto prepared = prepareCollInput(std::move(parsedModel).value(), std::move(images));
