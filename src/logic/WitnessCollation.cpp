@@ -536,11 +536,10 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
   }
   if (!predecessor || !to || *to < *from) return Failure{{std::string(fragmentAnchorsMessage)}, {}};
 
-  std::vector<IdTok> segment;
-  segment.reserve(*to - *from + 2);
-  segment.push_back(tokens[*predecessor]);
-  segment.insert(segment.end(), tokens.begin() + static_cast<std::ptrdiff_t>(*from),
-                 tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
+  // The model from the predecessor on, with the tokens between it and the
+  // fragment's start: milestones find their anchors as in a complete witness.
+  const std::vector<IdTok> segment(tokens.begin() + static_cast<std::ptrdiff_t>(*predecessor),
+                                   tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
   Witness witness{fragment.theId, {}};
   witness.witnessText.reserve(anchors.stRdValue.size() + 1);
   witness.witnessText.push_back(tokens[*predecessor]);

@@ -290,9 +290,10 @@ inline constexpr std::string_view processWitnessPrefix = "processWitness:\n";
 inline constexpr std::string_view fragmentAnchorsMessage =
     "processWitnessForFragment: empty model segment or missing predecessor";
 
-/// Collates a fragment against the model tokens from its first anchor through
-/// its last, both lists led by the nearest model word or anchor in front of
-/// that stretch (its predecessor), under the fragment's siglum.
+/// Collates a fragment under its siglum: the model tokens from the nearest
+/// model word or anchor in front of the fragment's first anchor (its
+/// predecessor) through its last anchor, against the predecessor followed by
+/// the fragment.
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(
     std::span<const std::string> elementNames, const ModelIndex& model, const Fragment& fragment);
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(

@@ -572,6 +572,31 @@ TEST(WitnessCollation, CollatesFragmentsAgainstTheirStretchOfTheModel) {
   }
 }
 
+TEST(WitnessCollation, AnchorsMilestonesInFragmentsAsInCompleteWitnesses) {
+  // The comma between the predecessor "a" and the fragment's start is an
+  // anchor of its own, and the opening bracket is passed over.
+  const std::vector<std::string> pb{"pb"};
+  struct Case {
+    std::string name;
+    std::string from, to, fragment, complete;
+  };
+  const Case cases[] = {
+      {"at the start, after punctuation", "m-4", "m-5", "<pb> b c", "# a , <pb> b c d ( e #"},
+      {"at the start, after a skipped bracket", "m-8", "m-8", "<pb> e", "# a , b c d ( <pb> e #"},
+      {"inside", "m-4", "m-6", "b <pb> c d", "# a , b <pb> c d ( e #"},
+      {"before an added word", "m-4", "m-4", "<pb> x b", "# a , <pb> x b c d ( e #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto complete = createEdition(false, pb, unit("# a , b c d ( e #", {Witness{"W", tokens("w", c.complete)}}));
+    const auto fragmentary =
+        createEdition(false, pb, unit("# a , b c d ( e #", {}, {fragment("F", c.from, c.to, c.fragment)}));
+    ASSERT_TRUE(complete.isSuccess() && fragmentary.isSuccess()) << utils::show(fragmentary);
+    EXPECT_EQ(render(fragmentary.value().coMetadata), render(complete.value().coMetadata));
+    EXPECT_EQ(render(fragmentary.value().coMetadata).size(), 1U);
+  }
+}
+
 TEST(WitnessCollation, FailsASectionWithTheMessagesOfEveryFailingWitnessAsErrors) {
   const Fragment nowhere = fragment("F", "nowhere", "m-1", "a");
   const std::string fragmentMessage(fragmentAnchorsMessage);
