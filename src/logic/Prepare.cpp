@@ -7,6 +7,7 @@
 
 #include "logic/StandoffValidation.h"
 #include "types/TokenOps.h"
+#include "types/TokenXml.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {
@@ -282,9 +283,19 @@ class ModelAnchors {
   std::vector<Occurrence> occurrences_;
 };
 
+/// The value of an "xml:id" attribute that an element keeps beside its
+/// identifier: the edition writes it where the identifier is an "id".
+const std::string* writtenXmlIdAttribute(const types::Struct<NumberedAnnotation>& node) {
+  const types::Context* element = node.tok() != nullptr ? node.tok()->context() : &node.range()->context;
+  if (element == nullptr || types::idAttributeName(element->contextName) == "xml:id") return nullptr;
+  const auto found = element->contextAtts.find("xml:id");
+  return found == element->contextAtts.end() ? nullptr : &found->second;
+}
+
 /// One notice for every identifier that the edition would write on more
-/// than one element, in the order of its second occurrence: on the section
-/// (its unit identifier) or on a token or range in it. The numbering makes
+/// than one element, in the order of its second occurrence: on the division,
+/// on the section (its unit identifier), on a token or range in it, or as
+/// an element's "xml:id" attribute. The numbering makes
 /// every identifier of its own once, and its form tells the section and the
 /// place, so a repeat always involves an identifier given in the
 /// transcription, a boundary anchor or a unit: only these are counted, and
@@ -296,6 +307,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     std::vector<std::uint32_t> sections;
   };
   std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
+  given.try_emplace(std::string(divisionId));  // the identifier of the division's own element
   std::vector<std::string> unitIds;
   unitIds.reserve(sections.size());
   for (const auto& section : sections) {
@@ -306,20 +318,26 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
       const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
       if (ann.second.explicitId()) given.try_emplace(id);
+      if (const std::string* xmlId = writtenXmlIdAttribute(node)) given.try_emplace(*xmlId);
     });
   }
   std::vector<std::string_view> repeated;
+  constexpr std::uint32_t noUnit = std::numeric_limits<std::uint32_t>::max();
+  const auto count = [&](std::string_view id, std::uint32_t unit) {
+    const auto found = given.find(id);
+    if (found == given.end()) return;
+    Seen& seen = found->second;
+    if (++seen.count == 2) repeated.push_back(found->first);
+    if (unit != noUnit && (seen.sections.empty() || seen.sections.back() != unit)) seen.sections.push_back(unit);
+  };
+  count(divisionId, noUnit);
   for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
-    const auto count = [&](std::string_view id) {
-      const auto found = given.find(id);
-      if (found == given.end()) return;
-      Seen& seen = found->second;
-      if (++seen.count == 2) repeated.push_back(found->first);
-      if (seen.sections.empty() || seen.sections.back() != unit) seen.sections.push_back(unit);
-    };
-    count(unitIds[unit]);
+    count(unitIds[unit], unit);
     forEachEditionAnchor(sections[unit].edContent,
-                         [&count](const std::string& id, const types::Struct<NumberedAnnotation>&) { count(id); });
+                         [&count, unit](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+                           count(id, unit);
+                           if (const std::string* xmlId = writtenXmlIdAttribute(node)) count(*xmlId, unit);
+                         });
   }
   utils::Messages notices;
   for (std::string_view id : repeated) {

@@ -273,6 +273,13 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
       {"a unit's identifier numbered in another section", {{"D1", "a"}, {"1-1", "b"}},
        {"Identifier 'D1-1-1' is given more than once in the model, in sections D1, 1-1: the edition would repeat "
         "it."}},
+      {"the division's identifier", {{"S1", "a[:D1] b"}},
+       {"Identifier 'D1' is given more than once in the model, in section S1: the edition would repeat it."}},
+      // An element keeps an "xml:id" beside its identifier when that is an "id".
+      {"xml:id attributes", {{"S1", "a[:k] <pb id=\"p\" xml:id=\"k\"/>"}, {"S2", "<hi id=\"q\" xml:id=\"x\">b</hi> <lb xml:id=\"x\"/>"}},
+       {"Identifier 'k' is given more than once in the model, in section S1: the edition would repeat it.",
+        "Identifier 'x' is given more than once in the model, in section S2: the edition would repeat it."}},
+      {"an xml:id attribute that gives way to the identifier", {{"S1", "a[:k] <tei:pb id=\"p\" xml:id=\"k\"/>"}}, {}},
       // A deletion and an addition write no identifier, nor does what a deletion holds.
       {"nothing written twice", {{"S1", "[-a[:k]] b[:k] [+c]"}, {"S2", "[+d]"}}, {}},
   };
