@@ -139,6 +139,40 @@ TEST(TokenXml, IdentifierAttributeStandsOnceWithAWarning) {
   }
 }
 
+TEST(TokenXml, NamespaceDeclarationsAreDroppedAndUndeclaredPrefixesWarnedOf) {
+  const std::string undeclared =
+      ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
+  struct Case {
+    IdStruct s;
+    std::string_view expected;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {element("p", "pb", {{"n", "1"}, {"xmlns", "urn:a"}}), R"(<pb id="p" n="1"></pb>)",
+       {R"(Namespace declaration xmlns in element pb: the value "urn:a" is dropped, the edition declares its namespaces itself)"}},
+      {xml("p", "tei:seg", {{"xmlns:tei", "urn:b"}}, {word("w", "a")}),
+       R"(<tei:seg xml:id="p"><tei:w xml:id="w">a</tei:w></tei:seg>)",
+       {R"(Namespace declaration xmlns:tei in element tei:seg: the value "urn:b" is dropped, the edition declares its namespaces itself)"}},
+      {element("p", "my:pb", {{"n", "1"}}), R"(<my:pb xml:id="p" n="1"></my:pb>)", {"Element my:pb" + undeclared}},
+      {element("p", "hi", {{"my:rend", "i"}, {"tei:rend", "b"}, {"xml:lang", "de"}, {"xmlnsx", "c"}}),
+       R"(<hi id="p" my:rend="i" tei:rend="b" xml:lang="de" xmlnsx="c"></hi>)",
+       {"Attribute my:rend in element hi" + undeclared}},
+      // Only a prefix and a local name without a colon are namespace-well-formed.
+      {element("p", ":pb"), R"(<:pb xml:id="p"></:pb>)", {"Element :pb" + undeclared}},
+      {element("p", "tei:"), R"(<tei: xml:id="p"></tei:>)", {"Element tei:" + undeclared}},
+      {element("p", "tei:a:b"), R"(<tei:a:b xml:id="p"></tei:a:b>)", {"Element tei:a:b" + undeclared}},
+      {element("p", "xml:pb"), R"(<xml:pb xml:id="p"></xml:pb>)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::string out;
+    XmlWarnings warnings;
+    appendStructsXml(out, {c.s}, warnings);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
 TEST(TokenXml, StructuresWriteTokensAdditionsAndElementsOnly) {
   const IdAnnotation r = ann("A-o9");
   struct Case {
