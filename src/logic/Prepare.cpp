@@ -284,12 +284,13 @@ class ModelAnchors {
 };
 
 /// The value of an "xml:id" attribute that an element keeps beside its
-/// identifier: the edition writes it where the identifier is an "id".
-const std::string* writtenXmlIdAttribute(const types::Struct<NumberedAnnotation>& node) {
+/// identifier `id`: the edition writes it where the identifier is an "id".
+/// The element's own identifier again names nothing else.
+const std::string* writtenXmlIdAttribute(const std::string& id, const types::Struct<NumberedAnnotation>& node) {
   const types::Context* element = node.tok() != nullptr ? node.tok()->context() : &node.range()->context;
   if (element == nullptr || types::idAttributeName(element->contextName) == "xml:id") return nullptr;
   const auto found = element->contextAtts.find("xml:id");
-  return found == element->contextAtts.end() ? nullptr : &found->second;
+  return found == element->contextAtts.end() || found->second == id ? nullptr : &found->second;
 }
 
 /// One notice for every identifier that the edition would write on more
@@ -318,7 +319,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
       const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
       if (ann.second.explicitId()) given.try_emplace(id);
-      if (const std::string* xmlId = writtenXmlIdAttribute(node)) given.try_emplace(*xmlId);
+      if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) given.try_emplace(*xmlId);
     });
   }
   std::vector<std::string_view> repeated;
@@ -336,7 +337,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     forEachEditionAnchor(sections[unit].edContent,
                          [&count, unit](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
                            count(id, unit);
-                           if (const std::string* xmlId = writtenXmlIdAttribute(node)) count(*xmlId, unit);
+                           if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) count(*xmlId, unit);
                          });
   }
   utils::Messages notices;

@@ -280,6 +280,7 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
        {"Identifier 'k' is given more than once in the model, in section S1: the edition would repeat it.",
         "Identifier 'x' is given more than once in the model, in section S2: the edition would repeat it."}},
       {"an xml:id attribute that gives way to the identifier", {{"S1", "a[:k] <tei:pb id=\"p\" xml:id=\"k\"/>"}}, {}},
+      {"an xml:id attribute that repeats its element's identifier", {{"S1", "<pb id=\"p\" xml:id=\"p\"/>"}}, {}},
       // A deletion and an addition write no identifier, nor does what a deletion holds.
       {"nothing written twice", {{"S1", "[-a[:k]] b[:k] [+c]"}, {"S2", "[+d]"}}, {}},
   };
