@@ -110,11 +110,13 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   }
   norms::NormRules rules;
   if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
-  chain.take(norms::validateEdition(log, rules, model));
+  if (!chain.take(norms::validateEdition(log, rules, model))) return std::move(chain).failure();
 
   norms::NormCounts counts;
   for (ParsedImage& image : images) {
-    image = norms::normaliseTranscription(log, rules, counts, std::move(image));
+    auto normalised = chain.take(norms::normaliseTranscription(log, rules, counts, std::move(image)));
+    if (!normalised) return std::move(chain).failure();
+    image = std::move(*normalised);
   }
   if (references.empty()) {
     log.logSkip(stepNoReferences);

@@ -98,7 +98,8 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 /// Runs every word of the model through the word normalisation with its own
 /// count map (the model itself is left as it is) and reports the results
 /// that change a word beyond letter case as missing normalisations. With the
-/// empty rule set it only logs its skip line. Never fails.
+/// empty rule set it only logs its skip line. Fails only when the rules
+/// expand a word past detail::kMaxFormBytes (logged at Fail).
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
     utils::Logger& log, const NormRules& rules,
@@ -113,7 +114,9 @@ template <class A>
   WordNormaliser words(log, prepared, counts, memo);
   std::vector<const types::W*> items;
   for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
-  words.recordWords(items);
+  if (auto failure = detail::runAndCatchExpansion(log, [&] { words.recordWords(items); })) {
+    return std::move(*failure);
+  }
   (void)words.finish();
   return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
 }

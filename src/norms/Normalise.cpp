@@ -96,9 +96,8 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
         break;
     }
     if (word.size() > kMaxFormBytes) {
-      throw utils::InternalError("the normalisation rules expand a word form beyond " +
-                                 std::to_string(kMaxFormBytes) + " bytes (at the rule for " +
-                                 utils::showText(r.pattern) + "): check the rules file");
+      throw FormTooLarge("the normalisation rules expand a word form beyond " + std::to_string(kMaxFormBytes) +
+                         " bytes (at the rule for " + utils::showText(r.pattern) + "): check the rules file");
     }
     rules.index.matches(word, found);
     k = static_cast<std::size_t>(std::upper_bound(found.begin(), found.end(), i) - found.begin());
