@@ -114,7 +114,11 @@ TEST(TokenXml, EveryTokenKind) {
   }
 }
 
-TEST(TokenXml, IdentifierAttributeStandsOnceWithAWarning) {
+// The identifier stands once, namespace declarations would rebind the
+// edition's prefixes, and undeclared prefixes are written but warned of.
+TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenWarn) {
+  const std::string undeclared =
+      ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
   struct Case {
     IdStruct s;
     std::string_view expected;
@@ -128,26 +132,6 @@ TEST(TokenXml, IdentifierAttributeStandsOnceWithAWarning) {
        {R"(Duplicate attribute xml:id in element tei:seg: the identifier "p2" is written, the value "p1" is dropped)"}},
       // The other identifier attribute is no duplicate.
       {element("p1", "seg", {{"xml:id", "p2"}}), R"(<seg id="p1" xml:id="p2"></seg>)", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    std::string out;
-    XmlWarnings warnings;
-    appendStructsXml(out, {c.s}, warnings);
-    EXPECT_EQ(out, c.expected);
-    EXPECT_EQ(warnings, c.warnings);
-  }
-}
-
-TEST(TokenXml, NamespaceDeclarationsAreDroppedAndUndeclaredPrefixesWarnedOf) {
-  const std::string undeclared =
-      ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
-  struct Case {
-    IdStruct s;
-    std::string_view expected;
-    std::vector<std::string> warnings;
-  };
-  const Case cases[] = {
       {element("p", "pb", {{"n", "1"}, {"xmlns", "urn:a"}}), R"(<pb id="p" n="1"></pb>)",
        {R"(Namespace declaration xmlns in element pb: the value "urn:a" is dropped, the edition declares its namespaces itself)"}},
       {xml("p", "tei:seg", {{"xmlns:tei", "urn:b"}}, {word("w", "a")}),
