@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "utils/InternalError.h"
@@ -77,8 +77,15 @@ void putList(std::ostream& out, const IndexList& list) {
 // leave the walk through alive flags instead of copied lists.
 class IndexedWalk {
  public:
-  IndexedWalk(std::vector<Link> links, std::int64_t maxGap)
-      : links_(std::move(links)), maxGap_(maxGap), size_(links_.size()), next_(size_ + 1) {
+  /// A walk over links already found well-formed, with their (witness,
+  /// position) pairs sorted.
+  IndexedWalk(std::vector<Link> links, std::vector<std::pair<std::int64_t, std::size_t>> byWitness,
+              std::int64_t maxGap)
+      : links_(std::move(links)),
+        maxGap_(maxGap),
+        size_(links_.size()),
+        next_(size_ + 1),
+        byWitness_(std::move(byWitness)) {
     for (std::size_t p = 0; p <= size_; ++p) next_[p] = p;
     leaves_ = 1;
     while (leaves_ < size_) leaves_ *= 2;
@@ -87,26 +94,33 @@ class IndexedWalk {
       tree_[leaves_ + p] = {links_[p].witness, links_[p].witness, 1};
     }
     for (std::size_t n = leaves_ - 1; n >= 1; --n) tree_[n] = merge(tree_[2 * n], tree_[2 * n + 1]);
-    byWitness_.reserve(size_);
-    for (std::size_t p = 0; p < size_; ++p) byWitness_.emplace_back(links_[p].witness, p);
-    std::sort(byWitness_.begin(), byWitness_.end());
   }
 
-  static bool applies(std::span<const Link> links) {
-    std::unordered_set<std::int64_t> witnesses;
-    witnesses.reserve(links.size());
+  /// The (witness, position) pairs of well-formed links, sorted; none when
+  /// the model positions do not ascend or a witness position repeats.
+  static std::optional<std::vector<std::pair<std::int64_t, std::size_t>>> wellFormed(
+      std::span<const Link> links) {
+    std::vector<std::pair<std::int64_t, std::size_t>> byWitness;
+    byWitness.reserve(links.size());
     for (std::size_t p = 0; p < links.size(); ++p) {
-      if (p > 0 && links[p].model <= links[p - 1].model) return false;
-      if (!witnesses.insert(links[p].witness).second) return false;
+      if (p > 0 && links[p].model <= links[p - 1].model) return std::nullopt;
+      byWitness.emplace_back(links[p].witness, p);
     }
-    return true;
+    // Mostly in order already: an alignment follows the witness but for a few moves.
+    std::sort(byWitness.begin(), byWitness.end());
+    const auto repeated = std::adjacent_find(
+        byWitness.begin(), byWitness.end(),
+        [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (repeated != byWitness.end()) return std::nullopt;
+    return byWitness;
   }
 
   std::vector<Finding> run() {
     std::vector<Finding> findings;
+    findings.reserve(size_);
     Link current = links_[0];
     std::size_t at = 0;
-    kill(0);
+    pass(0);
     bool congruenceDone = false;
     while (true) {
       const std::size_t k2 = nextAlive(at + 1);
@@ -118,7 +132,7 @@ class IndexedWalk {
       if (second.model <= current.model) orderError(current, second);
       if (isDiagonalStep(current, second)) {
         congruencePrefix(current.model, current.witness, congruenceDone, findings);
-        kill(k2);
+        pass(k2);
         current = second;
         at = k2;
         congruenceDone = false;
@@ -171,7 +185,7 @@ class IndexedWalk {
         }
       }
       if (!hasRest) return findings;
-      kill(r);
+      pass(r);
       current = links_[r];
       at = r;
       congruenceDone = false;
@@ -196,6 +210,11 @@ class IndexedWalk {
 
   bool isAlive(std::size_t p) const { return next_[p] == p; }
 
+  // The walk reaches position p and goes on from it. Every later query starts
+  // after the walk's position, so the tree need not forget p.
+  void pass(std::size_t p) { next_[p] = p + 1; }
+
+  // A link at or after the walk's position leaves the walk.
   void kill(std::size_t p) {
     next_[p] = p + 1;
     std::size_t n = leaves_ + p;
@@ -434,9 +453,10 @@ std::vector<Finding> collate(const Alignment& alignment) {
   padded.insert(padded.end(), alignment.links.begin(), alignment.links.end());
   padded.push_back({m, w});
   const std::int64_t maxGap = std::max({m, w, std::int64_t{0}});
-  std::vector<Finding> findings = IndexedWalk::applies(padded)
-                                      ? IndexedWalk(std::move(padded), maxGap).run()
-                                      : evaluateStepwise(false, std::move(padded), {}, maxGap);
+  auto byWitness = IndexedWalk::wellFormed(padded);
+  std::vector<Finding> findings =
+      byWitness ? IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run()
+                : evaluateStepwise(false, std::move(padded), {}, maxGap);
   const Finding opening = Congruence{-1, -1}, closing = Congruence{m, w};
   std::erase_if(findings, [&](const Finding& f) { return f == opening || f == closing; });
   return findings;

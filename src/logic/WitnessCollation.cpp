@@ -449,7 +449,26 @@ bool isLowerAscii(std::string_view text) {
 
 }  // namespace
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
+std::pair<std::uint32_t, std::string_view> KeyNumbering::key(const std::string& source) {
+  const auto [number, fresh] = sources_.intern(source);
+  if (!fresh) {
+    const std::uint32_t key = keyOfSource_[number];
+    return {key, keyText_[key]};
+  }
+  const bool lowered = !isLowerAscii(source);
+  const std::string_view text = lowered ? lowered_.emplace_back(utils::toLower(source)) : source;
+  const auto [key, newKey] = keys_.intern(text);
+  if (newKey) {
+    keyText_.push_back(text);
+  } else if (lowered) {
+    lowered_.pop_back();  // the key is held already
+  }
+  keyOfSource_.push_back(key);
+  return {key, keyText_[key]};
+}
+
+void PreparedText::collectWords() {
+  const std::vector<IdTok>& tokens = *tokens_;
   words_.reserve(tokens.size());
   for (const IdTok& tok : tokens) {
     if (const types::W* word = tok.word()) {
@@ -458,17 +477,47 @@ PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) 
       words_.push_back({&tok.ann.first, &types::emptyWord()});
     }
   }
-  lowered_.reserve(words_.size());
   keys_.reserve(words_.size());
+}
+
+namespace {
+
+/// The key source of a word: its normal form when there is one (even empty), else its reading.
+const std::string& keySource(const WordRef& ref) {
+  return ref.word->wnorm ? *ref.word->wnorm : ref.word->wreading;
+}
+
+}  // namespace
+
+PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
+  collectWords();
+  lowered_.reserve(words_.size());
   for (const WordRef& ref : words_) {
-    // The key is the normal form when there is one (even empty), else the reading.
-    const std::string& source = ref.word->wnorm ? *ref.word->wnorm : ref.word->wreading;
+    const std::string& source = keySource(ref);
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
       keys_.emplace_back(lowered_.emplace_back(utils::toLower(source)));
     }
   }
+}
+
+PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering)
+    : tokens_(&tokens), numbering_(&numbering) {
+  collectWords();
+  keyIds_.reserve(words_.size());
+  for (const WordRef& ref : words_) {
+    const auto [id, key] = numbering.key(keySource(ref));
+    keyIds_.push_back(id);
+    keys_.push_back(key);
+  }
+}
+
+Alignment alignTexts(const PreparedText& model, const PreparedText& witness) {
+  if (model.numbering() != nullptr && model.numbering() == witness.numbering()) {
+    return alignKeyIds(model.keyIds(), witness.keyIds(), model.numbering()->size());
+  }
+  return alignKeys(model.keys(), witness.keys());
 }
 
 namespace {
@@ -481,7 +530,7 @@ Failure witnessFailure(const std::string& message) {
 
 Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedText& witness) {
   std::int64_t count = 0;
-  for (const Finding& finding : collate(alignKeys(model.keys(), witness.keys()))) {
+  for (const Finding& finding : collate(alignTexts(model, witness))) {
     if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
       return witnessFailure(*outside);
     }
@@ -493,7 +542,7 @@ Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedTex
 Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
                                          const PreparedText& model, const ModelIndex* modelIndex,
                                          std::string_view siglum, const PreparedText& witness) {
-  const Alignment alignment = alignKeys(model.keys(), witness.keys());
+  const Alignment alignment = alignTexts(model, witness);
   WitnessReadings out;
   for (const Finding& finding : collate(alignment)) {
     auto converted = findingToVariant(finding, model.words(), witness.words(), siglum);
@@ -594,10 +643,11 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 
   Gathered gathered;
   if (!input.ciImages.empty()) {
-    const PreparedText model(modelTokens);
+    KeyNumbering numbering;
+    const PreparedText model(modelTokens, numbering);
     for (const Witness& witness : input.ciImages) {
       gathered.add(processPrepared(elementNames, model, modelIndex, witness.witnessId,
-                                   PreparedText(witness.witnessText)));
+                                   PreparedText(witness.witnessText, numbering)));
     }
   }
   // Fragments are collated only when every complete witness was.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "logic/Types.h"
 #include "utils/Outcome.h"
 #include "utils/Result.h"
+#include "utils/TextIds.h"
 
 namespace fendo::logic {
 
@@ -224,6 +226,25 @@ struct CollW {
 /// "CollW (\"id\",\"key\")", in parentheses from precedence 11 on.
 void showsPrec(std::string& out, int prec, const CollW& w);
 
+/// The comparison keys of the texts of one unit, numbered once: each distinct
+/// key source (a normal form or reading) is lowered and looked up once, and
+/// texts numbered together align by their key numbers alone. It borrows the
+/// word texts of the token lists, which must outlive it.
+class KeyNumbering {
+ public:
+  /// The number and the text of the comparison key of a key source.
+  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(const std::string& source);
+  /// How many distinct keys are numbered; every number is below it.
+  [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
+
+ private:
+  utils::TextIds sources_;
+  std::vector<std::uint32_t> keyOfSource_;  // by source number
+  utils::TextIds keys_;
+  std::vector<std::string_view> keyText_;  // by key number
+  std::deque<std::string> lowered_;        // keys that differ from their source; never moved
+};
+
 /// The words of a token list (anchors as empty words; punctuation, to-do and
 /// markup tokens left out) with their comparison keys, made once however
 /// often the list is aligned. It borrows from the token list, which must
@@ -231,6 +252,9 @@ void showsPrec(std::string& out, int prec, const CollW& w);
 class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
+  /// The keys numbered in `numbering`, which must outlive the text: two
+  /// texts of one numbering align without hashing a key.
+  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering);
   PreparedText(PreparedText&&) noexcept = default;
   PreparedText(const PreparedText&) = delete;
   PreparedText& operator=(const PreparedText&) = delete;
@@ -239,14 +263,26 @@ class PreparedText {
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
   [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
   [[nodiscard]] KeyList keys() const noexcept { return keys_; }
+  /// The numbers of the keys and their numbering; empty and null for a text
+  /// prepared without one.
+  [[nodiscard]] KeyIdList keyIds() const noexcept { return keyIds_; }
+  [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
 
  private:
+  void collectWords();
+
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;
   // Keys that differ from the word's own text; reserved once, so never moved.
   std::vector<std::string> lowered_;
   std::vector<std::string_view> keys_;
+  const KeyNumbering* numbering_ = nullptr;
+  std::vector<std::uint32_t> keyIds_;  // with a numbering only
 };
+
+/// The alignment of two texts by their keys (alignKeys), by key numbers when
+/// both were numbered together.
+[[nodiscard]] Alignment alignTexts(const PreparedText& model, const PreparedText& witness);
 
 /// What one witness reads otherwise than the model, and its milestones.
 struct WitnessReadings {
