@@ -15,21 +15,16 @@ void appendDecimal(std::string& out, std::int64_t number) {
 
 }  // namespace
 
-std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix, const NumState& state,
-                                           TokKind kind, bool clauseEnd) {
+std::string madeTokId(std::string_view dashedPrefix, const NumState& state, TokKind kind) {
   std::string id;
   id.reserve(dashedPrefix.size() + 16);
   id += dashedPrefix;
-  NumState next = state;
   switch (kind) {
     case TokKind::WordTok:
     case TokKind::AnchorTok:
       appendDecimal(id, state.clause);
       id += '-';
       appendDecimal(id, state.word + 1);
-      // An anchor closes a clause as a clause end does.
-      next = kind == TokKind::WordTok ? NumState{state.clause, state.word + 1, 0, state.other}
-                                      : NumState{state.clause + 1, 0, 0, state.other};
       break;
     case TokKind::PcTok:
       appendDecimal(id, state.clause);
@@ -37,17 +32,36 @@ std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix, const 
       appendDecimal(id, state.word);
       id += 'p';
       appendDecimal(id, state.punct + 1);
-      next = clauseEnd ? NumState{state.clause + 1, 0, 0, state.other}
-                       : NumState{state.clause, state.word, state.punct + 1, state.other};
       break;
     case TokKind::TodoTok:
     case TokKind::XmlTok:
       id += 'o';
       appendDecimal(id, state.other + 1);
-      ++next.other;
       break;
   }
-  return {std::move(id), next};
+  return id;
+}
+
+NumState nextNumState(const NumState& state, TokKind kind, bool clauseEnd) noexcept {
+  switch (kind) {
+    case TokKind::WordTok:
+      return {state.clause, state.word + 1, 0, state.other};
+    case TokKind::AnchorTok:
+      // An anchor closes a clause as a clause end does.
+      return {state.clause + 1, 0, 0, state.other};
+    case TokKind::PcTok:
+      return clauseEnd ? NumState{state.clause + 1, 0, 0, state.other}
+                       : NumState{state.clause, state.word, state.punct + 1, state.other};
+    case TokKind::TodoTok:
+    case TokKind::XmlTok:
+      break;
+  }
+  return {state.clause, state.word, state.punct, state.other + 1};
+}
+
+std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix, const NumState& state,
+                                           TokKind kind, bool clauseEnd) {
+  return {madeTokId(dashedPrefix, state, kind), nextNumState(state, kind, clauseEnd)};
 }
 
 }  // namespace fendo::types
