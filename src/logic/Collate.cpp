@@ -107,7 +107,7 @@ class IndexedWalk {
       byWitness.emplace_back(links[p].witness, p);
     }
     // Mostly in order already: an alignment follows the witness but for a few moves.
-    std::sort(byWitness.begin(), byWitness.end());
+    if (!std::is_sorted(byWitness.begin(), byWitness.end())) std::sort(byWitness.begin(), byWitness.end());
     const auto repeated = std::adjacent_find(
         byWitness.begin(), byWitness.end(),
         [](const auto& a, const auto& b) { return a.first == b.first; });
@@ -457,8 +457,11 @@ std::vector<Finding> collate(const Alignment& alignment) {
   std::vector<Finding> findings =
       byWitness ? IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run()
                 : evaluateStepwise(false, std::move(padded), {}, maxGap);
-  const Finding opening = Congruence{-1, -1}, closing = Congruence{m, w};
-  std::erase_if(findings, [&](const Finding& f) { return f == opening || f == closing; });
+  const Congruence opening{-1, -1}, closing{m, w};
+  std::erase_if(findings, [&](const Finding& f) {
+    const Congruence* congruence = std::get_if<Congruence>(&f);
+    return congruence != nullptr && (*congruence == opening || *congruence == closing);
+  });
   return findings;
 }
 

@@ -11,7 +11,7 @@ namespace fendo::logic {
 std::optional<Comparisons> compareWitnesses(const std::vector<Witness>& witnesses) {
   // Each witness's words and keys are made once, however many pairs it is in,
   // and their keys numbered together, so that no pair hashes a key.
-  KeyNumbering numbering;
+  KeyNumbering numbering(witnesses.empty() ? 0 : witnesses.front().witnessText.size());
   std::vector<std::optional<PreparedText>> prepared(witnesses.size());
   const auto prepare = [&](std::size_t k) -> const PreparedText& {
     if (!prepared[k]) prepared[k].emplace(witnesses[k].witnessText, numbering);

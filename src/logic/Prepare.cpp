@@ -158,7 +158,8 @@ class WitnessTextBuilder {
     dashed_ += '-';
   }
 
-  std::vector<IdTok> build(std::vector<types::Struct<A>>& section) {
+  /// The token list of a section, which is used up (and freed) on the way.
+  std::vector<IdTok> build(std::vector<types::Struct<A>> section) {
     out_.reserve(section.size() + 2);
     frameAnchor();
     walk(section, true);
@@ -243,8 +244,8 @@ class WitnessTextBuilder {
 };
 
 template <class A, class Reduce>
-std::vector<IdTok> builtWitnessText(std::string_view witnessId, std::vector<types::Struct<A>>& section, Reduce reduce) {
-  return WitnessTextBuilder<A, Reduce>(witnessId, reduce).build(section);
+std::vector<IdTok> builtWitnessText(std::string_view witnessId, std::vector<types::Struct<A>> section, Reduce reduce) {
+  return WitnessTextBuilder<A, Reduce>(witnessId, reduce).build(std::move(section));
 }
 
 }  // namespace
@@ -264,7 +265,7 @@ ReducedImage reduceImage(ParsedImage image) {
 }
 
 std::vector<IdTok> prepareWitnessText(std::string_view witnessId, PreparedStructs section) {
-  return builtWitnessText(witnessId, section, [](PreparedAnnotation&& ann) { return std::move(ann); });
+  return builtWitnessText(witnessId, std::move(section), [](PreparedAnnotation&& ann) { return std::move(ann); });
 }
 
 std::vector<IdTok> prepareWitnessTextStepwise(std::string_view witnessId, PreparedStructs section) {
@@ -523,7 +524,7 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
       auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
       if (content != nullptr) {
         collInput.ciImages.push_back(
-            mkWitness(image.trWitnessId, builtWitnessText(image.trWitnessId, *content, reduceParsed)));
+            mkWitness(image.trWitnessId, builtWitnessText(image.trWitnessId, std::move(*content), reduceParsed)));
       }
     }
     collInput.ciSectionName = std::move(section.edSection);

@@ -643,7 +643,7 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 
   Gathered gathered;
   if (!input.ciImages.empty()) {
-    KeyNumbering numbering;
+    KeyNumbering numbering(modelTokens.size());
     const PreparedText model(modelTokens, numbering);
     for (const Witness& witness : input.ciImages) {
       gathered.add(processPrepared(elementNames, model, modelIndex, witness.witnessId,

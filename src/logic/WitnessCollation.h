@@ -232,6 +232,9 @@ void showsPrec(std::string& out, int prec, const CollW& w);
 /// word texts of the token lists, which must outlive it.
 class KeyNumbering {
  public:
+  /// A numbering sized for about `expected` distinct key sources.
+  explicit KeyNumbering(std::size_t expected = 0) : sources_(expected), keys_(expected) {}
+
   /// The number and the text of the comparison key of a key source.
   [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(const std::string& source);
   /// How many distinct keys are numbered; every number is below it.
