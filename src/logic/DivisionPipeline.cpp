@@ -207,7 +207,7 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
     return utils::failLeftAndLog(l, errReadStandoff, types::readStandoff(path));
   }));
   if (!lists) return std::move(chain).failure();
-  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs);
+  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs, *lists);
   auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
     return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
   })));
