@@ -633,22 +633,29 @@ struct Gathered {
 
 }  // namespace
 
+PreparedUnit::PreparedUnit(const CollInput& input)
+    : edition_(input.ciModel), numbering_(edition_.tokens().size()), model_(edition_.tokens(), numbering_) {
+  witnesses_.reserve(input.ciImages.size());
+  for (const Witness& witness : input.ciImages) witnesses_.emplace_back(witness.witnessText, numbering_);
+}
+
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
                                   const CollInput& input) {
-  const EditionTokens edition(input.ciModel);
+  return createEdition(developmentMode, elementNames, input, PreparedUnit(input));
+}
+
+Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
+                                  const CollInput& input, const PreparedUnit& unit) {
+  const EditionTokens& edition = unit.edition();
   const std::vector<IdTok>& modelTokens = edition.tokens();
   std::optional<ModelIndex> index;
   if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(modelTokens);
   const ModelIndex* modelIndex = index ? &*index : nullptr;
 
   Gathered gathered;
-  if (!input.ciImages.empty()) {
-    KeyNumbering numbering(modelTokens.size());
-    const PreparedText model(modelTokens, numbering);
-    for (const Witness& witness : input.ciImages) {
-      gathered.add(processPrepared(elementNames, model, modelIndex, witness.witnessId,
-                                   PreparedText(witness.witnessText, numbering)));
-    }
+  for (std::size_t k = 0; k < input.ciImages.size(); ++k) {
+    gathered.add(processPrepared(elementNames, unit.model(), modelIndex, input.ciImages[k].witnessId,
+                                 unit.witnesses()[k]));
   }
   // Fragments are collated only when every complete witness was.
   if (!gathered.failed) {

@@ -338,6 +338,29 @@ inline constexpr std::string_view fragmentAnchorsMessage =
     std::span<const std::string> elementNames, const std::vector<IdTok>& modelTokens,
     const Fragment& fragment);
 
+/// The texts of a unit prepared once for all its alignments, the collation's
+/// and the pairwise comparison's: the model's tokens and words, and every
+/// complete witness in order, their keys numbered together. It borrows the
+/// witnesses' tokens from the input, which must outlive it.
+class PreparedUnit {
+ public:
+  explicit PreparedUnit(const CollInput& input);
+  // The texts point into the unit's own tokens and numbering.
+  PreparedUnit(const PreparedUnit&) = delete;
+  PreparedUnit& operator=(const PreparedUnit&) = delete;
+
+  [[nodiscard]] const EditionTokens& edition() const noexcept { return edition_; }
+  [[nodiscard]] const PreparedText& model() const noexcept { return model_; }
+  /// The texts of the input's complete witnesses, in their order.
+  [[nodiscard]] std::span<const PreparedText> witnesses() const noexcept { return witnesses_; }
+
+ private:
+  EditionTokens edition_;
+  KeyNumbering numbering_;
+  PreparedText model_;
+  std::vector<PreparedText> witnesses_;
+};
+
 /// Collates a section: every complete witness, then (when none failed) every
 /// fragment; merges all readings into one entry per anchor pair with its
 /// lemma, and gathers the milestones. A Failure carries one error per failing
@@ -345,5 +368,9 @@ inline constexpr std::string_view fragmentAnchorsMessage =
 [[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
                                                        std::span<const std::string> elementNames,
                                                        const CollInput& input);
+/// createEdition over the input's texts prepared beforehand.
+[[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
+                                                       std::span<const std::string> elementNames,
+                                                       const CollInput& input, const PreparedUnit& unit);
 
 }  // namespace fendo::logic
