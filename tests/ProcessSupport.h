@@ -66,7 +66,8 @@ inline ProcessResult runFendo(const std::vector<std::string>& args, const std::f
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(outFile);
+  // A capture file that is a device (a test may point it at /dev/full) is not read.
+  if (std::filesystem::is_regular_file(outFile)) run.out = readFile(outFile);
   run.err = readFile(errFile);
   return run;
 }

@@ -19,8 +19,8 @@ namespace fendo::utils {
 /// makes the document unreadable, so no text is ever lost silently.
 struct XmlReadOptions {
   /// Drop white-space-only character data between elements, except below an
-  /// element whose xml:space is "preserve"; an element holding nothing but
-  /// white space becomes empty either way.
+  /// element whose xml:space is "preserve" and inside mixed content (below);
+  /// an element holding nothing but white space becomes empty either way.
   bool removeWhiteSpace = false;
   /// An undeclared prefix or an illegal namespace declaration makes the
   /// document unreadable (namespace well-formedness).

@@ -70,7 +70,9 @@ TEST(ParserCoreTest, CutsContextLinesFromTheFailingLine) {
       {"past the end of the line", "abc\ndef", {1, 4}, "abc", ""},
       {"tab stops push the cut right", "\tab]cd", {1, 11}, "\tab]cd", ""},
       {"a carriage return belongs to its line", "ab\r\ncd", {1, 4}, "ab\r", ""},
-      {"characters beyond ASCII stay raw", "grüß]", {1, 5}, "grüß", "]"},
+      {"characters beyond ASCII stay as written", "grüß]", {1, 5}, "grüß", "]"},
+      {"malformed bytes show as U+FFFD, one each", "a\xFF\xC3" "b]\xE2\x82", {1, 5}, "a\uFFFD\uFFFDb",
+       "]\uFFFD\uFFFD"},
       {"after a final line feed there is no line", "abc\n", {2, 1}, "", ""},
       {"the line after a final line feed of an empty text", "", {1, 1}, "", ""},
   };

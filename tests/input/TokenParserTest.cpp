@@ -310,8 +310,12 @@ TEST(TokenParserTest, RefusesNestingBeyondTheLimit) {
     SCOPED_TRACE(c.text.substr(0, 12));
     const auto parsed = parseTranscription(ParseOptions{}, c.text);
     ASSERT_FALSE(parsed.ok());
-    const std::string head = "(line 1, column " + std::to_string(c.column) + "):\n" + message + "\n";
-    EXPECT_EQ(parsed.error().substr(0, head.size()), head);
+    // Plain ASCII on one line: the context is 25 characters either side.
+    const std::size_t k = c.column - 1;
+    const std::size_t from = k > 25 ? k - 25 : 0;
+    EXPECT_EQ(parsed.error(), "(line 1, column " + std::to_string(c.column) + "):\n" + message +
+                                  "\nfollowing: " + c.text.substr(from, k - from) +
+                                  "\nfailed at: " + c.text.substr(k, 25));
   }
 }
 
@@ -322,7 +326,10 @@ TEST(TokenParserTest, NestedUnclosedRangesFailInLinearTime) {
   for (int i = 0; i < 60; ++i) text += "[A|-x ";
   const auto parsed = parseTranscription(ParseOptions{}, text);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.error().rfind("(line 1, column 361):\nunexpected end of input\n", 0), 0u);
+  EXPECT_EQ(parsed.error(),
+            "(line 1, column 361):\nunexpected end of input\nexpecting space, \"\\\\\", \"{\", letter or digit, "
+            "\"[+\", \"[-\", \"[!\", \"[?\", \"[*\", \"[\", \"[#\", \"<\" or \"]\"\nfollowing:  [A|-x [A|-x [A|-x [A|-x "
+            "\nfailed at: ");
   // Elements and closed ranges inside the unclosed ones are read again by
   // every range alternative, but only a bounded number of times.
   std::string mixed;

@@ -43,30 +43,28 @@ TEST(TranscriptionParserTest, ReportsTheFurthestFailureWithItsContext) {
   struct Case {
     std::string_view name;
     std::string_view text;
-    std::string_view head;  // the rendered error's first lines
-    std::string_view following;
-    std::string_view failedAt;
+    std::string error;  // the whole error text
   };
+  // What may follow a token where a text goes on.
+  const std::string afterToken = "\nexpecting \"\\\\\", \"{\", letter or digit, \"[+\", \"[-\", \"[!\", \"[?\", \"[*\", \"[\", \"[#\", \"<\" or end of input";
   const std::vector<Case> cases = {
-      {"inside a to-do mark", ". [#a\\b]", "(line 1, column 7):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"",
-       ". [#a\\", "b]"},
+      {"inside a to-do mark", ". [#a\\b]",
+       "(line 1, column 7):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"\nfollowing: . [#a\\\nfailed at: b]"},
       {"a tab shifts the column but not the cut", "\t[#a\\b]",
-       "(line 1, column 13):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"", "\t[#a\\b]", ""},
-      {"after a final line feed", "[#\n", "(line 2, column 1):\nunexpected end of input\nexpecting \"\\\\\" or \"]\"",
-       "", ""},
-      {"leftover input", ".\n.+", "(line 2, column 2):\nunexpected '+'", ".", "+"},
-      {"bar then white space", "| .", "(line 1, column 2):\nunexpected ' '", "|", " ."},
-      {"unescaped reserved character", "._", "(line 1, column 2):\nunexpected '_'", ".", "_"},
+       "(line 1, column 13):\nunexpected \"b\"\nexpecting \"\\\\\" or \"]\"\nfollowing: \t[#a\\b]\nfailed at: "},
+      {"after a final line feed", "[#\n",
+       "(line 2, column 1):\nunexpected end of input\nexpecting \"\\\\\" or \"]\"\nfollowing: \nfailed at: "},
+      {"leftover input", ".\n.+", "(line 2, column 2):\nunexpected '+'" + afterToken + "\nfollowing: .\nfailed at: +"},
+      {"bar then white space", "| .", "(line 1, column 2):\nunexpected ' '" + afterToken + "\nfollowing: |\nfailed at:  ."},
+      {"unescaped reserved character", "._", "(line 1, column 2):\nunexpected '_'" + afterToken + "\nfollowing: .\nfailed at: _"},
+      {"malformed bytes in the context", "a\xFF _\xC3 b",
+       "(line 1, column 2):\nunexpected '\\65533'" + afterToken + "\nfollowing: a\nfailed at: \uFFFD _\uFFFD b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto parsed = parseTranscription(ParseOptions{}, c.text);
     ASSERT_FALSE(parsed.ok());
-    const std::string& error = parsed.error();
-    EXPECT_EQ(error.substr(0, c.head.size()), c.head);
-    const std::string tail = "\nfollowing: " + std::string(c.following) + "\nfailed at: " + std::string(c.failedAt);
-    ASSERT_GE(error.size(), tail.size());
-    EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
+    EXPECT_EQ(parsed.error(), c.error);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "utils/Show.h"
 
 namespace fendo::logic {
@@ -114,6 +116,19 @@ TEST(Types, WithLemmaTakesTheSpanOfEditionTokens) {
   }
   EXPECT_EQ(withLemma(edition(), {"s-1-1", "s-1-1", {}}).stValue, (Variant{"Ein", {}}));
   EXPECT_FALSE(withLemma(std::vector<IdStruct>{}, {"a", "a", {}}).stValue.varLem);
+}
+
+TEST(Types, EditionTokensCopiesOutliveTheirOriginal) {
+  auto original = std::make_unique<EditionTokens>(edition());
+  EditionTokens copy = *original;
+  EditionTokens assigned(std::vector<IdStruct>{wordTok("x", "other")});
+  assigned = *original;
+  original.reset();
+  EditionTokens moved = std::move(assigned);
+  for (const EditionTokens* tokens : {&copy, &moved}) {
+    EXPECT_EQ(tokens->lemma("s-1-1", "s-1-3p1"), "Ein neu,");
+    EXPECT_EQ(tokens->lemma("x", "x"), std::nullopt);
+  }
 }
 
 TEST(Types, WithLemmaRunsToTheLastTokenOfTheEndIdentifier) {

@@ -77,6 +77,24 @@ TEST_F(AppTest, LogsEveryDivisionsParameterBlock) {
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
 }
 
+TEST_F(AppTest, LostStandardOutputFailsTheRun) {
+  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
+                                      "relPaths:\n"
+                                      "- {division: Prolog, divisionId: p1, process: false,\n"
+                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  // Standard output is captured in a file that is the full device.
+  const fs::path full = dir_ / "full";
+  fs::create_directories(full);
+  fs::create_symlink("/dev/full", full / "stdout.txt");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {"--config-file", "run.yaml"}}) {
+    SCOPED_TRACE(args.front());
+    const ProcessResult run = runFendo(args, dir_, full);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fendo: cannot write to standard output\n");
+  }
+}
+
 TEST_F(AppTest, InternalErrorGoesToStandardError) {
   std::ofstream(dir_ / "run.yaml") << "repoRoot: ''\n"
                                       "relPaths:\n"

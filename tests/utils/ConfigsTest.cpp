@@ -2,7 +2,9 @@
 #include "utils/Configs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "TestSupport.h"
 #include "utils/Yaml.h"
 
 namespace fendo::utils {
@@ -240,12 +242,18 @@ TEST(ConfigsTest, RefusesWithThePathAndMessageOfTheFirstFault) {
   }
 }
 
-TEST(ConfigsTest, ReadsConfigurationFiles) {
-  const Result<RunConfigs> missing = readRunConfigs("/nonexistent/Configs.yaml");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.error().find("Yaml file not found: /nonexistent/Configs.yaml"),
-            std::string::npos)
-      << missing.error();
+using ConfigFileTest = fendo::testing::TempDirTest;
+
+TEST_F(ConfigFileTest, ConfigurationThatCannotBeOpenedIsNotFound) {
+  // A FIFO is refused at once instead of waiting for a writer.
+  const std::string fifo = (dir_ / "Configs.yaml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/nonexistent/Configs.yaml"), fifo}) {
+    SCOPED_TRACE(path);
+    const Result<RunConfigs> configs = readRunConfigs(path);
+    ASSERT_FALSE(configs.ok());
+    EXPECT_EQ(configs.error(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + path + "\"))");
+  }
 }
 
 }  // namespace

@@ -134,8 +134,12 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
     EXPECT_FALSE(parsed.document);
     EXPECT_EQ(parsed.diagnostics, c.diagnostics);
   }
-  // Entities the document declares itself are substituted as before.
+  // Entities the document declares itself are substituted as before, and an
+  // external one that is declared but never used does no harm.
   EXPECT_EQ(reread("<!DOCTYPE r [<!ENTITY e \"E&#38;amp;\">]><r>a &e; b</r>"), "<r>a E&amp; b</r>");
+  const auto unused = parseXml("<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>plain</r>", {}, "m.xml");
+  EXPECT_TRUE(unused.document);
+  EXPECT_EQ(unused.diagnostics, std::vector<std::string>{});
 }
 
 TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {
