@@ -31,6 +31,10 @@ bool isDiagonalStep(const Link& from, const Link& to) {
          to.witness - 1 == from.witness;
 }
 
+// The omission, addition or variance of the gap after a link, if any.
+void gapFinding(std::int64_t i1, std::vector<Finding>& findings, const IndexList& modelGap,
+                const IndexList& witnessGap);
+
 [[noreturn]] void orderError(const Link& from, const Link& to) {
   throw utils::InternalError("Illegal alignment data: non-increasing left index from " +
                              showLink(from) + " to " + showLink(to));
@@ -115,9 +119,13 @@ class IndexedWalk {
     return byWitness;
   }
 
-  std::vector<Finding> run() {
+  /// The findings of the walk; without congruences when `congruences` is false.
+  std::vector<Finding> run(bool congruences) {
     std::vector<Finding> findings;
-    findings.reserve(size_);
+    findings.reserve(congruences ? size_ : size_ / 8);
+    const auto congruence = [&](const Link& link, bool done) {
+      if (congruences) congruencePrefix(link.model, link.witness, done, findings);
+    };
     Link current = links_[0];
     std::size_t at = 0;
     pass(0);
@@ -125,13 +133,13 @@ class IndexedWalk {
     while (true) {
       const std::size_t k2 = nextAlive(at + 1);
       if (k2 == size_) {
-        congruencePrefix(current.model, current.witness, congruenceDone, findings);
+        congruence(current, congruenceDone);
         return findings;
       }
       const Link second = links_[k2];
       if (second.model <= current.model) orderError(current, second);
       if (isDiagonalStep(current, second)) {
-        congruencePrefix(current.model, current.witness, congruenceDone, findings);
+        congruence(current, congruenceDone);
         pass(k2);
         current = second;
         at = k2;
@@ -167,7 +175,8 @@ class IndexedWalk {
       }
       const std::size_t r = block ? nextAlive(q + 1) : k2;
       const bool hasRest = r < size_;
-      classifyGap(current.model, current.witness, congruenceDone, findings, modelGap, witnessGap);
+      congruence(current, congruenceDone);
+      gapFinding(current.model, findings, modelGap, witnessGap);
       if (block) {
         findings.push_back(Transposition{indexRun(second.model, links_[q].model),
                                          indexRun(span.minW, maxW)});
@@ -349,6 +358,13 @@ void classifyGap(std::int64_t i1, std::int64_t j1, bool congruenceDone,
                  std::vector<Finding>& findings, const IndexList& modelGap,
                  const IndexList& witnessGap) {
   congruencePrefix(i1, j1, congruenceDone, findings);
+  gapFinding(i1, findings, modelGap, witnessGap);
+}
+
+namespace {
+
+void gapFinding(std::int64_t i1, std::vector<Finding>& findings, const IndexList& modelGap,
+                const IndexList& witnessGap) {
   if (modelGap.empty() && witnessGap.empty()) return;
   if (modelGap.empty()) {
     findings.push_back(Addition{i1, witnessGap});
@@ -358,6 +374,8 @@ void classifyGap(std::int64_t i1, std::int64_t j1, bool congruenceDone,
     findings.push_back(Variance{modelGap, witnessGap});
   }
 }
+
+}  // namespace
 
 Transposition transpositionFinding(std::span<const Link> block) {
   Transposition finding;
@@ -436,7 +454,11 @@ std::vector<Finding> evaluateStepwise(bool congruenceDone, std::vector<Link> lin
   }
 }
 
-std::vector<Finding> collate(const Alignment& alignment) {
+namespace {
+
+/// The walk over an alignment, the opening and closing links added; without
+/// congruences when `congruences` is false.
+std::vector<Finding> walk(const Alignment& alignment, bool congruences) {
   const std::int64_t m = alignment.modelCount, w = alignment.witnessCount;
   // Bounded positions keep every step's arithmetic exact.
   constexpr std::int64_t kLimit = std::int64_t{1} << 61;
@@ -453,16 +475,28 @@ std::vector<Finding> collate(const Alignment& alignment) {
   padded.insert(padded.end(), alignment.links.begin(), alignment.links.end());
   padded.push_back({m, w});
   const std::int64_t maxGap = std::max({m, w, std::int64_t{0}});
-  auto byWitness = IndexedWalk::wellFormed(padded);
-  std::vector<Finding> findings =
-      byWitness ? IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run()
-                : evaluateStepwise(false, std::move(padded), {}, maxGap);
-  const Congruence opening{-1, -1}, closing{m, w};
+  if (auto byWitness = IndexedWalk::wellFormed(padded)) {
+    return IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run(congruences);
+  }
+  std::vector<Finding> findings = evaluateStepwise(false, std::move(padded), {}, maxGap);
+  if (!congruences) std::erase_if(findings, [](const Finding& f) { return std::holds_alternative<Congruence>(f); });
+  return findings;
+}
+
+}  // namespace
+
+std::vector<Finding> collate(const Alignment& alignment) {
+  std::vector<Finding> findings = walk(alignment, true);
+  const Congruence opening{-1, -1}, closing{alignment.modelCount, alignment.witnessCount};
   std::erase_if(findings, [&](const Finding& f) {
     const Congruence* congruence = std::get_if<Congruence>(&f);
     return congruence != nullptr && (*congruence == opening || *congruence == closing);
   });
   return findings;
+}
+
+std::vector<Finding> variations(const Alignment& alignment) {
+  return walk(alignment, false);
 }
 
 }  // namespace fendo::logic

@@ -449,68 +449,72 @@ bool isLowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::pair<std::uint32_t, std::string_view> KeyNumbering::key(const std::string& source) {
-  const auto [number, fresh] = sources_.intern(source);
-  if (!fresh) {
+std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view source) {
+  if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
     const std::uint32_t key = keyOfSource_[number];
     return {key, keyText_[key]};
   }
+  // The tables compare with copies of their own, kept close together, and
+  // not with texts spread over the token lists.
+  const std::string& copy = texts_.emplace_back(source);
+  sources_.intern(copy);
   const bool lowered = !isLowerAscii(source);
-  const std::string_view text = lowered ? lowered_.emplace_back(utils::toLower(source)) : source;
+  const std::string_view text = lowered ? texts_.emplace_back(utils::toLower(source)) : copy;
   const auto [key, newKey] = keys_.intern(text);
   if (newKey) {
     keyText_.push_back(text);
   } else if (lowered) {
-    lowered_.pop_back();  // the key is held already
+    texts_.pop_back();  // the key is held already
   }
   keyOfSource_.push_back(key);
   return {key, keyText_[key]};
 }
 
-void PreparedText::collectWords() {
-  const std::vector<IdTok>& tokens = *tokens_;
-  words_.reserve(tokens.size());
-  for (const IdTok& tok : tokens) {
-    if (const types::W* word = tok.word()) {
-      words_.push_back({&tok.ann.first, word});
-    } else if (tok.isAnchor()) {
-      words_.push_back({&tok.ann.first, &types::emptyWord()});
-    }
-  }
-  keys_.reserve(words_.size());
-}
-
 namespace {
 
 /// The key source of a word: its normal form when there is one (even empty), else its reading.
-const std::string& keySource(const WordRef& ref) {
-  return ref.word->wnorm ? *ref.word->wnorm : ref.word->wreading;
+const std::string& keySource(const types::W& word) {
+  return word.wnorm ? *word.wnorm : word.wreading;
 }
 
 }  // namespace
 
+template <class OnWord>
+void PreparedText::collectWords(OnWord&& onWord) {
+  // One pass: a witness's tokens are read from memory once.
+  const std::vector<IdTok>& tokens = *tokens_;
+  words_.reserve(tokens.size());
+  keys_.reserve(tokens.size());
+  for (const IdTok& tok : tokens) {
+    const types::W* word = tok.word();
+    if (word == nullptr) {
+      if (!tok.isAnchor()) continue;
+      word = &types::emptyWord();
+    }
+    words_.push_back({&tok.ann.first, word});
+    onWord(keySource(*word));
+  }
+}
+
 PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
-  collectWords();
-  lowered_.reserve(words_.size());
-  for (const WordRef& ref : words_) {
-    const std::string& source = keySource(ref);
+  lowered_.reserve(tokens.size());
+  collectWords([this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
       keys_.emplace_back(lowered_.emplace_back(utils::toLower(source)));
     }
-  }
+  });
 }
 
 PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering)
     : tokens_(&tokens), numbering_(&numbering) {
-  collectWords();
-  keyIds_.reserve(words_.size());
-  for (const WordRef& ref : words_) {
-    const auto [id, key] = numbering.key(keySource(ref));
+  keyIds_.reserve(tokens.size());
+  collectWords([this, &numbering](const std::string& source) {
+    const auto [id, key] = numbering.key(source);
     keyIds_.push_back(id);
     keys_.push_back(key);
-  }
+  });
 }
 
 Alignment alignTexts(const PreparedText& model, const PreparedText& witness) {
@@ -530,7 +534,8 @@ Failure witnessFailure(const std::string& message) {
 
 Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedText& witness) {
   std::int64_t count = 0;
-  for (const Finding& finding : collate(alignTexts(model, witness))) {
+  // Congruences give no reading and always fit.
+  for (const Finding& finding : variations(alignTexts(model, witness))) {
     if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
       return witnessFailure(*outside);
     }
@@ -544,7 +549,7 @@ Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNam
                                          std::string_view siglum, const PreparedText& witness) {
   const Alignment alignment = alignTexts(model, witness);
   WitnessReadings out;
-  for (const Finding& finding : collate(alignment)) {
+  for (const Finding& finding : variations(alignment)) {
     auto converted = findingToVariant(finding, model.words(), witness.words(), siglum);
     if (!converted.ok()) return witnessFailure(converted.error());
     if (converted.value()) out.readings.push_back(std::move(*converted.value()));

@@ -228,15 +228,15 @@ void showsPrec(std::string& out, int prec, const CollW& w);
 
 /// The comparison keys of the texts of one unit, numbered once: each distinct
 /// key source (a normal form or reading) is lowered and looked up once, and
-/// texts numbered together align by their key numbers alone. It borrows the
-/// word texts of the token lists, which must outlive it.
+/// texts numbered together align by their key numbers alone.
 class KeyNumbering {
  public:
   /// A numbering sized for about `expected` distinct key sources.
   explicit KeyNumbering(std::size_t expected = 0) : sources_(expected), keys_(expected) {}
 
-  /// The number and the text of the comparison key of a key source.
-  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(const std::string& source);
+  /// The number and the text of the comparison key of a key source; the text
+  /// lives as long as the numbering.
+  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source);
   /// How many distinct keys are numbered; every number is below it.
   [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
 
@@ -245,7 +245,7 @@ class KeyNumbering {
   std::vector<std::uint32_t> keyOfSource_;  // by source number
   utils::TextIds keys_;
   std::vector<std::string_view> keyText_;  // by key number
-  std::deque<std::string> lowered_;        // keys that differ from their source; never moved
+  std::deque<std::string> texts_;          // sources and keys the tables view; never moved
 };
 
 /// The words of a token list (anchors as empty words; punctuation, to-do and
@@ -272,7 +272,9 @@ class PreparedText {
   [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
 
  private:
-  void collectWords();
+  /// Collects the words, handing `onWord` the key source of each.
+  template <class OnWord>
+  void collectWords(OnWord&& onWord);
 
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;
