@@ -32,7 +32,9 @@ void appendSimpleUpper(std::string& out, std::string_view word, std::size_t& pos
 
 }  // namespace
 
-std::string_view caseName(Case c) { return kCaseNames[static_cast<std::size_t>(c)]; }
+std::string_view caseName(Case c) {
+  return kCaseNames[static_cast<std::size_t>(c)];
+}
 
 Case caseOf(std::string_view word) {
   std::size_t pos = 0;

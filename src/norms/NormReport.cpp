@@ -64,20 +64,26 @@ NormSummary<NormResultCounted> summariseNormResults(const NormTable& references,
   return summary;
 }
 
+namespace {
+
+/// The results of one validity class and the text that reports them.
+struct ClassText {
+  const std::vector<NormResultCounted>* results;
+  std::string_view text;
+};
+
+}  // namespace
+
 void logNormSummary(utils::Logger& log, const NormSummary<NormResultCounted>& summary) {
-  struct Line {
-    const std::vector<NormResultCounted>* results;
-    std::string_view text;
-  };
   // The uncovered results come fourth, unlike their field.
-  const std::array<Line, 5> lines = {{
+  const std::array<ClassText, 5> lines = {{
       {&summary.confirmed, " different normalisation results CONFIRMED by references (total: "},
       {&summary.violating, " different normalisation results VIOLATING references (total: "},
       {&summary.missed, " different MISSED normalisations according to references (total: "},
       {&summary.uncovered, " different normalisation results UNCOVERED by references (total: "},
       {&summary.neglected, " different word forms UNCHANGED as expected (total: "},
   }};
-  for (const Line& line : lines) {
+  for (const ClassText& line : lines) {
     log.logLazy(utils::LogLevel::Info, [&] {
       const ClassTally t = tally(*line.results);
       return std::to_string(t.results) + std::string(line.text) + std::to_string(t.occurrences) +
@@ -89,17 +95,13 @@ void logNormSummary(utils::Logger& log, const NormSummary<NormResultCounted>& su
 utils::Outcome<utils::Unit> normSummaryOutcome(std::string_view divisionId,
                                                std::string_view divisionName,
                                                const NormSummary<NormResultCounted>& summary) {
-  struct Problem {
-    const std::vector<NormResultCounted>* results;
-    std::string_view text;
-  };
-  const std::array<Problem, 3> problems = {{
+  const std::array<ClassText, 3> problems = {{
       {&summary.violating, " different violating normalisations for "},
       {&summary.missed, " different missed normalisations for "},
       {&summary.uncovered, " different uncovered normalisations for "},
   }};
   utils::Messages warnings;
-  for (const Problem& problem : problems) {
+  for (const ClassText& problem : problems) {
     if (problem.results->empty()) continue;
     std::string warning = "Detected " + std::to_string(problem.results->size());
     warning += problem.text;
@@ -173,11 +175,10 @@ std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t
   return line;
 }
 
-std::string missingNormalisationsReport(std::string_view divisionId,
-                                        std::string_view divisionName,
+std::string missingNormalisationsReport(std::string_view divisionId, std::string_view divisionName,
                                         const NormCounts& missing) {
-  std::string report = "Derived " + std::to_string(missing.size()) +
-                       " different missing normalisations for ";
+  std::string report =
+      "Derived " + std::to_string(missing.size()) + " different missing normalisations for ";
   report += divisionId;
   report += " (";
   report += divisionName;
@@ -197,13 +198,14 @@ utils::Outcome<utils::Unit> reportModelNormalisation(utils::Logger& log,
   for (const auto& entry : counts) {
     if (isNormalised(entry.first)) missing.insert(missing.end(), entry);
   }
-  utils::Outcome<utils::Unit> outcome = utils::Success{utils::unit};
-  if (!missing.empty()) {
-    outcome = utils::Warning{
-        utils::Messages{missingNormalisationsReport(divisionId, divisionName, missing)},
-        utils::unit};
+  if (missing.empty()) {
+    return utils::logOutcomeOf(log, modelOutcomeName,
+                               utils::Outcome<utils::Unit>(utils::Success{utils::unit}));
   }
-  return utils::logOutcomeOf(log, modelOutcomeName, std::move(outcome));
+  utils::Messages report{missingNormalisationsReport(divisionId, divisionName, missing)};
+  return utils::logOutcomeOf(
+      log, modelOutcomeName,
+      utils::Outcome<utils::Unit>(utils::Warning{std::move(report), utils::unit}));
 }
 
 }  // namespace fendo::norms

@@ -85,8 +85,7 @@ std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t
 
 /// "Derived <k> different missing normalisations for <id> (<name>) from the
 /// given rules:" and one line per entry, joined by line feeds.
-std::string missingNormalisationsReport(std::string_view divisionId,
-                                        std::string_view divisionName,
+std::string missingNormalisationsReport(std::string_view divisionId, std::string_view divisionName,
                                         const NormCounts& missing);
 
 /// The outcome of the model validation from the model's count map (Success,
@@ -112,14 +111,10 @@ template <class A>
   const PreparedRules prepared(rules);
   NormCounts counts;
   WordNormaliser words(log, prepared, counts, memo);
-  for (const auto& section : model.edTranscript) {
-    types::walkStructs(section.edContent, [&words](const types::Struct<A>& s) {
-      const types::Tok<A>* tok = s.tok();
-      if (tok == nullptr) return types::Walk::Descend;
-      if (const types::W* word = tok->word()) words.recordWord(*word);
-      return types::Walk::Next;
-    });
-  }
+  std::vector<const types::W*> items;
+  for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
+  words.recordWords(items);
+  (void)words.finish();
   return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
 }
 

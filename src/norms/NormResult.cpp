@@ -19,7 +19,9 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 /// Whether the reference found for a result's original form agrees with it.
 bool agreesWithReference(std::string_view original, const std::optional<std::string>& manual,
@@ -125,7 +127,11 @@ utils::JsonValue arrayOf(std::span<const R> results) {
 }
 }  // namespace
 
-utils::JsonValue toJson(std::span<const NormResultIsolated> results) { return arrayOf(results); }
-utils::JsonValue toJson(std::span<const NormResultCounted> results) { return arrayOf(results); }
+utils::JsonValue toJson(std::span<const NormResultIsolated> results) {
+  return arrayOf(results);
+}
+utils::JsonValue toJson(std::span<const NormResultCounted> results) {
+  return arrayOf(results);
+}
 
 }  // namespace fendo::norms

@@ -47,12 +47,24 @@ struct NormResultCounted {
 };
 
 // The result interface: original form, manual and rule-based normalisation.
-inline const std::string& t0(const NormResultIsolated& r) { return r.nri_t0; }
-inline const std::optional<std::string>& tm(const NormResultIsolated& r) { return r.nri_tm; }
-inline const std::optional<std::string>& tr(const NormResultIsolated& r) { return r.nri_tr; }
-inline const std::string& t0(const NormResultCounted& r) { return r.nrc_t0; }
-inline const std::optional<std::string>& tm(const NormResultCounted& r) { return r.nrc_tm; }
-inline const std::optional<std::string>& tr(const NormResultCounted& r) { return r.nrc_tr; }
+inline const std::string& t0(const NormResultIsolated& r) {
+  return r.nri_t0;
+}
+inline const std::optional<std::string>& tm(const NormResultIsolated& r) {
+  return r.nri_tm;
+}
+inline const std::optional<std::string>& tr(const NormResultIsolated& r) {
+  return r.nri_tr;
+}
+inline const std::string& t0(const NormResultCounted& r) {
+  return r.nrc_t0;
+}
+inline const std::optional<std::string>& tm(const NormResultCounted& r) {
+  return r.nrc_tm;
+}
+inline const std::optional<std::string>& tr(const NormResultCounted& r) {
+  return r.nrc_tr;
+}
 
 template <typename R>
 concept NormResult = requires(const R& r) {
@@ -117,11 +129,16 @@ struct NormSummary {
   /// The sequence of a class.
   std::vector<T>& of(NormValidity validity) {
     switch (validity) {
-      case NormValidity::Uncovered: return uncovered;
-      case NormValidity::Confirmed: return confirmed;
-      case NormValidity::Violating: return violating;
-      case NormValidity::Missed: return missed;
-      case NormValidity::Neglected: break;
+      case NormValidity::Uncovered:
+        return uncovered;
+      case NormValidity::Confirmed:
+        return confirmed;
+      case NormValidity::Violating:
+        return violating;
+      case NormValidity::Missed:
+        return missed;
+      case NormValidity::Neglected:
+        break;
     }
     return neglected;
   }
@@ -205,8 +222,12 @@ utils::JsonValue toJson(const NormResultCounted& result);
 utils::JsonValue toJson(std::span<const NormResultIsolated> results);
 utils::JsonValue toJson(std::span<const NormResultCounted> results);
 /// A result is never taken for an absent member of an enclosing object.
-constexpr bool omitField(const NormResultIsolated&) { return false; }
-constexpr bool omitField(const NormResultCounted&) { return false; }
+constexpr bool omitField(const NormResultIsolated&) {
+  return false;
+}
+constexpr bool omitField(const NormResultCounted&) {
+  return false;
+}
 
 }  // namespace fendo::norms
 

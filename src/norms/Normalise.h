@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include "norms/NormResult.h"
 #include "norms/NormRules.h"
+#include "norms/PatternIndex.h"
 #include "types/Class.h"
 #include "types/Image.h"
 #include "types/TokenOps.h"
@@ -51,22 +53,27 @@ std::optional<std::string> tryNormaliseStepwise(const NormRules& rules, std::str
 
 namespace detail {
 
-enum class Position : std::uint8_t { Infix, Prefix, Suffix };
-
 struct PreparedRule {
   std::string_view pattern;
   const Rule* rule;
-  std::uint64_t bytes;  // the byte values of the pattern, modulo 64, as bits
 };
 
-/// One rule class, greatest pattern first, applied at one position.
+/// One rule class in the order of application (greatest pattern first),
+/// with the index that finds the rules whose pattern stands in a word.
 struct PreparedClass {
-  Position position = Position::Infix;
+  /// Keeps references into `rules`, which must outlive it.
+  PreparedClass(MatchTest test, const RuleMap& rules);
+
+  MatchTest test;
   std::vector<PreparedRule> rules;
+  PatternIndex index;  // names the rules by their positions in `rules`
 };
 
-/// Keeps references into `rules`, which must outlive the result.
-PreparedClass prepareClass(Position position, const RuleMap& rules);
+/// Rules whose replacements hold their own or later patterns can make a form
+/// grow with every rule; no word form comes near this size, so a form that
+/// passes it ends the run with a message instead of exhausting the memory.
+inline constexpr std::size_t kMaxFormBytes = 64 * 1024;
+
 std::string applyClass(const PreparedClass& rules, std::string word);
 
 }  // namespace detail
@@ -90,7 +97,27 @@ class PreparedRules {
   /// The whole-word normalisation, else the stepwise one.
   std::optional<std::string> ruleBased(std::string_view word) const;
 
+  /// What the rules make of a lower-cased word, whatever the case in which it
+  /// was written: its wholeWord entry, else the final form of the stages.
+  struct CaseFreeForms {
+    const std::string* wholeWord = nullptr;  // into the rule set
+    std::string stepwiseFinal;
+  };
+  CaseFreeForms caseFreeForms(std::string_view lower) const;
+  /// ruleBased of a word whose lower-cased form and its forms are known.
+  std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
+                                       const CaseFreeForms& forms) const;
+
  private:
+  /// The lower-cased word through the alphabet substitutions, lower-cased:
+  /// the whole-word look-up key and the start of the stages alike.
+  std::string afterAlphabet(std::string_view lower) const;
+  std::string stepwiseFinal(std::string afterAlphabet) const;
+  /// The final form in the word's case class; absent when it differs from
+  /// the word only in case.
+  static std::optional<std::string> stepwiseCandidate(std::string_view word, std::string_view lower,
+                                                      std::string_view final);
+
   const NormRules* rules_;
   RuleMap alphabetRules_;
   RuleMap assimilationRules_;
@@ -115,53 +142,79 @@ class WordNormaliser {
  public:
   WordNormaliser(utils::Logger& log, const PreparedRules& rules, NormCounts& counts,
                  Memo memo = Memo::On);
+  WordNormaliser(const WordNormaliser&) = delete;
+  WordNormaliser& operator=(const WordNormaliser&) = delete;
 
   /// The item with its normal form set: the manual normalisation when it
   /// carries one, else the rule-based form when there is one; an exempt item
   /// or one with neither comes back unchanged.
   template <typename Item>
-    requires types::Normal<Item>
-  Item normaliseWord(Item item) {
-    using types::setNorm;
-    std::optional<std::string> manual;
-    const Entry* entry = visit(item, manual);
-    if (entry == nullptr) return item;
-    if (manual) return setNorm(std::move(*manual), std::move(item));
-    if (entry->ruleBased) return setNorm(*entry->ruleBased, std::move(item));
-    return item;
+  requires types::Normal<Item> Item normaliseWord(Item item) {
+    using types::getOrig;
+    // The look-up must read the item before the item is handed on.
+    Entry& entry = entryFor(getOrig(item));
+    return normaliseWith(entry, std::move(item));
   }
 
   /// Logs and counts the item as normaliseWord does, leaving it as it is.
   template <typename Item>
-    requires types::Normal<Item>
+  requires types::Normal<Item>
   void recordWord(const Item& item) {
+    using types::getOrig;
     std::optional<std::string> manual;
-    (void)visit(item, manual);
+    (void)visit(entryFor(getOrig(item)), item, manual);
   }
 
-  /// The number of distinct recorded keys that carry a normalisation.
-  std::int64_t normalisedKeysRecorded() const;
+  /// normaliseWord on each word in turn, the normal forms set in place; the
+  /// look-ups of the words ahead are started early, so that their memory
+  /// latencies overlap.
+  void normaliseWords(std::span<types::W* const> words);
+  /// recordWord on each word in turn, likewise.
+  void recordWords(std::span<const types::W* const> words);
+
+  /// Adds the results of the run to the count map, which is up to date only
+  /// after this call, and gives the number of distinct keys the run recorded
+  /// that carry a normalisation. Called once, after the last word: counting
+  /// in the map once per key, in key order, is much cheaper than per word.
+  std::int64_t finish();
 
  private:
-  /// What one original form gives, whatever its manual normalisation.
-  struct Entry {
-    std::string original;
-    std::string lower;
-    bool exempt = false;
-    std::optional<std::string> ruleBased;
-    std::optional<std::string> lowerRuleBased;
-    // The count key without a manual normalisation, once recorded.
-    NormCounts::iterator plainKey;
-    bool hasPlainKey = false;
+  /// One count key of an entry's form, with the decision of its log line
+  /// and the recordings not yet added to the count map.
+  struct Recording {
+    std::int64_t pending = 0;
+    utils::LogLevel level = utils::LogLevel::Full;
+    bool overruling = false;
+    bool normalised = false;      // whether the key carries a normalisation (isNormalised)
+    std::string_view annotation;  // empty also when the manual form overrules
   };
 
-  /// Logs and counts one item; null for an exempt item, whose manual
-  /// normalisation is then not asked for.
+  /// A manual normalisation met with an entry's form, and its recording.
+  struct ManualRecording {
+    std::string manual;                      // as written
+    std::optional<std::string> lowerManual;  // always present: the key's manual text
+    Recording recording;
+  };
+
+  /// What one original form gives, whatever its manual normalisation. What
+  /// every word reads comes first, in the entry's first two cache lines; the
+  /// count keys are made of the lower-cased texts when they are counted.
+  struct alignas(64) Entry {
+    std::string original;
+    std::optional<std::string> ruleBased;
+    bool exempt = false;
+    bool hasPlain = false;
+    Recording plain;  // the word without a manual normalisation, once recorded
+    std::string lower;
+    std::optional<std::string> lowerRuleBased;
+    std::vector<ManualRecording> manuals;
+  };
+
+  /// Logs and counts one item of the entry's form; null for an exempt item,
+  /// whose manual normalisation is then not asked for.
   template <typename Item>
-  const Entry* visit(const Item& item, std::optional<std::string>& manual) {
+  const Entry* visit(Entry& entry, const Item& item, std::optional<std::string>& manual) {
     using types::getNorm;
-    using types::getOrig;
-    Entry& entry = entryFor(getOrig(item));
     if (entry.exempt) {
       logExempt(entry);
       return nullptr;
@@ -171,18 +224,56 @@ class WordNormaliser {
     return &entry;
   }
 
+  template <typename Item>
+  Item normaliseWith(Entry& entry, Item item) {
+    using types::setNorm;
+    std::optional<std::string> manual;
+    if (visit(entry, item, manual) == nullptr) return item;
+    if (manual) return setNorm(std::move(*manual), std::move(item));
+    if (entry.ruleBased) return setNorm(*entry.ruleBased, std::move(item));
+    return item;
+  }
+
+  template <typename Word, typename Visit>
+  void pipelined(std::span<Word* const> words, Visit&& visit);
+  static std::uint64_t hashOf(std::string_view original);
+  void prefetchSlot(std::uint64_t hash) const;
+  /// The entry that the first slot of the hash names, if its tag agrees.
+  const Entry* probe(std::uint64_t hash) const;
+  void prefetchEntry(std::uint64_t hash) const;
+  void prefetchTexts(std::uint64_t hash) const;
+
+  /// The entry of an original form; valid until the next call.
   Entry& entryFor(const std::string& original);
-  void fill(Entry& entry) const;
+  Entry& entryFor(const std::string& original, std::uint64_t hash);
+  void growSlots();
+  void fill(Entry& entry);
   void logExempt(const Entry& entry);
   void record(Entry& entry, const std::optional<std::string>& manual);
+  /// The log line's decision for a key of the entry; `lowerManual` is the
+  /// lower-cased manual normalisation, absent for a word without one.
+  static Recording makeRecording(const Entry& entry, const std::optional<std::string>& lowerManual);
+  void logWord(const Entry& entry, const std::optional<std::string>& manual,
+               const Recording& recording);
+
+  /// A slot of the open-addressing index over the entries: the high half of
+  /// the form's hash and its entry's position plus one (0: empty).
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;
+  };
 
   utils::Logger* log_;
   const PreparedRules* rules_;
   NormCounts* counts_;
   Memo memo_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
   Entry scratch_;
-  std::unordered_set<const NormResultIsolated*> recorded_;
+  std::unordered_map<std::string, PreparedRules::CaseFreeForms> caseFree_;
+  std::unordered_set<const NormResultIsolated*> recorded_;  // without the memo only
+  std::int64_t normalisedRecorded_ = 0;
+  bool finished_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -190,12 +281,16 @@ class WordNormaliser {
 
 namespace detail {
 
-/// Runs the normaliser over the words of one content value, in text order,
-/// inside ranges of every kind.
-template <class A>
-void normaliseContent(WordNormaliser& words, std::vector<types::Struct<A>>& content) {
-  auto step = [&words](types::W word) { return words.normaliseWord(std::move(word)); };
-  for (types::Struct<A>& s : content) types::onWsInPlace(step, s);
+/// Appends the words of a content value in text order, inside ranges of
+/// every kind. `Word` is types::W only for content that the caller may change.
+template <class A, class Word>
+void collectWords(const std::vector<types::Struct<A>>& content, std::vector<Word*>& out) {
+  types::walkStructs(content, [&out](const types::Struct<A>& s) {
+    const types::Tok<A>* tok = s.tok();
+    if (tok == nullptr) return types::Walk::Descend;
+    if (const types::W* word = tok->word()) out.push_back(const_cast<Word*>(word));
+    return types::Walk::Next;
+  });
 }
 
 }  // namespace detail
@@ -215,17 +310,20 @@ types::Image<C> normaliseTranscription(utils::Logger& log, const NormRules& rule
                                        Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
-  const PreparedRules prepared(rules);
-  WordNormaliser words(log, prepared, counts, memo);
-  for (types::ImageSection<C>& section : image.trTranscript) {
-    auto& content = section.trContent.content;
-    if (C* whole = std::get_if<0>(&content)) {
-      detail::normaliseContent(words, *whole);
+  std::vector<types::W*> items;
+  for (const types::ImageSection<C>& section : image.trTranscript) {
+    const auto& content = section.trContent.content;
+    if (const C* whole = std::get_if<0>(&content)) {
+      detail::collectWords(*whole, items);  // the image is ours to change
     } else {
-      for (auto& reading : std::get<1>(content)) detail::normaliseContent(words, reading.stRdValue);
+      for (const auto& reading : std::get<1>(content))
+        detail::collectWords(reading.stRdValue, items);
     }
   }
-  log.logStep(appliedLine(words.normalisedKeysRecorded()));
+  const PreparedRules prepared(rules);
+  WordNormaliser words(log, prepared, counts, memo);
+  words.normaliseWords(items);
+  log.logStep(appliedLine(words.finish()));
   log.logEnd(name);
   return image;
 }

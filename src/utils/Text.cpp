@@ -156,11 +156,14 @@ std::string mapCase(std::string_view text, CaseMap how) {
       } else {
         out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
       }
-    } else if (how == CaseMap::Lower && cp == 0x03A3) {
-      // No Final_Sigma: a capital sigma always lower-cases to U+03C3.
-      mapRun(out, run, how);
-      run.clear();
-      encodeUtf8(out, 0x03C3);
+    } else if (how == CaseMap::Lower) {
+      // Without context the full lower-case mapping is the simple one for
+      // every code point but U+0130 (so a capital sigma is always U+03C3).
+      if (cp == 0x0130) {
+        out += "i\u0307";
+      } else {
+        encodeUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
+      }
     } else if (cp < 0x10000) {
       run.push_back(static_cast<char16_t>(cp));
     } else {

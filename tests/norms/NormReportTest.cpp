@@ -32,19 +32,14 @@ std::string dataPath(std::string_view name) {
 }
 
 TEST(NormReport, CountedResultsFollowTheKeyOrder) {
-  const NormCounts counts = {{{"b", none, none}, 1},
-                             {{"a", "b", none}, 2},
-                             {{"a", none, "z"}, 3},
-                             {{"a", none, none}, 4},
-                             {{"\u017F", none, none}, 5},
-                             {{"\u00E4", none, none}, 6},
-                             {{"z", none, none}, 7},
-                             {{"ab", none, none}, 8},
-                             {{"a", none, ""}, 9}};
+  const NormCounts counts = {
+      {{"b", none, none}, 1}, {{"a", "b", none}, 2},       {{"a", none, "z"}, 3},
+      {{"a", none, none}, 4}, {{"\u017F", none, none}, 5}, {{"\u00E4", none, none}, 6},
+      {{"z", none, none}, 7}, {{"ab", none, none}, 8},     {{"a", none, ""}, 9}};
   const std::vector<NormResultCounted> expected = {
-      {"a", none, none, 4}, {"a", none, "", 9}, {"a", none, "z", 3}, {"a", "b", none, 2},
-      {"ab", none, none, 8}, {"b", none, none, 1}, {"z", none, none, 7},
-      {"\u00E4", none, none, 6}, {"\u017F", none, none, 5}};
+      {"a", none, none, 4}, {"a", none, "", 9},        {"a", none, "z", 3},
+      {"a", "b", none, 2},  {"ab", none, none, 8},     {"b", none, none, 1},
+      {"z", none, none, 7}, {"\u00E4", none, none, 6}, {"\u017F", none, none, 5}};
   EXPECT_EQ(countedResults(counts), expected);
   EXPECT_TRUE(countedResults({}).empty());
 }
@@ -81,7 +76,8 @@ TEST(NormReport, ProblemClassesGiveOneWarningEachInFixedOrder) {
     s.neglected.assign(2, counted("n", none, none, 1));
     return s;
   };
-  EXPECT_EQ(normSummaryOutcome("d1", "Eins", with(0, 0, 0)), utils::Outcome<utils::Unit>(utils::Success{utils::unit}));
+  EXPECT_EQ(normSummaryOutcome("d1", "Eins", with(0, 0, 0)),
+            utils::Outcome<utils::Unit>(utils::Success{utils::unit}));
   struct Row {
     const char* name;
     NormSummary<NormResultCounted> summary;
@@ -89,13 +85,19 @@ TEST(NormReport, ProblemClassesGiveOneWarningEachInFixedOrder) {
     utils::Messages warnings;
   };
   const Row rows[] = {
-      {"one uncovered", with(0, 0, 1), "Eins",
+      {"one uncovered",
+       with(0, 0, 1),
+       "Eins",
        {"Detected 1 different uncovered normalisations for d1 (Eins) (see logs for details)"}},
-      {"all three", with(2, 1, 3), "Eins",
+      {"all three",
+       with(2, 1, 3),
+       "Eins",
        {"Detected 2 different violating normalisations for d1 (Eins) (see logs for details)",
         "Detected 1 different missed normalisations for d1 (Eins) (see logs for details)",
         "Detected 3 different uncovered normalisations for d1 (Eins) (see logs for details)"}},
-      {"missed before uncovered, empty name", with(0, 1, 1), "",
+      {"missed before uncovered, empty name",
+       with(0, 1, 1),
+       "",
        {"Detected 1 different missed normalisations for d1 () (see logs for details)",
         "Detected 1 different uncovered normalisations for d1 () (see logs for details)"}},
   };
@@ -109,12 +111,9 @@ TEST(NormReport, ProblemClassesGiveOneWarningEachInFixedOrder) {
 
 TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
   const NormTable references = {{"vnd", Reference{"und", {}}}, {"wol", Reference{"wohl", {}}}};
-  const NormCounts counts = {{{"vnd", none, "und"}, 3},
-                             {{"vnd", "vnt", none}, 1},
-                             {{"wol", none, none}, 2},
-                             {{"haus", none, none}, 1},
-                             {{"thor", none, "tor"}, 1},
-                             {{"a", none, "b"}, 1}};
+  const NormCounts counts = {{{"vnd", none, "und"}, 3},  {{"vnd", "vnt", none}, 1},
+                             {{"wol", none, none}, 2},   {{"haus", none, none}, 1},
+                             {{"thor", none, "tor"}, 1}, {{"a", none, "b"}, 1}};
   const auto summary = summariseNormResults(references, counts);
   EXPECT_EQ(summary.confirmed, (std::vector{counted("vnd", none, "und", 3)}));
   EXPECT_EQ(summary.violating, (std::vector{counted("vnd", "vnt", none, 1)}));
@@ -129,8 +128,9 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
     CapturedLog log(level);
     const auto outcome = validateNormalisation(log.logger, "d1", "Eins", references, counts);
     EXPECT_EQ(outcome.warnings().size(), 3u);
-    const std::string frames =
-        level == LogLevel::Fail ? "" : "Step: ===== STARTING: validate normalisation results =====\n";
+    const std::string frames = level == LogLevel::Fail
+                                   ? ""
+                                   : "Step: ===== STARTING: validate normalisation results =====\n";
     if (level == LogLevel::Full) {
       EXPECT_EQ(log.text(),
                 frames +
@@ -141,7 +141,8 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
                     "Info: 1 different word forms UNCHANGED as expected (total: 1)\n"
                     "Step: ===== FINISHED: validate normalisation results =====\n");
     } else if (level == LogLevel::Step) {
-      EXPECT_EQ(log.text(), frames + "Step: ===== FINISHED: validate normalisation results =====\n");
+      EXPECT_EQ(log.text(),
+                frames + "Step: ===== FINISHED: validate normalisation results =====\n");
     } else {
       EXPECT_EQ(log.text(), "");
     }
@@ -154,9 +155,9 @@ class NormStatsFile : public testing::TempDirTest {};
 
 TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
   const NormTable references = {{"vnd", Reference{"und", {}}}};
-  const NormCounts counts = {{{"vnd", none, "und"}, 3},  {{"vnd", "und", none}, 1},
-                             {{"a|b", none, "a|c"}, 7},  {{"", "", none}, 12},
-                             {{"wort", none, none}, 2},              {{"\u00E4", none, "ae"}, 1}};
+  const NormCounts counts = {{{"vnd", none, "und"}, 3}, {{"vnd", "und", none}, 1},
+                             {{"a|b", none, "a|c"}, 7}, {{"", "", none}, 12},
+                             {{"wort", none, none}, 2}, {{"\u00E4", none, "ae"}, 1}};
   const std::string path = (dir_ / "stats.md").string();
   // An existing longer file is replaced whole.
   writeFile("stats.md", std::string(4000, 'x'));
@@ -187,7 +188,8 @@ TEST(NormReport, MissingNormalisationsAreListedInAlignedColumns) {
             "'vnd'               -> 'vnt'              (12)");
   EXPECT_EQ(missingNormalisationLine({"abcdefghijklmnopqrst", none, "abcdefghijklmnopq"}, 1),
             "'abcdefghijklmnopqrst' -> 'abcdefghijklmnopq'(1)");
-  const NormCounts missing = {{{"vnd", none, "und"}, 5}, {{"vnd", "und", none}, 1}, {{"wol", none, "wohl"}, 2}};
+  const NormCounts missing = {
+      {{"vnd", none, "und"}, 5}, {{"vnd", "und", none}, 1}, {{"wol", none, "wohl"}, 2}};
   EXPECT_EQ(missingNormalisationsReport("D01", "Book one", missing),
             "Derived 3 different missing normalisations for D01 (Book one) from the given rules:\n"
             "'vnd'               -> 'und'              (5)\n"
@@ -207,7 +209,8 @@ types::Model<ParsedStructs> modelOf(std::string_view text) {
   if (!parsed.ok()) ADD_FAILURE() << parsed.error();
   return types::mkModel<ParsedStructs>(
       "Book one", "D01", std::nullopt,
-      {types::mkModelSection<ParsedStructs>("S", "s1", parsed.ok() ? parsed.value() : ParsedStructs{})});
+      {types::mkModelSection<ParsedStructs>("S", "s1",
+                                            parsed.ok() ? parsed.value() : ParsedStructs{})});
 }
 
 TEST(NormReport, ModelValidationReportsWhatTheModelLacks) {
@@ -225,12 +228,17 @@ TEST(NormReport, ModelValidationReportsWhatTheModelLacks) {
   };
   const Row rows[] = {
       {"no rules", NormRules{}, "vnd", "Step: ===== SKIPPING: validate model (no rules) =====\n"},
-      {"only an exemption", exemptOnly, "Gott Haus", start +
-           "Info: 'Gott'              || ''                  (explicitly not normalised)\n" + done},
+      {"only an exemption", exemptOnly, "Gott Haus",
+       start + "Info: 'Gott'              || ''                  (explicitly not normalised)\n" +
+           done},
       {"no words", rules, ". ,", start + done},
-      {"case only", rules, "und", start + "Info: 'und'               -> 'und'               (pointless)\n" + done},
+      {"case only", rules, "und",
+       start + "Info: 'und'               -> 'und'               (pointless)\n" + done},
       {"own normal form equal but for case", rules, "vnd [=VND]",
-       start + "Warn: 'vnd'               -> 'VND'               (manual, overruling rule-based 'und')\n" + done},
+       start +
+           "Warn: 'vnd'               -> 'VND'               (manual, overruling rule-based "
+           "'und')\n" +
+           done},
       {"missing normalisations", rules, "Vnd vnd vnd [=und] Haus [=Hus]",
        start +
            "Info: 'vnd'               -> 'und'               (manual, redundant)\n"
@@ -284,10 +292,12 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
 
   EXPECT_EQ(modelOutcome.warnings().size(), 1u);
   EXPECT_EQ(outcome.warnings(),
-            (utils::Messages{
-                "Detected 1 different violating normalisations for d1 (Erste Abteilung) (see logs for details)",
-                "Detected 1 different missed normalisations for d1 (Erste Abteilung) (see logs for details)",
-                "Detected 3 different uncovered normalisations for d1 (Erste Abteilung) (see logs for details)"}));
+            (utils::Messages{"Detected 1 different violating normalisations for d1 (Erste "
+                             "Abteilung) (see logs for details)",
+                             "Detected 1 different missed normalisations for d1 (Erste Abteilung) "
+                             "(see logs for details)",
+                             "Detected 3 different uncovered normalisations for d1 (Erste "
+                             "Abteilung) (see logs for details)"}));
   EXPECT_EQ(log.text(), testing::readFile(dataPath("mixed.log")));
   EXPECT_EQ(testing::readFile(stats), testing::readFile(dataPath("mixed-stats.md")));
 }

@@ -12,6 +12,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
 
 namespace fendo::norms {
 namespace {
@@ -19,7 +20,9 @@ namespace {
 using Opt = std::optional<std::string>;
 using utils::LogLevel;
 
-Rule rule(std::string normal, TextSet except = {}) { return Rule{std::move(normal), std::move(except)}; }
+Rule rule(std::string normal, TextSet except = {}) {
+  return Rule{std::move(normal), std::move(except)};
+}
 
 types::W word(std::string reading, Opt norm = std::nullopt) {
   return types::W{reading, reading, std::move(norm), std::nullopt};
@@ -68,8 +71,8 @@ TEST(Normalise, RuleClassesRunFromTheGreatestPatternDown) {
       {"ij before i", applyInfixRules("bijna", {{"ij", rule("y")}, {"i", rule("j")}}), "byna"},
       {"b runs before a", applyInfixRules("ab", {{"a", rule("b")}, {"b", rule("c")}}), "bc"},
       {"a sees what b made", applyInfixRules("ab", {{"b", rule("a")}, {"a", rule("c")}}), "cc"},
-      {"a-umlaut before z", applyInfixRules("\u00E4z", {{"z", rule("\u00E4")}, {"\u00E4", rule("z")}}),
-       "\u00E4\u00E4"},
+      {"a-umlaut before z",
+       applyInfixRules("\u00E4z", {{"z", rule("\u00E4")}, {"\u00E4", rule("z")}}), "\u00E4\u00E4"},
       {"no rule matches", applyInfixRules("wort", {{"x", rule("y")}}), "wort"},
       {"exception protects its stretch",
        applyInfixRules("rothenthal", {{"th", rule("t", {"thal"})}}), "rotenthal"},
@@ -120,9 +123,27 @@ TEST(Normalise, SkippingRulesThatCannotMatchChangesNoResult) {
   }
 }
 
+TEST(Normalise, RulesThatExpandWithoutEndStopTheRunWithAMessage) {
+  // Each rule triples what the rule before it made: l becomes 3^11 letters a.
+  RuleMap rules;
+  for (char c = 'b'; c <= 'l'; ++c)
+    rules[std::string(1, c)] = rule(std::string(3, static_cast<char>(c - 1)));
+  try {
+    (void)applyInfixRules("l", rules);
+    FAIL() << "no error";
+  } catch (const utils::InternalError& e) {
+    EXPECT_NE(std::string(e.what()).find("expand a word form beyond 65536 bytes"),
+              std::string::npos)
+        << e.what();
+  }
+  rules.erase("l");
+  EXPECT_EQ(applyInfixRules("k", rules), std::string(59049, 'a'));
+}
+
 TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
   NormRules rules;
-  rules.wholeWord = {{"vnd", "und"}, {"seyn", "sein"}, {"Gross", "x"}, {"self", "self"}, {"", "Leer"}};
+  rules.wholeWord = {
+      {"vnd", "und"}, {"seyn", "sein"}, {"Gross", "x"}, {"self", "self"}, {"", "Leer"}};
   rules.alphabet = {{"\u017F", "s"}};
   rules.suffix = {{"d", rule("t")}};  // never applied here
   struct Row {
@@ -137,8 +158,8 @@ TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
       {"Seyn", "Sein"},
       {"gross", std::nullopt},  // the stored key has a capital
       {"Gross", std::nullopt},
-      {"self", "self"},       // present although equal to the word
-      {"", "leer"},           // the empty word is all lower-case
+      {"self", "self"},  // present although equal to the word
+      {"", "leer"},      // the empty word is all lower-case
       {"wort", std::nullopt},
   };
   for (const Row& row : rows) {
@@ -199,21 +220,19 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
   struct Row {
     const char* name;
     types::W item;
-    std::string line;        // the whole log line at level Full
-    Opt normalForm;          // the item's normal form afterwards
-    Opt countedManual;       // the count key's manual normalisation
+    std::string line;   // the whole log line at level Full
+    Opt normalForm;     // the item's normal form afterwards
+    Opt countedManual;  // the count key's manual normalisation
     Opt countedRuleBased;
     bool counted = true;
   };
   const Row rows[] = {
       {"rule-based, no manual", word("Vnd"), "Full: 'Vnd'" + pad14 + " -> 'Und'" + pad14 + " \n",
        "Und", std::nullopt, "und"},
-      {"nothing at all", word("Haus"),
-       "Full: 'Haus'              -> 'unchanged'         \n", std::nullopt, std::nullopt,
-       std::nullopt},
+      {"nothing at all", word("Haus"), "Full: 'Haus'              -> 'unchanged'         \n",
+       std::nullopt, std::nullopt, std::nullopt},
       {"rule-based only in case", word("und"),
-       "Info: 'und'" + pad14 + " -> 'und'" + pad14 + " (pointless)\n", "und", std::nullopt,
-       "und"},
+       "Info: 'und'" + pad14 + " -> 'und'" + pad14 + " (pointless)\n", "und", std::nullopt, "und"},
       {"manual equals original", word("Haus", "HAUS"),
        "Info: 'Haus'              -> 'HAUS'              (manual, pointless)\n", "HAUS", "haus",
        std::nullopt},
@@ -221,8 +240,7 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
        "Info: 'Hau\u00DF'              -> 'Haus'              (manual)\n", "Haus", "haus",
        std::nullopt},
       {"manual redundant", word("Vnd", "UND"),
-       "Info: 'Vnd'" + pad14 + " -> 'UND'" + pad14 + " (manual, redundant)\n", "UND", "und",
-       "und"},
+       "Info: 'Vnd'" + pad14 + " -> 'UND'" + pad14 + " (manual, redundant)\n", "UND", "und", "und"},
       {"manual overrules", word("Vnd", "vnd"),
        "Warn: 'Vnd'" + pad14 + " -> 'vnd'" + pad14 + " (manual, overruling rule-based 'Und')\n",
        "vnd", "vnd", "und"},
@@ -253,6 +271,9 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
     NormCounts counts;
     WordNormaliser words(log.logger, prepared, counts);
     const types::W out = words.normaliseWord(row.item);
+    const bool normalised =
+        row.counted && isNormalised(row.item.wreading, row.countedManual, row.countedRuleBased);
+    EXPECT_EQ(words.finish(), normalised ? 1 : 0);
     EXPECT_EQ(log.text(), row.line);
     EXPECT_EQ(out.wnorm, row.normalForm);
     EXPECT_EQ(out.wreading, row.item.wreading);
@@ -282,6 +303,7 @@ TEST(Normalise, LevelsFilterTheWordLines) {
     NormCounts counts;
     WordNormaliser words(log.logger, prepared, counts);
     for (const types::W& item : items) (void)words.normaliseWord(item);
+    (void)words.finish();
     const std::string text = log.text();
     EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), row.lines);
     EXPECT_EQ(counts.size(), 3u);  // logging never changes the counting
@@ -294,27 +316,40 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
   rules.anywhere = {{"th", rule("t", {"thal"})}};
   rules.prefix = {{"vn", rule("un")}};
   const PreparedRules prepared(rules);
-  const std::vector<std::string> forms = {"Vnd", "vnd", "VND", "Gott", "thal", "Thor", "ſeyn",
-                                          "Haus", "vnnd", "", "GROß", "Stadt"};
+  const std::vector<std::string> forms = {"Vnd",  "vnd",  "VND",  "Gott", "thal", "Thor",
+                                          "ſeyn", "Haus", "vnnd", "",     "GROß", "Stadt"};
   std::mt19937 random(4);
   std::vector<types::W> items;
   for (int i = 0; i < 400; ++i) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  std::string logs[2];
-  NormCounts counts[2];
-  std::vector<types::W> outs[2];
-  for (const Memo memo : {Memo::On, Memo::Off}) {
-    const int i = memo == Memo::On ? 0 : 1;
+  // One by one with and without the memo, and in place as a batch.
+  std::string logs[3];
+  NormCounts counts[3];
+  std::vector<types::W> outs[3];
+  std::int64_t applied[3];
+  for (int i = 0; i < 3; ++i) {
     CapturedLog log(LogLevel::Full);
-    WordNormaliser words(log.logger, prepared, counts[i], memo);
-    for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
+    WordNormaliser words(log.logger, prepared, counts[i], i == 1 ? Memo::Off : Memo::On);
+    if (i < 2) {
+      for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
+    } else {
+      outs[i] = items;
+      std::vector<types::W*> batch;
+      for (types::W& item : outs[i]) batch.push_back(&item);
+      words.normaliseWords(batch);
+    }
+    applied[i] = words.finish();
     logs[i] = log.text();
   }
-  EXPECT_EQ(logs[0], logs[1]);
-  EXPECT_EQ(counts[0], counts[1]);
-  EXPECT_EQ(outs[0], outs[1]);
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(logs[i], logs[0]);
+    EXPECT_EQ(counts[i], counts[0]);
+    EXPECT_EQ(outs[i], outs[0]);
+    EXPECT_EQ(applied[i], applied[0]);
+  }
 }
 
 using input::ParsedStructs;
@@ -327,7 +362,8 @@ ParsedStructs parse(std::string_view text) {
   return parsed.ok() ? std::move(parsed).value() : ParsedStructs{};
 }
 
-types::Image<ParsedStructs> image(std::string witness, std::vector<types::ImageSection<ParsedStructs>> sections) {
+types::Image<ParsedStructs> image(std::string witness,
+                                  std::vector<types::ImageSection<ParsedStructs>> sections) {
   return types::mkImage<ParsedStructs>("D1", std::move(witness), std::move(sections));
 }
 
@@ -350,7 +386,8 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
   const auto first = normaliseTranscription(
       log.logger, rules, counts,
-      image("A", {types::mkImageSection("s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
+      image("A", {types::mkImageSection(
+                      "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
                   types::mkImageSection("s2", types::fragment(std::move(readings)))}));
   EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
             (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));

@@ -2,6 +2,8 @@
 #include "utils/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <cmath>
 #include <limits>
@@ -83,6 +85,35 @@ TEST(Text, LowerCasesOneCodePointAtATime) {
     EXPECT_EQ(toLower(c.input), c.expected);
   }
   EXPECT_EQ(toUpper("stra\xC3\x9F" "e"), "STRASSE");
+}
+
+// Every code point alone lower-cases as ICU's full root mapping has it, and
+// lower-casing twice changes nothing more (all cased letters lie in the
+// first two planes).
+TEST(Text, LowerCasingOfEveryCodePointIsTheFullRootMapping) {
+  for (char32_t cp = 0; cp <= 0x1FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string text = fromCodePoint(cp);
+    std::u16string wide;
+    if (cp < 0x10000) {
+      wide.push_back(static_cast<char16_t>(cp));
+    } else {
+      wide.push_back(static_cast<char16_t>(0xD7C0 + (cp >> 10)));
+      wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+    char16_t mapped[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strToLower(mapped, 8, wide.data(), static_cast<int32_t>(wide.size()), "", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::string expected;
+    for (int32_t i = 0; i < length;) {
+      UChar32 c;
+      U16_NEXT(mapped, i, length, c);
+      encodeUtf8(expected, static_cast<char32_t>(c));
+    }
+    const std::string lower = toLower(text);
+    if (lower != expected || toLower(lower) != lower) FAIL() << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+  }
 }
 
 TEST(Text, DecodesUtf8AndReplacesMalformedBytes) {
