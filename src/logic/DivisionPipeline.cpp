@@ -96,11 +96,14 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   }
   norms::NormRules rules;
   if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
-  chain.take(norms::validateEdition(log, rules, model));
+  // One preparation of the rules serves the model and every witness, and
+  // what the rules make of a form is worked out once for all of them.
+  const norms::PreparedRules prepared(rules);
+  chain.take(norms::validateEdition(log, prepared, model));
 
   norms::NormCounts counts;
   for (ParsedImage& image : images) {
-    image = norms::normaliseTranscription(log, rules, counts, std::move(image));
+    image = norms::normaliseTranscription(log, prepared, counts, std::move(image));
   }
   if (references.empty()) {
     log.logSkip(stepNoReferences);

@@ -180,6 +180,12 @@ PreparedRules::CaseFreeForms PreparedRules::caseFreeForms(std::string_view lower
   return {nullptr, stepwiseFinal(std::move(form))};
 }
 
+const PreparedRules::CaseFreeForms& PreparedRules::knownCaseFreeForms(const std::string& lower) const {
+  auto [known, added] = known_.try_emplace(lower);
+  if (added) known->second = caseFreeForms(lower);
+  return known->second;
+}
+
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word, std::string_view lower,
                                                     const CaseFreeForms& forms) const {
   if (forms.wholeWord != nullptr) return applyCase(word, *forms.wholeWord);
@@ -219,9 +225,7 @@ void WordNormaliser::fill(Entry& entry) {
     entry.ruleBased = rules_->ruleBased(entry.original);
   } else {
     // Forms that differ only in case share what the rules make of them.
-    auto [known, added] = caseFree_.try_emplace(entry.lower);
-    if (added) known->second = rules_->caseFreeForms(entry.lower);
-    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, known->second);
+    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, rules_->knownCaseFreeForms(entry.lower));
   }
   if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
 }

@@ -324,7 +324,8 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  // One by one with and without the memo, and in place as a batch.
+  // One by one with and without the memo, and in place as a batch; the
+  // prepared rules are shared, so the batch finds every case-free form known.
   std::string logs[3];
   NormCounts counts[3];
   std::vector<types::W> outs[3];
