@@ -235,43 +235,6 @@ MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
 
 }  // namespace
 
-IdPositions::IdPositions(std::size_t expected) {
-  std::size_t size = 16;
-  while (size < 2 * expected) size *= 2;
-  slots_.resize(size);
-}
-
-bool IdPositions::insert(std::string_view id, std::size_t position) {
-  if (2 * (used_ + 1) > slots_.size()) {
-    // Keep the table at most half full.
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.position != none) insert(slot.id, slot.position);
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
-    Slot& slot = slots_[k];
-    if (slot.position == none) {
-      slot = {id, position};
-      ++used_;
-      return true;
-    }
-    if (slot.id == id) return false;
-  }
-}
-
-std::optional<std::size_t> IdPositions::find(std::string_view id) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
-    const Slot& slot = slots_[k];
-    if (slot.position == none) return std::nullopt;
-    if (slot.id == id) return slot.position;
-  }
-}
-
 ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens), first_(tokens.size()) {
   anchorBefore_.reserve(tokens.size() + 1);
   std::int64_t counted = -1;

@@ -140,20 +140,23 @@ inline constexpr std::string_view anchorSkippedPunctuation[] = {
 /// table over the list's own texts, which must outlive it.
 class IdPositions {
  public:
-  explicit IdPositions(std::size_t expected = 0);
+  explicit IdPositions(std::size_t expected = 0) : ids_(expected) { positions_.reserve(expected); }
 
   /// Records `position` for `id` unless the table has it; whether it was new.
-  bool insert(std::string_view id, std::size_t position);
-  [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const;
+  bool insert(std::string_view id, std::size_t position) {
+    const bool fresh = ids_.intern(id).second;
+    if (fresh) positions_.push_back(position);
+    return fresh;
+  }
+  [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const {
+    const std::uint32_t number = ids_.find(id);
+    if (number == utils::TextIds::none) return std::nullopt;
+    return positions_[number];
+  }
 
  private:
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  struct Slot {
-    std::string_view id;
-    std::size_t position = none;
-  };
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  utils::TextIds ids_;
+  std::vector<std::size_t> positions_;  // by identifier number
 };
 
 /// The positions of a model token list by identifier, and the milestone

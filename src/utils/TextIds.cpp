@@ -22,15 +22,19 @@ std::uint64_t hashText(std::string_view text) noexcept {
   std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
   const char* p = text.data();
   std::size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    h = mix(h, chunk);
-  }
-  if (n > 0) {
+  const auto load = [](const char* at, std::size_t bytes) {
     std::uint64_t chunk = 0;
-    std::memcpy(&chunk, p, n);
-    h = mix(h, chunk);
+    std::memcpy(&chunk, at, bytes);
+    return chunk;
+  };
+  for (; n >= 8; p += 8, n -= 8) h = mix(h, load(p, 8));
+  // The last bytes in at most two fixed-size loads, which may overlap: most
+  // texts hashed here are short words and identifiers.
+  if (n >= 4) {
+    h = mix(h, load(p, 4) | (load(p + n - 4, 4) << 32));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t k) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])); };
+    h = mix(h, byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
   }
   h *= 0x94d049bb133111ebULL;
   return h ^ (h >> 29);
