@@ -102,14 +102,13 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 /// expand a word past detail::kMaxFormBytes (logged at Fail).
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
-    utils::Logger& log, const NormRules& rules,
+    utils::Logger& log, const PreparedRules& prepared,
     const types::Model<std::vector<types::Struct<A>>>& model, Memo memo = Memo::On) {
-  if (rules == NormRules{}) {
+  if (prepared.rules() == NormRules{}) {
     log.logSkip(noRulesStep);
     return utils::Success{utils::unit};
   }
   log.logStart(validateModelStep);
-  const PreparedRules prepared(rules);
   NormCounts counts;
   WordNormaliser words(log, prepared, counts, memo);
   std::vector<const types::W*> items;
@@ -119,6 +118,19 @@ template <class A>
   }
   (void)words.finish();
   return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
+}
+
+/// validateEdition with the rules prepared for the model alone.
+template <class A>
+[[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
+    utils::Logger& log, const NormRules& rules,
+    const types::Model<std::vector<types::Struct<A>>>& model, Memo memo = Memo::On) {
+  if (rules == NormRules{}) {
+    log.logSkip(noRulesStep);
+    return utils::Success{utils::unit};
+  }
+  const PreparedRules prepared(rules);
+  return validateEdition(log, prepared, model, memo);
 }
 
 }  // namespace fendo::norms

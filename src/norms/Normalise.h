@@ -128,6 +128,10 @@ class PreparedRules {
     std::string stepwiseFinal;
   };
   CaseFreeForms caseFreeForms(std::string_view lower) const;
+  /// caseFreeForms, worked out once per lower-cased form for every run that
+  /// shares the prepared rules: a division normalises its model and each of
+  /// its witnesses with the same rules, and most forms recur in all of them.
+  const CaseFreeForms& knownCaseFreeForms(const std::string& lower) const;
   /// ruleBased of a word whose lower-cased form and its forms are known.
   std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
                                        const CaseFreeForms& forms) const;
@@ -150,6 +154,8 @@ class PreparedRules {
   detail::PreparedClass anywhere_;
   detail::PreparedClass prefix_;
   detail::PreparedClass suffix_;
+  // A memo of a pure function of the rules; its entries never move.
+  mutable std::unordered_map<std::string, CaseFreeForms> known_;
 };
 
 // ---------------------------------------------------------------------------
@@ -294,7 +300,6 @@ class WordNormaliser {
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   Entry scratch_;
-  std::unordered_map<std::string, PreparedRules::CaseFreeForms> caseFree_;
   std::unordered_set<const NormResultIsolated*> recorded_;  // without the memo only
   std::int64_t normalisedRecorded_ = 0;
   bool finished_ = false;
@@ -330,7 +335,7 @@ std::string appliedLine(std::int64_t count);
 /// normalised results the image recorded. It fails only when the rules
 /// expand a word past detail::kMaxFormBytes (logged at Fail, no finish line).
 template <class C>
-[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const NormRules& rules,
+[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const PreparedRules& prepared,
                                                                      NormCounts& counts, types::Image<C> image,
                                                                      Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
@@ -345,7 +350,6 @@ template <class C>
         detail::collectWords(reading.stRdValue, items);
     }
   }
-  const PreparedRules prepared(rules);
   WordNormaliser words(log, prepared, counts, memo);
   if (auto failure = detail::runAndCatchExpansion(log, [&] { words.normaliseWords(items); })) {
     return std::move(*failure);
@@ -353,6 +357,15 @@ template <class C>
   log.logStep(appliedLine(words.finish()));
   log.logEnd(name);
   return utils::Success<types::Image<C>>{std::move(image)};
+}
+
+/// normaliseTranscription with the rules prepared for this image alone.
+template <class C>
+[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const NormRules& rules,
+                                                                     NormCounts& counts, types::Image<C> image,
+                                                                     Memo memo = Memo::On) {
+  const PreparedRules prepared(rules);
+  return normaliseTranscription(log, prepared, counts, std::move(image), memo);
 }
 
 }  // namespace fendo::norms

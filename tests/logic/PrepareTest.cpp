@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -367,6 +368,57 @@ TEST(Prepare, PreparesWitnessTextsWithTheAuthorsChangesCarriedOut) {
     const ReducedImage reduced = reduceImage(image("D", "A", {{"S", std::string(c.text)}}));
     PreparedStructs section = *reduced.trTranscript[0].trContent.complete();
     EXPECT_EQ(tokensText(prepareWitnessText("A", std::move(section))), c.tokens);
+  }
+}
+
+// Random witness sections: every token kind, given identifiers, and
+// additions, deletions, paragraphs and elements with and without attribution,
+// nested a few levels deep.
+PreparedStructs randomSection(std::mt19937& rng, int depth) {
+  std::uniform_int_distribution<int> count(0, 6), pick(0, 11), coin(0, 1);
+  const auto annotation = [&] {
+    types::PreparedAnnotation ann;
+    if (pick(rng) == 0) ann.first = "g" + std::to_string(pick(rng));
+    if (pick(rng) < 2) ann.second.push_back(types::Context{"hi", {}});
+    return ann;
+  };
+  const auto attribution = [&]() -> std::optional<std::string> {
+    if (coin(rng) == 0) return std::nullopt;
+    return "H";
+  };
+  PreparedStructs list;
+  for (int n = count(rng); n > 0; --n) {
+    const int kind = pick(rng);
+    if (depth < 3 && kind >= 8) {
+      PreparedStructs children = randomSection(rng, depth + 1);
+      if (kind == 11) {
+        list.emplace_back(types::xmlRange(annotation(), types::Context{"el", {{"n", "1"}}}, std::move(children)));
+        continue;
+      }
+      if (children.empty()) children.emplace_back(types::wordTok(annotation(), types::W{"c", "c", {}, {}}));
+      if (kind == 8) list.emplace_back(types::added(attribution(), annotation(), std::move(children)));
+      if (kind == 9) list.emplace_back(types::deleted(attribution(), annotation(), std::move(children)));
+      if (kind == 10) list.emplace_back(types::para(attribution(), annotation(), std::move(children)));
+      continue;
+    }
+    switch (kind % 6) {
+      case 0: list.emplace_back(types::anchorTok(annotation())); break;
+      case 1: list.emplace_back(types::pcTok(annotation(), types::Pc{coin(rng) == 0 ? "." : ","})); break;
+      case 2: list.emplace_back(types::todoTok(annotation(), types::Todo{})); break;
+      case 3: list.emplace_back(types::xmlTok(annotation(), types::Context{"lb", {}})); break;
+      default:
+        list.emplace_back(types::wordTok(annotation(), types::W{"w", "w" + std::to_string(n), {}, {}}));
+    }
+  }
+  return list;
+}
+
+TEST(Prepare, WitnessTextInOneWalkEqualsTheStepwiseOne) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 3000; ++round) {
+    const PreparedStructs section = randomSection(rng, 0);
+    SCOPED_TRACE(utils::show(section));
+    ASSERT_EQ(prepareWitnessText("W", section), prepareWitnessTextStepwise("W", section));
   }
 }
 

@@ -625,7 +625,8 @@ TEST(WitnessCollation, FailsASectionWithTheMessagesOfEveryFailingWitnessAsErrors
 std::string randomWord(std::mt19937& rng) {
   static const std::vector<std::string> vocabulary{"und",  "Und",  "der", "die", "vnd=und",
                                                    "Mann", "#",    "kam", "x=",  ",",
-                                                   "(",    "<pb>", "sie", "er"};
+                                                   "(",    "<pb>", "sie", "er",
+                                                   "Äpfel", "äpfel"};
   return vocabulary[std::uniform_int_distribution<std::size_t>(0, vocabulary.size() - 1)(rng)];
 }
 
@@ -656,7 +657,11 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
     const std::vector<std::string> elements{"pb"};
 
     std::vector<Witness> witnesses;
+    witnesses.reserve(3);
     std::vector<Reading> all;
+    // The unit's keys numbered once for the model and every witness.
+    KeyNumbering numbering;
+    const PreparedText numberedModel(model, numbering);
     for (const std::string siglum : {"A", "B", "C"}) {
       witnesses.push_back({siglum, tokens(siglum, randomWitness(rng, modelWords))});
       const Witness& witness = witnesses.back();
@@ -665,6 +670,10 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
       ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
 
       const PreparedText m(model), w(witness.witnessText);
+      const PreparedText numbered(witness.witnessText, numbering);
+      ASSERT_TRUE(std::ranges::equal(numberedModel.keys(), m.keys()));
+      ASSERT_TRUE(std::ranges::equal(numbered.keys(), w.keys()));
+      ASSERT_EQ(alignTexts(numberedModel, numbered), alignKeys(m.keys(), w.keys()));
       std::vector<CollW> modelKeys, witnessKeys;
       for (const WordRef& word : m.words()) modelKeys.push_back(toCollW(toIdWord(word)));
       for (const WordRef& word : w.words()) witnessKeys.push_back(toCollW(toIdWord(word)));

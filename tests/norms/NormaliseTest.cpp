@@ -331,7 +331,8 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  // One by one with and without the memo, and in place as a batch.
+  // One by one with and without the memo, and in place as a batch; the
+  // prepared rules are shared, so the batch finds every case-free form known.
   std::string logs[3];
   NormCounts counts[3];
   std::vector<types::W> outs[3];
@@ -440,6 +441,14 @@ TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
       log.logger, rules, counts, image("A", {types::mkImageSection("s1", types::complete(parse("a l")))}));
   EXPECT_EQ(failed, (utils::Outcome<types::Image<ParsedStructs>>(utils::Failure{{expansionMessage}, {}})));
   EXPECT_EQ(log.text(), "Step: ===== STARTING: normalise A =====\nFail: " + expansionMessage + "\n");
+  // Rules prepared once fail every run that meets the word.
+  const PreparedRules prepared(rules);
+  for (const char* witness : {"B", "C"}) {
+    SCOPED_TRACE(witness);
+    EXPECT_TRUE(normaliseTranscription(log.logger, prepared, counts,
+                                       image(witness, {types::mkImageSection("s1", types::complete(parse("l")))}))
+                    .isFailure());
+  }
 
   CapturedLog modelLog(LogLevel::Fail);
   const types::Model<ParsedStructs> model{"Division", "d1", std::nullopt, {{"S", "s1", parse("a l")}}};
