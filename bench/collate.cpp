@@ -129,10 +129,12 @@ void BM_CollateDivision(benchmark::State& state) {
     variants = 0;
     fendo::logic::Comparisons sum;
     for (const CollInput& unit : d.units) {
-      auto edition = fendo::logic::createEdition(false, d.milestones, unit);
+      // One preparation of the unit's texts serves both.
+      const fendo::logic::PreparedUnit prepared(unit);
+      auto edition = fendo::logic::createEdition(false, d.milestones, unit, prepared);
       if (!edition.isSuccess()) state.SkipWithError("a section failed");
       variants += edition.value().coVariants.size();
-      const auto counts = fendo::logic::compareWitnesses(unit.ciImages);
+      const auto counts = fendo::logic::compareWitnesses(unit.ciImages, prepared.witnesses());
       if (!counts) state.SkipWithError("a comparison failed");
       fendo::logic::addComparisons(sum, *counts);
     }

@@ -69,19 +69,18 @@ std::vector<types::ModelSection<std::string>> flattenModelSections(
   return out;
 }
 
-utils::Result<types::Image<ParsedStructs>> parseNestedImage(const ParseOptions& options,
-                                                            const NestedImage<std::string>& image,
-                                                            utils::Logger& logger) {
-  using Out = utils::Result<types::Image<ParsedStructs>>;
+utils::Result<ParsedNestedImage> parseNestedImage(const ParseOptions& options,
+                                                  const NestedImage<std::string>& image) {
+  using Out = utils::Result<ParsedNestedImage>;
   const auto parse = [&options](const std::string& text) { return parseTranscription(options, text); };
-  types::Image<ParsedStructs> parsed{image.niDivisionId, image.niWitnessId, {}};
+  ParsedNestedImage parsed{{image.niDivisionId, image.niWitnessId, {}}, {}};
   std::optional<std::string> failure;
   walkSections(image.niTranscript, imageSubsecs, [&](const NestedImageSection<std::string>& s) {
     if (s.niContent && !s.niFragments.empty()) {
       // The content wins; the fragments are not lost without a word.
-      logger.logWarn("Ignoring " + std::to_string(s.niFragments.size()) +
-                     " fragment(s) of a section that has content. DivisionId: " + image.niDivisionId +
-                     ", WitnessId: " + image.niWitnessId + ", SectionId: " + s.niSectionId);
+      parsed.notices.push_back("Ignoring " + std::to_string(s.niFragments.size()) +
+                               " fragment(s) of a section that has content. DivisionId: " + image.niDivisionId +
+                               ", WitnessId: " + image.niWitnessId + ", SectionId: " + s.niSectionId);
     }
     auto content = s.niContent ? fmapResult(types::complete<ParsedStructs>, parse(*s.niContent))
                                : fmapResult(types::fragment<ParsedStructs>, types::traverseList(
@@ -93,7 +92,7 @@ utils::Result<types::Image<ParsedStructs>> parseNestedImage(const ParseOptions& 
       failure = "SectionId: " + s.niSectionId + "\n" + content.error();
       return false;
     }
-    parsed.trTranscript.push_back({s.niSectionId, std::move(content).value()});
+    parsed.image.trTranscript.push_back({s.niSectionId, std::move(content).value()});
     return true;
   });
   if (failure) {

@@ -11,7 +11,6 @@
 #include "input/TranscriptionParser.h"
 #include "types/Image.h"
 #include "types/Model.h"
-#include "utils/Logging.h"
 #include "utils/Result.h"
 
 namespace fendo::input {
@@ -26,13 +25,18 @@ namespace fendo::input {
 [[nodiscard]] std::vector<types::ModelSection<std::string>> flattenModelSections(
     const std::vector<NestedModelSection<std::string>>& sections);
 
+/// A parsed image and the notices of the text that its parsing left out.
+struct ParsedNestedImage {
+  types::Image<ParsedStructs> image;
+  std::vector<std::string> notices;
+};
+
 /// Parses every text of the image (contents and fragments) with `options`.
 /// The first failure is the parser's text behind "DivisionId: ",
 /// "WitnessId: " and "SectionId: " lines. A section with content and
-/// fragments keeps its content, and `logger` is warned of the fragments left out.
-[[nodiscard]] utils::Result<types::Image<ParsedStructs>> parseNestedImage(const ParseOptions& options,
-                                                                          const NestedImage<std::string>& image,
-                                                                          utils::Logger& logger);
+/// fragments keeps its content, and a notice tells of the fragments left out.
+[[nodiscard]] utils::Result<ParsedNestedImage> parseNestedImage(const ParseOptions& options,
+                                                                const NestedImage<std::string>& image);
 
 /// Parses every section text of the model with `options`. The first failure
 /// is the parser's text behind "Edition: " (the division identifier) and

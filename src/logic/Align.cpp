@@ -3,12 +3,14 @@
 #include "logic/Align.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "utils/TextIds.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {
@@ -16,6 +18,7 @@ namespace {
 
 using Pos = std::uint32_t;
 constexpr Pos kNone = std::numeric_limits<Pos>::max();
+static_assert(kNone == utils::TextIds::none);
 
 // Wrapping arithmetic: extreme indices in a hand-made link list must not
 // overflow; within real token positions it is ordinary arithmetic.
@@ -29,23 +32,41 @@ struct KeyIds {
   Pos count = 0;
 };
 
+void checkLengths(std::size_t model, std::size_t witness) {
+  if (model >= kNone || witness >= kNone) throw utils::InternalError("Token list too long to align");
+}
+
 KeyIds internKeys(KeyList model, KeyList witness) {
-  if (model.size() >= kNone || witness.size() >= kNone) {
-    throw utils::InternalError("Token list too long to align");
-  }
+  checkLengths(model.size(), witness.size());
   KeyIds ids;
-  std::unordered_map<std::string_view, Pos> byKey;
-  byKey.reserve(model.size());
+  utils::TextIds byKey(model.size());
   ids.model.reserve(model.size());
-  for (std::string_view key : model) {
-    ids.model.push_back(byKey.try_emplace(key, static_cast<Pos>(byKey.size())).first->second);
+  for (std::string_view key : model) ids.model.push_back(byKey.intern(key).first);
+  ids.witness.reserve(witness.size());
+  // TextIds::none is kNone: a key no model token has.
+  for (std::string_view key : witness) ids.witness.push_back(byKey.find(key));
+  ids.count = byKey.size();
+  return ids;
+}
+
+// The same ids from keys numbered beforehand: model keys renumbered in the
+// order of their first occurrence, so both ways give one result.
+KeyIds denseKeyIds(KeyIdList model, KeyIdList witness, std::uint32_t idCount) {
+  checkLengths(model.size(), witness.size());
+  KeyIds ids;
+  std::vector<Pos> local(idCount, kNone);
+  const auto inRange = [idCount](std::uint32_t id) {
+    if (id >= idCount) throw utils::InternalError("Key id outside its numbering");
+    return id;
+  };
+  ids.model.reserve(model.size());
+  for (const std::uint32_t id : model) {
+    Pos& dense = local[inRange(id)];
+    if (dense == kNone) dense = ids.count++;
+    ids.model.push_back(dense);
   }
   ids.witness.reserve(witness.size());
-  for (std::string_view key : witness) {
-    const auto found = byKey.find(key);
-    ids.witness.push_back(found == byKey.end() ? kNone : found->second);
-  }
-  ids.count = static_cast<Pos>(byKey.size());
+  for (const std::uint32_t id : witness) ids.witness.push_back(local[inRange(id)]);
   return ids;
 }
 
@@ -88,6 +109,52 @@ bool runBelow(const Run& a, const Run& b) {
   if (a.i != b.i) return a.i > b.i;
   return a.j > b.j;
 }
+
+// Dense ids of witness bigrams (two key ids in one word), open addressing:
+// a section has thousands of distinct bigrams, and a node per bigram would
+// cost more than the run search itself.
+class BigramIds {
+ public:
+  explicit BigramIds(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    keys_.assign(size, kEmpty);
+    ids_.resize(size);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+  }
+
+  /// The id of the bigram, `fresh` when it is new (the table never fills:
+  /// it is sized for every bigram of the witness).
+  Pos intern(std::uint64_t bigram, Pos fresh) {
+    std::size_t k = slotOf(bigram);
+    while (keys_[k] != kEmpty) {
+      if (keys_[k] == bigram) return ids_[k];
+      k = (k + 1) & (keys_.size() - 1);
+    }
+    keys_[k] = bigram;
+    ids_[k] = fresh;
+    return fresh;
+  }
+
+  [[nodiscard]] Pos find(std::uint64_t bigram) const {
+    for (std::size_t k = slotOf(bigram); keys_[k] != kEmpty; k = (k + 1) & (keys_.size() - 1)) {
+      if (keys_[k] == bigram) return ids_[k];
+    }
+    return kNone;
+  }
+
+ private:
+  // No bigram of two key ids is all ones: kNone is no key id.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+  [[nodiscard]] std::size_t slotOf(std::uint64_t bigram) const {
+    return static_cast<std::size_t>((bigram * 0x9e3779b97f4a7c15ULL) >> shift_);
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<Pos> ids_;
+  unsigned shift_ = 0;
+};
 
 // The set of links that extractChains(allMatches(...)) yields, computed on
 // the token keys. Every maximal diagonal run of two or more matches is found
@@ -137,16 +204,17 @@ class ChainEngine {
     std::vector<Run> runs;
     if (rows_ < 2 || cols_ < 2) return runs;
     const auto bigram = [](Pos a, Pos b) { return (std::uint64_t{a} << 32) | b; };
-    std::unordered_map<std::uint64_t, Pos> bigramIds;
+    BigramIds bigramIds(cols_);
     std::vector<Pos> idOf(cols_ - 1, kNone);
     std::vector<Pos> start(1, 0);
     for (Pos j = 0; j + 1 < cols_; ++j) {
       const Pos a = ids_.witness[j], b = ids_.witness[j + 1];
       if (a == kNone || b == kNone) continue;
-      const auto [it, fresh] = bigramIds.try_emplace(bigram(a, b), static_cast<Pos>(start.size() - 1));
-      if (fresh) start.push_back(0);
-      idOf[j] = it->second;
-      ++start[it->second + 1];
+      const Pos fresh = static_cast<Pos>(start.size() - 1);
+      const Pos id = bigramIds.intern(bigram(a, b), fresh);
+      if (id == fresh) start.push_back(0);
+      idOf[j] = id;
+      ++start[id + 1];
     }
     for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
     std::vector<Pos> at(start.back());
@@ -157,9 +225,9 @@ class ChainEngine {
     const auto& mk = ids_.model;
     const auto& wk = ids_.witness;
     for (Pos i = 0; i + 1 < rows_; ++i) {
-      const auto found = bigramIds.find(bigram(mk[i], mk[i + 1]));
-      if (found == bigramIds.end()) continue;
-      for (Pos s = start[found->second]; s < start[found->second + 1]; ++s) {
+      const Pos found = bigramIds.find(bigram(mk[i], mk[i + 1]));
+      if (found == kNone) continue;
+      for (Pos s = start[found]; s < start[found + 1]; ++s) {
         const Pos j = at[s];
         if (i > 0 && j > 0 && mk[i - 1] == wk[j - 1]) continue;  // inside a run
         Pos len = 2;
@@ -440,16 +508,28 @@ Chains extractChains(std::span<const Link> matches) {
   return result;
 }
 
-Alignment alignKeys(KeyList model, KeyList witness) {
-  const KeyIds ids = internKeys(model, witness);
+namespace {
+
+Alignment alignIds(const KeyIds& ids) {
   const PositionIndex index = indexPositions(ids);
   const std::vector<std::int64_t> witnessOf = ChainEngine(ids, index).run();
   std::vector<Link> links;
+  links.reserve(std::min(ids.model.size(), ids.witness.size()));
   for (std::size_t i = 0; i < witnessOf.size(); ++i) {
     if (witnessOf[i] >= 0) links.push_back({static_cast<std::int64_t>(i), witnessOf[i]});
   }
-  return types::mkAlignment(std::move(links), static_cast<std::int64_t>(model.size()),
-                            static_cast<std::int64_t>(witness.size()));
+  return types::mkAlignment(std::move(links), static_cast<std::int64_t>(ids.model.size()),
+                            static_cast<std::int64_t>(ids.witness.size()));
+}
+
+}  // namespace
+
+Alignment alignKeys(KeyList model, KeyList witness) {
+  return alignIds(internKeys(model, witness));
+}
+
+Alignment alignKeyIds(KeyIdList model, KeyIdList witness, std::uint32_t idCount) {
+  return alignIds(denseKeyIds(model, witness, idCount));
 }
 
 }  // namespace fendo::logic

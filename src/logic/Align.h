@@ -65,6 +65,14 @@ struct Chains {
 /// that list quadratic).
 [[nodiscard]] Alignment alignKeys(KeyList model, KeyList witness);
 
+/// Comparison keys numbered beforehand (utils::TextIds), equal keys by equal
+/// numbers, every number below the count given with them.
+using KeyIdList = std::span<const std::uint32_t>;
+
+/// alignKeys over numbered keys: the same alignment, without hashing a text.
+/// A number outside the count ends the run (InternalError).
+[[nodiscard]] Alignment alignKeyIds(KeyIdList model, KeyIdList witness, std::uint32_t idCount);
+
 namespace detail {
 
 /// Comparison keys of a token list, borrowed when the key function returns a

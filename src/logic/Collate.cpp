@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "utils/InternalError.h"
@@ -30,6 +30,10 @@ bool isDiagonalStep(const Link& from, const Link& to) {
   return to.model > from.model && to.model - 1 == from.model && to.witness > from.witness &&
          to.witness - 1 == from.witness;
 }
+
+// The omission, addition or variance of the gap after a link, if any.
+void gapFinding(std::int64_t i1, std::vector<Finding>& findings, const IndexList& modelGap,
+                const IndexList& witnessGap);
 
 [[noreturn]] void orderError(const Link& from, const Link& to) {
   throw utils::InternalError("Illegal alignment data: non-increasing left index from " +
@@ -77,8 +81,15 @@ void putList(std::ostream& out, const IndexList& list) {
 // leave the walk through alive flags instead of copied lists.
 class IndexedWalk {
  public:
-  IndexedWalk(std::vector<Link> links, std::int64_t maxGap)
-      : links_(std::move(links)), maxGap_(maxGap), size_(links_.size()), next_(size_ + 1) {
+  /// A walk over links already found well-formed, with their (witness,
+  /// position) pairs sorted.
+  IndexedWalk(std::vector<Link> links, std::vector<std::pair<std::int64_t, std::size_t>> byWitness,
+              std::int64_t maxGap)
+      : links_(std::move(links)),
+        maxGap_(maxGap),
+        size_(links_.size()),
+        next_(size_ + 1),
+        byWitness_(std::move(byWitness)) {
     for (std::size_t p = 0; p <= size_; ++p) next_[p] = p;
     leaves_ = 1;
     while (leaves_ < size_) leaves_ *= 2;
@@ -87,38 +98,49 @@ class IndexedWalk {
       tree_[leaves_ + p] = {links_[p].witness, links_[p].witness, 1};
     }
     for (std::size_t n = leaves_ - 1; n >= 1; --n) tree_[n] = merge(tree_[2 * n], tree_[2 * n + 1]);
-    byWitness_.reserve(size_);
-    for (std::size_t p = 0; p < size_; ++p) byWitness_.emplace_back(links_[p].witness, p);
-    std::sort(byWitness_.begin(), byWitness_.end());
   }
 
-  static bool applies(std::span<const Link> links) {
-    std::unordered_set<std::int64_t> witnesses;
-    witnesses.reserve(links.size());
+  /// The (witness, position) pairs of well-formed links, sorted; none when
+  /// the model positions do not ascend or a witness position repeats.
+  static std::optional<std::vector<std::pair<std::int64_t, std::size_t>>> wellFormed(
+      std::span<const Link> links) {
+    std::vector<std::pair<std::int64_t, std::size_t>> byWitness;
+    byWitness.reserve(links.size());
     for (std::size_t p = 0; p < links.size(); ++p) {
-      if (p > 0 && links[p].model <= links[p - 1].model) return false;
-      if (!witnesses.insert(links[p].witness).second) return false;
+      if (p > 0 && links[p].model <= links[p - 1].model) return std::nullopt;
+      byWitness.emplace_back(links[p].witness, p);
     }
-    return true;
+    // Mostly in order already: an alignment follows the witness but for a few moves.
+    if (!std::is_sorted(byWitness.begin(), byWitness.end())) std::sort(byWitness.begin(), byWitness.end());
+    const auto repeated = std::adjacent_find(
+        byWitness.begin(), byWitness.end(),
+        [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (repeated != byWitness.end()) return std::nullopt;
+    return byWitness;
   }
 
-  std::vector<Finding> run() {
+  /// The findings of the walk; without congruences when `congruences` is false.
+  std::vector<Finding> run(bool congruences) {
     std::vector<Finding> findings;
+    findings.reserve(congruences ? size_ : size_ / 8);
+    const auto congruence = [&](const Link& link, bool done) {
+      if (congruences) congruencePrefix(link.model, link.witness, done, findings);
+    };
     Link current = links_[0];
     std::size_t at = 0;
-    kill(0);
+    pass(0);
     bool congruenceDone = false;
     while (true) {
       const std::size_t k2 = nextAlive(at + 1);
       if (k2 == size_) {
-        congruencePrefix(current.model, current.witness, congruenceDone, findings);
+        congruence(current, congruenceDone);
         return findings;
       }
       const Link second = links_[k2];
       if (second.model <= current.model) orderError(current, second);
       if (isDiagonalStep(current, second)) {
-        congruencePrefix(current.model, current.witness, congruenceDone, findings);
-        kill(k2);
+        congruence(current, congruenceDone);
+        pass(k2);
         current = second;
         at = k2;
         congruenceDone = false;
@@ -153,7 +175,8 @@ class IndexedWalk {
       }
       const std::size_t r = block ? nextAlive(q + 1) : k2;
       const bool hasRest = r < size_;
-      classifyGap(current.model, current.witness, congruenceDone, findings, modelGap, witnessGap);
+      congruence(current, congruenceDone);
+      gapFinding(current.model, findings, modelGap, witnessGap);
       if (block) {
         findings.push_back(Transposition{indexRun(second.model, links_[q].model),
                                          indexRun(span.minW, maxW)});
@@ -171,7 +194,7 @@ class IndexedWalk {
         }
       }
       if (!hasRest) return findings;
-      kill(r);
+      pass(r);
       current = links_[r];
       at = r;
       congruenceDone = false;
@@ -196,6 +219,11 @@ class IndexedWalk {
 
   bool isAlive(std::size_t p) const { return next_[p] == p; }
 
+  // The walk reaches position p and goes on from it. Every later query starts
+  // after the walk's position, so the tree need not forget p.
+  void pass(std::size_t p) { next_[p] = p + 1; }
+
+  // A link at or after the walk's position leaves the walk.
   void kill(std::size_t p) {
     next_[p] = p + 1;
     std::size_t n = leaves_ + p;
@@ -330,6 +358,13 @@ void classifyGap(std::int64_t i1, std::int64_t j1, bool congruenceDone,
                  std::vector<Finding>& findings, const IndexList& modelGap,
                  const IndexList& witnessGap) {
   congruencePrefix(i1, j1, congruenceDone, findings);
+  gapFinding(i1, findings, modelGap, witnessGap);
+}
+
+namespace {
+
+void gapFinding(std::int64_t i1, std::vector<Finding>& findings, const IndexList& modelGap,
+                const IndexList& witnessGap) {
   if (modelGap.empty() && witnessGap.empty()) return;
   if (modelGap.empty()) {
     findings.push_back(Addition{i1, witnessGap});
@@ -339,6 +374,8 @@ void classifyGap(std::int64_t i1, std::int64_t j1, bool congruenceDone,
     findings.push_back(Variance{modelGap, witnessGap});
   }
 }
+
+}  // namespace
 
 Transposition transpositionFinding(std::span<const Link> block) {
   Transposition finding;
@@ -417,7 +454,11 @@ std::vector<Finding> evaluateStepwise(bool congruenceDone, std::vector<Link> lin
   }
 }
 
-std::vector<Finding> collate(const Alignment& alignment) {
+namespace {
+
+/// The walk over an alignment, the opening and closing links added; without
+/// congruences when `congruences` is false.
+std::vector<Finding> walk(const Alignment& alignment, bool congruences) {
   const std::int64_t m = alignment.modelCount, w = alignment.witnessCount;
   // Bounded positions keep every step's arithmetic exact.
   constexpr std::int64_t kLimit = std::int64_t{1} << 61;
@@ -434,12 +475,28 @@ std::vector<Finding> collate(const Alignment& alignment) {
   padded.insert(padded.end(), alignment.links.begin(), alignment.links.end());
   padded.push_back({m, w});
   const std::int64_t maxGap = std::max({m, w, std::int64_t{0}});
-  std::vector<Finding> findings = IndexedWalk::applies(padded)
-                                      ? IndexedWalk(std::move(padded), maxGap).run()
-                                      : evaluateStepwise(false, std::move(padded), {}, maxGap);
-  const Finding opening = Congruence{-1, -1}, closing = Congruence{m, w};
-  std::erase_if(findings, [&](const Finding& f) { return f == opening || f == closing; });
+  if (auto byWitness = IndexedWalk::wellFormed(padded)) {
+    return IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run(congruences);
+  }
+  std::vector<Finding> findings = evaluateStepwise(false, std::move(padded), {}, maxGap);
+  if (!congruences) std::erase_if(findings, [](const Finding& f) { return std::holds_alternative<Congruence>(f); });
   return findings;
+}
+
+}  // namespace
+
+std::vector<Finding> collate(const Alignment& alignment) {
+  std::vector<Finding> findings = walk(alignment, true);
+  const Congruence opening{-1, -1}, closing{alignment.modelCount, alignment.witnessCount};
+  std::erase_if(findings, [&](const Finding& f) {
+    const Congruence* congruence = std::get_if<Congruence>(&f);
+    return congruence != nullptr && (*congruence == opening || *congruence == closing);
+  });
+  return findings;
+}
+
+std::vector<Finding> variations(const Alignment& alignment) {
+  return walk(alignment, false);
 }
 
 }  // namespace fendo::logic

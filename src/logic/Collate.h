@@ -64,6 +64,10 @@ std::ostream& operator<<(std::ostream& out, const Finding& finding);
 /// (InternalError) when a visited link does not advance in the model.
 [[nodiscard]] std::vector<Finding> collate(const Alignment& alignment);
 
+/// The findings of collate other than congruences, in the same order: what
+/// becomes a reading. Most steps of a walk are congruences.
+[[nodiscard]] std::vector<Finding> variations(const Alignment& alignment);
+
 // The pieces of the walk, on plain link lists. `collate` walks well-formed
 // alignments (model positions ascending, witness positions distinct) with
 // indexes over the links instead, with the same findings.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "logic/Types.h"
+#include "logic/WitnessCollation.h"
 #include "utils/Logging.h"
 #include "utils/Table.h"
 
@@ -19,6 +21,10 @@ using Comparisons = utils::Table2D;
 /// whose siglum sorts later as the model, and counts the readings (0 kept).
 /// None when any pair fails to collate; later pairs are then not collated.
 [[nodiscard]] std::optional<Comparisons> compareWitnesses(const std::vector<Witness>& witnesses);
+/// compareWitnesses over the witnesses' texts prepared beforehand, one per
+/// witness and in their order.
+[[nodiscard]] std::optional<Comparisons> compareWitnesses(const std::vector<Witness>& witnesses,
+                                                          std::span<const PreparedText> texts);
 
 /// Adds the counts of one unit to the division's sum, key by key.
 void addComparisons(Comparisons& sum, const Comparisons& unit);

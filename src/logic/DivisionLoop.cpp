@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "logic/DivisionPipeline.h"
@@ -44,31 +45,43 @@ std::vector<NamedPath> outputPaths(const Params& params) {
 
 // Two paths name one file when they lead to the same inode (links and hard
 // links), or, for files that do not exist yet, to the same place once their
-// links are resolved.
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat infoA {};
-  struct stat infoB {};
-  if (::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0) {
-    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+// links are resolved: their keys tell.
+std::string fileKey(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
   }
-  std::error_code errorA;
-  std::error_code errorB;
-  const auto canonicalA = std::filesystem::weakly_canonical(a, errorA);
-  const auto canonicalB = std::filesystem::weakly_canonical(b, errorB);
-  if (errorA || errorB) return a == b;
-  return canonicalA == canonicalB;
+  std::error_code error;
+  const auto canonical = std::filesystem::weakly_canonical(path, error);
+  return "p" + (error ? path : canonical.string());
 }
 
-std::string clashMessage(const NamedPath& output, const NamedPath& other, bool otherIsInput) {
-  return "The " + std::string(output.role) + " path '" + *output.path + "' names the same file as the " +
-         std::string(other.role) + (otherIsInput ? " input '" : " path '") + *other.path +
-         "'. The division is not processed, so that no file is overwritten.";
+struct KeyedPath {
+  std::size_t division;
+  NamedPath path;
+  bool isInput;
+  std::string key;
+};
+
+std::string clashMessage(const NamedPath& output, const KeyedPath& other, const Params* otherDivision) {
+  std::string message = "The " + std::string(output.role) + " path '" + *output.path +
+                        "' names the same file as the " + std::string(other.path.role) +
+                        (other.isInput ? " input '" : " path '") + *other.path.path + "'";
+  if (otherDivision != nullptr) message += " of division " + otherDivision->divisionIdentifier;
+  return message + ". The division is not processed, so that no file is overwritten.";
 }
 
-Outcome<Unit> runPipeline(const Params& params, std::ostream& out) {
-  if (auto clash = outputClash(params)) return utils::Failure{{std::move(*clash)}, {}};
+Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal, std::ostream& out) {
   const utils::LogMode mode =
       params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
+  if (refusal) {
+    // The refusal is told in the log too, unless the log is a file it protects.
+    if (!refusal->logClashes) {
+      utils::runWithLogger(
+          mode, params.logLevel, [&refusal](utils::Logger& log) { log.logFail(refusal->message); }, &out);
+    }
+    return utils::Failure{{refusal->message}, {}};
+  }
   return utils::runWithLogger(
       mode, params.logLevel, [&params](utils::Logger& log) {
         // Nothing reads a division's edition once its file is written.
@@ -79,21 +92,53 @@ Outcome<Unit> runPipeline(const Params& params, std::ostream& out) {
 
 }  // namespace
 
-std::optional<std::string> outputClash(const Params& params) {
-  const std::vector<NamedPath> outputs = outputPaths(params);
-  const std::vector<NamedPath> inputs = inputPaths(params);
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    for (const NamedPath& input : inputs) {
-      if (sameFile(*outputs[i].path, *input.path)) return clashMessage(outputs[i], input, true);
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (sameFile(*outputs[i].path, *outputs[j].path)) return clashMessage(outputs[i], outputs[j], false);
-    }
+std::vector<std::optional<Refusal>> outputClashes(const std::vector<Params>& divisions) {
+  std::vector<KeyedPath> paths;
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;  // positions in `paths`, in order
+  std::vector<std::size_t> firstOutput(divisions.size(), 0);
+  for (std::size_t d = 0; d < divisions.size(); ++d) {
+    if (!divisions[d].processFlag) continue;
+    const auto add = [&](const NamedPath& path, bool isInput) {
+      std::string key = fileKey(*path.path);
+      byKey[key].push_back(paths.size());
+      paths.push_back({d, path, isInput, std::move(key)});
+    };
+    for (const NamedPath& input : inputPaths(divisions[d])) add(input, true);
+    firstOutput[d] = paths.size();
+    for (const NamedPath& output : outputPaths(divisions[d])) add(output, false);
   }
-  return std::nullopt;
+
+  std::vector<std::optional<Refusal>> refusals(divisions.size());
+  for (std::size_t d = 0; d < divisions.size(); ++d) {
+    if (!divisions[d].processFlag) continue;
+    // The outputs against the division's own inputs and earlier outputs
+    // first, then against the files of the other divisions in their order.
+    const auto firstClash = [&](bool own) -> std::optional<std::string> {
+      for (std::size_t k = firstOutput[d]; k < paths.size() && paths[k].division == d; ++k) {
+        for (const std::size_t other : byKey[paths[k].key]) {
+          if (own && paths[other].division == d && other < k) {
+            return clashMessage(paths[k].path, paths[other], nullptr);
+          }
+          if (!own && paths[other].division != d) {
+            return clashMessage(paths[k].path, paths[other], &divisions[paths[other].division]);
+          }
+        }
+      }
+      return std::nullopt;
+    };
+    std::optional<std::string> message = firstClash(true);
+    if (!message) message = firstClash(false);
+    if (!message) continue;
+    // The log file itself clashes when another path of the run names it.
+    const std::optional<std::string>& log = divisions[d].logFilePath;
+    const bool logClashes = log && byKey[fileKey(*log)].size() > 1;
+    refusals[d] = Refusal{std::move(*message), logClashes};
+  }
+  return refusals;
 }
 
-Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
+Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, const std::optional<Refusal>& refusal,
+                           std::ostream& out) {
   if (combined.isFailure()) return combined;
   out << std::string(33, '-') << '\n' << params.divisionIdentifier << " = " << params.divisionName << '\n';
   if (!params.processFlag) {
@@ -101,7 +146,7 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::os
     return combined;
   }
   const utils::Clock::time_point start = utils::Clock::now();
-  Outcome<Unit> outcome = runPipeline(params, out);
+  Outcome<Unit> outcome = runPipeline(params, refusal, out);
   out << utils::inSeconds(start, utils::Clock::now()) << '\n';
   utils::printOutcome(outcome, out);
   if (outcome.isWarning() && !params.developmentMode) {
@@ -111,9 +156,17 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::os
   return utils::combine(std::move(combined), std::move(outcome));
 }
 
+Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
+  const std::optional<Refusal> refusal = params.processFlag ? outputClashes({params}).front() : std::nullopt;
+  return divisionStep(std::move(combined), params, refusal, out);
+}
+
 Outcome<Unit> runDivisions(const std::vector<Params>& divisions, std::ostream& out) {
+  const std::vector<std::optional<Refusal>> refusals = outputClashes(divisions);
   Outcome<Unit> combined = utils::Success{utils::unit};
-  for (const Params& params : divisions) combined = divisionStep(std::move(combined), params, out);
+  for (std::size_t d = 0; d < divisions.size(); ++d) {
+    combined = divisionStep(std::move(combined), divisions[d], refusals[d], out);
+  }
   return combined;
 }
 

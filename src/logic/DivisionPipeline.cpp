@@ -61,6 +61,20 @@ void logBannerAndParams(Logger& log, const Params& params) {
   log.logLazy(LogLevel::Info, [&] { return utils::prettyParams(params); });
 }
 
+// One image parsed: a list of it, whose parsing notices (text left out) are
+// logged and count as warnings; an image that fails is left out with a warning.
+Outcome<std::vector<ParsedImage>> parseImage(Logger& log, const input::ParseOptions& options,
+                                             const input::NestedImage<std::string>& image) {
+  Result<input::ParsedNestedImage> parsed = input::parseNestedImage(options, image);
+  if (!parsed) return utils::skipLeftAndLog(log, errParseImage, Result<ParsedImage>::failure(parsed.error()));
+  input::ParsedNestedImage& value = parsed.value();
+  std::vector<ParsedImage> images;
+  images.push_back(std::move(value.image));
+  if (value.notices.empty()) return Success{std::move(images)};
+  for (const std::string& notice : value.notices) log.logWarn(notice);
+  return utils::Warning<std::vector<ParsedImage>>{std::move(value.notices), std::move(images)};
+}
+
 // Stage 4: every image file is read, then every image read is parsed; a file
 // that fails either is left out with a warning.
 Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
@@ -72,7 +86,7 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
       })));
   auto images = chain.take(concatOutcome(
       collectOutcomes(log, *nested, [&options](Logger& l, const input::NestedImage<std::string>& image) {
-        return utils::skipLeftAndLog(l, errParseImage, input::parseNestedImage(options, image, l));
+        return parseImage(l, options, image);
       })));
   return std::move(chain).finish(std::move(*images));
 }
@@ -96,11 +110,16 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   }
   norms::NormRules rules;
   if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
-  chain.take(norms::validateEdition(log, rules, model));
+  // One preparation of the rules serves the model and every witness, and
+  // what the rules make of a form is worked out once for all of them.
+  const norms::PreparedRules prepared(rules);
+  if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
   norms::NormCounts counts;
   for (ParsedImage& image : images) {
-    image = norms::normaliseTranscription(log, rules, counts, std::move(image));
+    auto normalised = chain.take(norms::normaliseTranscription(log, prepared, counts, std::move(image)));
+    if (!normalised) return std::move(chain).failure();
+    image = std::move(*normalised);
   }
   if (references.empty()) {
     log.logSkip(stepNoReferences);
@@ -160,10 +179,20 @@ Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedMod
   return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
 }
 
+// The counts of the pairwise comparison when they were made beside the
+// collation, which prepares the same texts; `made` false: not made yet.
+struct PairwiseCounts {
+  bool made = false;
+  std::optional<std::vector<Comparisons>> counts;
+};
+
 // Stage 7: every unit collated by the outside tool when an algorithm is set
 // (all units run, the first error fails the division), else by the own
-// aligner (every unit's outcome logged, all of them reported together).
-Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input) {
+// aligner (every unit's outcome logged, all of them reported together). The
+// own aligner compares the witnesses pairwise too when that is asked for,
+// from the texts it prepares anyway; stage 9 logs the counts.
+Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input,
+                                              PairwiseCounts& pairwise) {
   if (params.collateX) {
     const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
     const std::string directory = collateXDirectory(params.outputPath);
@@ -174,20 +203,33 @@ Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
     }
     return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
   }
-  return collectOutcomes(log, input.dciCollInputs, [&params](Logger& l, const CollInput& unit) {
+  pairwise.made = params.comparePairwise;
+  if (pairwise.made) pairwise.counts.emplace().reserve(input.dciCollInputs.size());
+  return collectOutcomes(log, input.dciCollInputs, [&params, &pairwise](Logger& l, const CollInput& unit) {
+    const PreparedUnit prepared(unit);
+    // As compareUnits, no unit is compared after one that fails.
+    if (pairwise.made && pairwise.counts) {
+      std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, prepared.witnesses());
+      if (counts) {
+        pairwise.counts->push_back(std::move(*counts));
+      } else {
+        pairwise.counts.reset();
+      }
+    }
     return utils::logOutcomeOf(l, stepCreateEdition,
-                               createEdition(params.developmentMode, params.embedMilestones, unit));
+                               createEdition(params.developmentMode, params.embedMilestones, unit, prepared));
   });
 }
 
 // Stage 9: the witnesses of every unit compared pairwise by the own aligner
 // and the totals logged; a failed comparison is a log line only.
-void comparePairwise(Logger& log, const Params& params, const DeepCollInput& input) {
+void comparePairwise(Logger& log, const Params& params, const DeepCollInput& input, PairwiseCounts pairwise) {
   if (!params.comparePairwise) {
     log.logSkip(stepPairwise);
     return;
   }
-  const std::optional<std::vector<Comparisons>> counts = compareUnits(input.dciCollInputs);
+  const std::optional<std::vector<Comparisons>> counts =
+      pairwise.made ? std::move(pairwise.counts) : compareUnits(input.dciCollInputs);
   if (!counts) {
     log.logWarn(pairwiseFailed);
     return;
@@ -207,7 +249,7 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
     return utils::failLeftAndLog(l, errReadStandoff, types::readStandoff(path));
   }));
   if (!lists) return std::move(chain).failure();
-  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs);
+  const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs, *lists);
   auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
     return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
   })));
@@ -264,14 +306,15 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
   if (!input) return std::move(chain).failure();
 
   // Stages 7 and 8.
-  auto outputs = chain.take(collateUnits(log, params, *input));
+  PairwiseCounts pairwise;
+  auto outputs = chain.take(collateUnits(log, params, *input, pairwise));
   if (!outputs) return std::move(chain).failure();
   DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,
                           std::move(*outputs)};
   if (params.runCollation) logStats(log, calculateStats(division));
 
   // Stages 9 and 10.
-  comparePairwise(log, params, *input);
+  comparePairwise(log, params, *input, std::move(pairwise));
   input.reset();
   auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
   if (!notes) return std::move(chain).failure();

@@ -132,14 +132,16 @@ std::string edSectionToXml(const EdSection& section) {
   return appendedBy([&](std::string& out) { appendEdSectionXml(out, section, warnings); });
 }
 
-void appendIdMilestoneXml(std::string& out, const IdMilestone& entry) {
+void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlWarnings& warnings) {
   const Milestone& milestone = entry.val.stValue;
+  types::checkElementName(milestone.milestoneName, warnings);
   appendAppStart(out, entry, milestone.milestoneName);
   out += '<';
   out += milestone.milestoneName;
   out += ' ';
   bool first = true;
   for (const auto& [name, value] : milestone.milestoneAtts) {
+    if (!types::keepElementAttribute(milestone.milestoneName, name, value, warnings)) continue;
     if (!first) out += ' ';
     first = false;
     appendAtt(out, name, value);
@@ -166,7 +168,8 @@ void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& en
 }
 
 std::string idMilestoneToXml(const IdMilestone& entry) {
-  return appendedBy([&](std::string& out) { appendIdMilestoneXml(out, entry); });
+  types::XmlWarnings warnings;
+  return appendedBy([&](std::string& out) { appendIdMilestoneXml(out, entry, warnings); });
 }
 
 std::string idNoteToXml(const IdNote& entry) {
@@ -208,7 +211,8 @@ utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition&
     appendIdVariantXml(out, readingTexts, entry);
   }
   out += "</tei:listApp>";
-  appendList(out, edition.teiEdMilestones, appendIdMilestoneXml);
+  appendList(out, edition.teiEdMilestones,
+             [&warnings](std::string& o, const IdMilestone& entry) { appendIdMilestoneXml(o, entry, warnings); });
   appendList(out, edition.teiEdApps, appendIdNoteXml);
   out += "</tei:back></tei:text></tei:TEI>";
 

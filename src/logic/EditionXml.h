@@ -19,8 +19,9 @@ inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
 
 /// The TEI document of a division as one line, with the warnings of its
 /// rendering (an attribute of a transcription element dropped because it
-/// repeats the element's identifier attribute): Success or Warning, never a
-/// Failure. `readingTexts` (the division's development mode) puts the
+/// repeats the element's identifier attribute, namespace declarations
+/// dropped from elements and milestones, names with a prefix the edition
+/// does not declare): Success or Warning, never a Failure. `readingTexts` (the division's development mode) puts the
 /// witnesses' transcripts into the readings of the variants; clear, their
 /// collation keys.
 [[nodiscard]] utils::Outcome<std::string> teiEditionToXml(bool readingTexts,
@@ -39,8 +40,9 @@ void appendEdSectionXml(std::string& out, const EdSection& section,
 [[nodiscard]] std::string edSectionToXml(const EdSection& section);
 
 /// Apparatus entries: one "tei:app" each, with the entry identifier, its
-/// type and "#" references to the first and last token of its span.
-void appendIdMilestoneXml(std::string& out, const IdMilestone& entry);
+/// type and "#" references to the first and last token of its span. A
+/// milestone's namespaces are checked as a transcription element's are.
+void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlWarnings& warnings);
 void appendIdNoteXml(std::string& out, const IdNote& entry);
 void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& entry);
 [[nodiscard]] std::string idMilestoneToXml(const IdMilestone& entry);

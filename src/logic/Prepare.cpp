@@ -1,12 +1,14 @@
 // Preparation of a division's collation input.
 #include "logic/Prepare.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
 
 #include "logic/StandoffValidation.h"
 #include "types/TokenOps.h"
+#include "types/TokenXml.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {
@@ -123,6 +125,132 @@ ModelSection<IdStructs> reduceModelSection(ModelSection<NumberedStructs> section
           types::mapAnnotations(reduceNumbered, std::move(section.edContent))};
 }
 
+namespace {
+
+types::ImageSection<PreparedStructs> reducedFragmentary(types::ImageSection<input::ParsedStructs>& section) {
+  std::vector<types::StandoffRd<PreparedStructs>> readings;
+  for (auto& rd : std::get<1>(section.trContent.content)) {
+    readings.push_back(types::fmap(
+        [](input::ParsedStructs&& passage) { return types::mapAnnotations(reduceParsed, std::move(passage)); },
+        std::move(rd)));
+  }
+  return {std::move(section.trSectionId), types::fragment(std::move(readings))};
+}
+
+/// The image's fragmentary sections reduced, taken out of it; its complete
+/// sections stay where they are for the witness texts.
+ReducedImage takeFragmentary(ParsedImage& image) {
+  ReducedImage out{image.trDivisionId, image.trWitnessId, {}};
+  for (auto& section : image.trTranscript) {
+    if (!section.trContent.isComplete()) out.trTranscript.push_back(reducedFragmentary(section));
+  }
+  return out;
+}
+
+/// removeAuthoredChanges, the two framing anchors, countedWithIdPrefix and
+/// getIdToks in one walk: every token is numbered as the numbered structures
+/// would number it and moved once, straight into the token list, its
+/// annotation reduced by `reduce` on the way. A section has hundreds of
+/// thousands of tokens, and each of those steps would move every one.
+template <class A, class Reduce>
+class WitnessTextBuilder {
+ public:
+  WitnessTextBuilder(std::string_view witnessId, Reduce reduce) : dashed_(witnessId), reduce_(reduce) {
+    dashed_ += '-';
+  }
+
+  /// The token list of a section, which is used up (and freed) on the way.
+  std::vector<IdTok> build(std::vector<types::Struct<A>> section) {
+    out_.reserve(section.size() + 2);
+    frameAnchor();
+    walk(section, true);
+    frameAnchor();
+    return std::move(out_);
+  }
+
+ private:
+  // An anchor without identifier: the numbering names it.
+  void frameAnchor() {
+    out_.emplace_back(IdAnnotation{types::madeTokId(dashed_, state_, types::TokKind::AnchorTok), {}},
+                      std::monostate{});
+    state_ = types::nextNumState(state_, types::TokKind::AnchorTok, false);
+  }
+
+  /// Numbers a token; `listed`: whether it enters the list (it does not
+  /// inside a paragraph range, which keeps its tokens to itself).
+  void token(types::Tok<A>& tok, bool listed) {
+    const types::NumState next = types::nextNumState(state_, tok.kind(), types::isClauseEnd(tok));
+    if (listed) {
+      PreparedAnnotation ann = reduce_(std::move(tok.ann));
+      std::string id = ann.first ? std::move(*ann.first) : types::madeTokId(dashed_, state_, tok.kind());
+      out_.emplace_back(IdAnnotation{std::move(id), std::move(ann.second)}, std::move(tok.body));
+    }
+    state_ = next;
+  }
+
+  // The resolution's rules, as removeAuthoredChanges carries them out; ranges
+  // nest at most maxRangeDepth deep.
+  void walk(std::vector<types::Struct<A>>& list, bool listed) {
+    for (types::Struct<A>& s : list) {
+      if (types::Tok<A>* tok = s.tok()) {
+        token(*tok, listed);
+        continue;
+      }
+      types::Range<A>& range = *s.range();
+      const bool attributed = range.attribution.has_value();
+      switch (range.kind) {
+        case types::RangeKind::Added:
+          if (!attributed) walk(range.children, listed);
+          break;
+        case types::RangeKind::Deleted:
+          if (attributed) walk(range.children, listed);
+          break;
+        case types::RangeKind::Para:
+          if (!attributed && keepsAny(range.children)) {
+            ++state_.other;
+            walk(range.children, false);
+          }
+          break;
+        case types::RangeKind::XmlRange:
+          ++state_.other;
+          walk(range.children, listed);
+          break;
+      }
+    }
+  }
+
+  /// Whether the resolution leaves anything of a list.
+  static bool keepsAny(const std::vector<types::Struct<A>>& list) {
+    return std::ranges::any_of(list, [](const types::Struct<A>& s) {
+      const types::Range<A>* range = s.range();
+      if (range == nullptr) return true;
+      const bool attributed = range->attribution.has_value();
+      switch (range->kind) {
+        case types::RangeKind::Added:
+        case types::RangeKind::Para:
+          return !attributed && keepsAny(range->children);
+        case types::RangeKind::Deleted:
+          return attributed && keepsAny(range->children);
+        case types::RangeKind::XmlRange:
+          break;
+      }
+      return true;
+    });
+  }
+
+  std::string dashed_;
+  Reduce reduce_;
+  types::NumState state_;
+  std::vector<IdTok> out_;
+};
+
+template <class A, class Reduce>
+std::vector<IdTok> builtWitnessText(std::string_view witnessId, std::vector<types::Struct<A>> section, Reduce reduce) {
+  return WitnessTextBuilder<A, Reduce>(witnessId, reduce).build(std::move(section));
+}
+
+}  // namespace
+
 ReducedImage reduceImage(ParsedImage image) {
   ReducedImage out{std::move(image.trDivisionId), std::move(image.trWitnessId), {}};
   out.trTranscript.reserve(image.trTranscript.size());
@@ -130,20 +258,18 @@ ReducedImage reduceImage(ParsedImage image) {
     if (auto* content = std::get_if<0>(&section.trContent.content)) {
       out.trTranscript.push_back(
           {std::move(section.trSectionId), types::complete(types::mapAnnotations(reduceParsed, std::move(*content)))});
-      continue;
+    } else {
+      out.trTranscript.push_back(reducedFragmentary(section));
     }
-    std::vector<types::StandoffRd<PreparedStructs>> readings;
-    for (auto& rd : std::get<1>(section.trContent.content)) {
-      readings.push_back(types::fmap(
-          [](input::ParsedStructs&& passage) { return types::mapAnnotations(reduceParsed, std::move(passage)); },
-          std::move(rd)));
-    }
-    out.trTranscript.push_back({std::move(section.trSectionId), types::fragment(std::move(readings))});
   }
   return out;
 }
 
 std::vector<IdTok> prepareWitnessText(std::string_view witnessId, PreparedStructs section) {
+  return builtWitnessText(witnessId, std::move(section), [](PreparedAnnotation&& ann) { return std::move(ann); });
+}
+
+std::vector<IdTok> prepareWitnessTextStepwise(std::string_view witnessId, PreparedStructs section) {
   PreparedStructs resolved = types::removeAuthoredChanges(std::move(section));
   // One anchor without identifier at both ends: the numbering names each.
   PreparedStructs framed;
@@ -282,9 +408,20 @@ class ModelAnchors {
   std::vector<Occurrence> occurrences_;
 };
 
+/// The value of an "xml:id" attribute that an element keeps beside its
+/// identifier `id`: the edition writes it where the identifier is an "id".
+/// The element's own identifier again names nothing else.
+const std::string* writtenXmlIdAttribute(const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+  const types::Context* element = node.tok() != nullptr ? node.tok()->context() : &node.range()->context;
+  if (element == nullptr || types::idAttributeName(element->contextName) == "xml:id") return nullptr;
+  const auto found = element->contextAtts.find("xml:id");
+  return found == element->contextAtts.end() || found->second == id ? nullptr : &found->second;
+}
+
 /// One notice for every identifier that the edition would write on more
-/// than one element, in the order of its second occurrence: on the section
-/// (its unit identifier) or on a token or range in it. The numbering makes
+/// than one element, in the order of its second occurrence: on the division,
+/// on the section (its unit identifier), on a token or range in it, or as
+/// an element's "xml:id" attribute. The numbering makes
 /// every identifier of its own once, and its form tells the section and the
 /// place, so a repeat always involves an identifier given in the
 /// transcription, a boundary anchor or a unit: only these are counted, and
@@ -296,6 +433,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     std::vector<std::uint32_t> sections;
   };
   std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
+  given.try_emplace(std::string(divisionId));  // the identifier of the division's own element
   std::vector<std::string> unitIds;
   unitIds.reserve(sections.size());
   for (const auto& section : sections) {
@@ -306,20 +444,26 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
       const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
       if (ann.second.explicitId()) given.try_emplace(id);
+      if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) given.try_emplace(*xmlId);
     });
   }
   std::vector<std::string_view> repeated;
+  constexpr std::uint32_t noUnit = std::numeric_limits<std::uint32_t>::max();
+  const auto count = [&](std::string_view id, std::uint32_t unit) {
+    const auto found = given.find(id);
+    if (found == given.end()) return;
+    Seen& seen = found->second;
+    if (++seen.count == 2) repeated.push_back(found->first);
+    if (unit != noUnit && (seen.sections.empty() || seen.sections.back() != unit)) seen.sections.push_back(unit);
+  };
+  count(divisionId, noUnit);
   for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
-    const auto count = [&](std::string_view id) {
-      const auto found = given.find(id);
-      if (found == given.end()) return;
-      Seen& seen = found->second;
-      if (++seen.count == 2) repeated.push_back(found->first);
-      if (seen.sections.empty() || seen.sections.back() != unit) seen.sections.push_back(unit);
-    };
-    count(unitIds[unit]);
+    count(unitIds[unit], unit);
     forEachEditionAnchor(sections[unit].edContent,
-                         [&count](const std::string& id, const types::Struct<NumberedAnnotation>&) { count(id); });
+                         [&count, unit](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+                           count(id, unit);
+                           if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) count(*xmlId, unit);
+                         });
   }
   utils::Messages notices;
   for (std::string_view id : repeated) {
@@ -349,13 +493,13 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
   // The checks read identifiers only, which the reduction keeps.
   if (auto failure = validateCollInput(model, images)) return Out::failure(std::move(*failure));
 
-  std::vector<ReducedImage> reduced;
-  reduced.reserve(images.size());
-  for (auto& image : images) reduced.push_back(reduceImage(std::move(image)));
+  std::vector<ReducedImage> fragmentary;
+  fragmentary.reserve(images.size());
+  for (auto& image : images) fragmentary.push_back(takeFragmentary(image));
 
   std::vector<ModelSection<NumberedStructs>> numbered =
       prepareModelSections(model.edDivisionId, std::move(model.edTranscript));
-  std::vector<StructFragment> fragments = witnessFragments(reduced);
+  std::vector<StructFragment> fragments = witnessFragments(fragmentary);
   {
     std::vector<StructFragment> groups = groupFragments(numbered);
     fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
@@ -395,11 +539,11 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
     CollInput collInput;
     collInput.ciId = input.dciDivisionId + "-" + section.edSectionId;
     // Every image passed the section check: its section of this unit stands at the same place.
-    for (ReducedImage& image : reduced) {
+    for (ParsedImage& image : images) {
       auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
       if (content != nullptr) {
         collInput.ciImages.push_back(
-            mkWitness(image.trWitnessId, prepareWitnessText(image.trWitnessId, std::move(*content))));
+            mkWitness(image.trWitnessId, builtWitnessText(image.trWitnessId, std::move(*content), reduceParsed)));
       }
     }
     collInput.ciSectionName = std::move(section.edSection);

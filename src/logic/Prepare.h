@@ -125,6 +125,8 @@ template <class A, class B>
 /// author's changes carried out, an anchor at both ends, numbered under the
 /// witness identifier and flattened.
 [[nodiscard]] std::vector<IdTok> prepareWitnessText(std::string_view witnessId, PreparedStructs section);
+/// prepareWitnessText by its plain steps, one after another (it takes them in one walk).
+[[nodiscard]] std::vector<IdTok> prepareWitnessTextStepwise(std::string_view witnessId, PreparedStructs section);
 
 /// The readings of the images' fragmentary sections, in image, section and
 /// reading order, under their witness identifiers, each passage numbered

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "utils/TextIds.h"
+
 namespace fendo::logic {
 
 namespace {
@@ -66,25 +68,50 @@ std::optional<std::string> AnchorIndex::find(std::string_view id) const {
   return found->second;
 }
 
-AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs) {
+namespace {
+
+/// editionAnchors for the identifiers that pass `asked`.
+template <class Asked>
+AnchorIndex editionAnchorsAsked(const std::vector<CollOutput>& outputs, Asked asked) {
   AnchorIndex anchors;
   for (const CollOutput& output : outputs) {
-    forEachEditionAnchor(output.coEdition, [&anchors](const std::string& id, const IdStruct& node) {
-      anchors.add(id, anchorReading(node));
+    forEachEditionAnchor(output.coEdition, [&anchors, &asked](const std::string& id, const IdStruct& node) {
+      if (asked(id)) anchors.add(id, anchorReading(node));
     });
   }
   // Only now is it known which identifiers no written anchor bears.
+  const auto addUnwritten = [&anchors, &asked](const std::string& id) {
+    if (asked(id)) anchors.addUnwritten(id);
+  };
   for (const CollOutput& output : outputs) {
-    types::walkStructs(output.coEdition, [&anchors](const IdStruct& s) {
+    types::walkStructs(output.coEdition, [&addUnwritten](const IdStruct& s) {
       if (const IdTok* tok = s.tok()) {
-        anchors.addUnwritten(tok->ann.first);
+        addUnwritten(tok->ann.first);
         return types::Walk::Next;
       }
-      anchors.addUnwritten(s.range()->ann.first);
+      addUnwritten(s.range()->ann.first);
       return types::Walk::Descend;
     });
   }
   return anchors;
+}
+
+}  // namespace
+
+AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs) {
+  return editionAnchorsAsked(outputs, [](const std::string&) { return true; });
+}
+
+AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs, std::span<const NoteList> lists) {
+  utils::TextIds named;
+  for (const NoteList& list : lists) {
+    for (const auto& app : list.val.apps) {
+      named.intern(app.stRdFrom);
+      named.intern(app.stRdTo);
+    }
+  }
+  return editionAnchorsAsked(outputs,
+                             [&named](const std::string& id) { return named.find(id) != utils::TextIds::none; });
 }
 
 utils::Outcome<Notes> validateStandoffRdList(const AnchorIndex& anchors, const NoteList& list) {

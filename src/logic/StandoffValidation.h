@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -160,15 +161,19 @@ template <class A>
   return types::rangeRdgValue(*s.range());
 }
 
+using NoteList = types::WithId<types::StandoffRdList<types::BasicNote>>;
+using Notes = std::vector<types::Standoff<types::BasicNote>>;
+
 /// The anchors that the edition of the division writes, unit after unit,
 /// and the identifiers of its texts that the edition does not write.
 [[nodiscard]] AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs);
+/// The same for the identifiers that the lists' annotations name, all that
+/// their validation looks up: an edition has thousands of anchors, a list a
+/// few dozen annotations.
+[[nodiscard]] AnchorIndex editionAnchors(const std::vector<CollOutput>& outputs, std::span<const NoteList> lists);
 
 // ---------------------------------------------------------------------------
 // Standoff lists
-
-using NoteList = types::WithId<types::StandoffRdList<types::BasicNote>>;
-using Notes = std::vector<types::Standoff<types::BasicNote>>;
 
 /// Validates every annotation of a standoff list, its "undefined" note types
 /// first replaced by the list's type: the confirmed ones, without their

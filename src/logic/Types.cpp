@@ -31,26 +31,29 @@ EditionTokens& EditionTokens::operator=(const EditionTokens& other) {
 }
 
 void EditionTokens::index() {
+  ids_ = utils::TextIds(tokens_.size());
   first_.clear();
   last_.clear();
-  first_.reserve(tokens_.size());
-  last_.reserve(tokens_.size());
   for (std::size_t k = 0; k < tokens_.size(); ++k) {
-    const std::string_view id = types::getId(tokens_[k]);
-    first_.try_emplace(id, k);
-    last_[id] = k;
+    const auto [id, fresh] = ids_.intern(types::getId(tokens_[k]));
+    if (fresh) {
+      first_.push_back(k);
+      last_.push_back(k);
+    } else {
+      last_[id] = k;
+    }
   }
 }
 
 std::optional<std::string> EditionTokens::lemma(std::string_view from, std::string_view to) const {
-  const auto start = first_.find(from);
-  const auto end = last_.find(to);
+  const std::uint32_t start = ids_.find(from);
+  const std::uint32_t end = ids_.find(to);
   // The last token identified `to` lies at or after `from` exactly when any does.
-  if (start == first_.end() || end == last_.end() || end->second < start->second) {
+  if (start == utils::TextIds::none || end == utils::TextIds::none || last_[end] < first_[start]) {
     return std::nullopt;
   }
   return types::toLemmaText(std::span<const IdTok>(tokens_).subspan(
-      start->second, end->second - start->second + 1));
+      first_[start], last_[end] - first_[start] + 1));
 }
 
 types::Standoff<Variant> withLemma(const EditionTokens& edition,

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "types/Class.h"
@@ -18,6 +17,7 @@
 #include "types/Standoff.h"
 #include "types/Struct.h"
 #include "types/Token.h"
+#include "utils/TextIds.h"
 
 namespace fendo::logic {
 
@@ -172,8 +172,9 @@ class EditionTokens {
   void index();
 
   std::vector<IdTok> tokens_;
-  std::unordered_map<std::string_view, std::size_t> first_;
-  std::unordered_map<std::string_view, std::size_t> last_;
+  utils::TextIds ids_;  // over the identifiers in tokens_
+  std::vector<std::size_t> first_;  // by identifier number
+  std::vector<std::size_t> last_;
 };
 
 /// The apparatus entry of a group of readings over the span from..to, with

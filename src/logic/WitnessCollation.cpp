@@ -235,43 +235,6 @@ MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
 
 }  // namespace
 
-IdPositions::IdPositions(std::size_t expected) {
-  std::size_t size = 16;
-  while (size < 2 * expected) size *= 2;
-  slots_.resize(size);
-}
-
-bool IdPositions::insert(std::string_view id, std::size_t position) {
-  if (2 * (used_ + 1) > slots_.size()) {
-    // Keep the table at most half full.
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.position != none) insert(slot.id, slot.position);
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
-    Slot& slot = slots_[k];
-    if (slot.position == none) {
-      slot = {id, position};
-      ++used_;
-      return true;
-    }
-    if (slot.id == id) return false;
-  }
-}
-
-std::optional<std::size_t> IdPositions::find(std::string_view id) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t k = std::hash<std::string_view>{}(id)&mask;; k = (k + 1) & mask) {
-    const Slot& slot = slots_[k];
-    if (slot.position == none) return std::nullopt;
-    if (slot.id == id) return slot.position;
-  }
-}
-
 ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens), first_(tokens.size()) {
   anchorBefore_.reserve(tokens.size() + 1);
   std::int64_t counted = -1;
@@ -449,26 +412,79 @@ bool isLowerAscii(std::string_view text) {
 
 }  // namespace
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
-  words_.reserve(tokens.size());
-  for (const IdTok& tok : tokens) {
-    if (const types::W* word = tok.word()) {
-      words_.push_back({&tok.ann.first, word});
-    } else if (tok.isAnchor()) {
-      words_.push_back({&tok.ann.first, &types::emptyWord()});
-    }
+std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view source) {
+  if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
+    const std::uint32_t key = keyOfSource_[number];
+    return {key, keyText_[key]};
   }
-  lowered_.reserve(words_.size());
-  keys_.reserve(words_.size());
-  for (const WordRef& ref : words_) {
-    // The key is the normal form when there is one (even empty), else the reading.
-    const std::string& source = ref.word->wnorm ? *ref.word->wnorm : ref.word->wreading;
+  // The tables compare with copies of their own, kept close together, and
+  // not with texts spread over the token lists.
+  const std::string& copy = texts_.emplace_back(source);
+  sources_.intern(copy);
+  const bool lowered = !isLowerAscii(source);
+  const std::string_view text = lowered ? texts_.emplace_back(utils::toLower(source)) : copy;
+  const auto [key, newKey] = keys_.intern(text);
+  if (newKey) {
+    keyText_.push_back(text);
+  } else if (lowered) {
+    texts_.pop_back();  // the key is held already
+  }
+  keyOfSource_.push_back(key);
+  return {key, keyText_[key]};
+}
+
+namespace {
+
+/// The key source of a word: its normal form when there is one (even empty), else its reading.
+const std::string& keySource(const types::W& word) {
+  return word.wnorm ? *word.wnorm : word.wreading;
+}
+
+}  // namespace
+
+template <class OnWord>
+void PreparedText::collectWords(OnWord&& onWord) {
+  // One pass: a witness's tokens are read from memory once.
+  const std::vector<IdTok>& tokens = *tokens_;
+  words_.reserve(tokens.size());
+  keys_.reserve(tokens.size());
+  for (const IdTok& tok : tokens) {
+    const types::W* word = tok.word();
+    if (word == nullptr) {
+      if (!tok.isAnchor()) continue;
+      word = &types::emptyWord();
+    }
+    words_.push_back({&tok.ann.first, word});
+    onWord(keySource(*word));
+  }
+}
+
+PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
+  lowered_.reserve(tokens.size());
+  collectWords([this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
       keys_.emplace_back(lowered_.emplace_back(utils::toLower(source)));
     }
+  });
+}
+
+PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering)
+    : tokens_(&tokens), numbering_(&numbering) {
+  keyIds_.reserve(tokens.size());
+  collectWords([this, &numbering](const std::string& source) {
+    const auto [id, key] = numbering.key(source);
+    keyIds_.push_back(id);
+    keys_.push_back(key);
+  });
+}
+
+Alignment alignTexts(const PreparedText& model, const PreparedText& witness) {
+  if (model.numbering() != nullptr && model.numbering() == witness.numbering()) {
+    return alignKeyIds(model.keyIds(), witness.keyIds(), model.numbering()->size());
   }
+  return alignKeys(model.keys(), witness.keys());
 }
 
 namespace {
@@ -481,7 +497,8 @@ Failure witnessFailure(const std::string& message) {
 
 Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedText& witness) {
   std::int64_t count = 0;
-  for (const Finding& finding : collate(alignKeys(model.keys(), witness.keys()))) {
+  // Congruences give no reading and always fit.
+  for (const Finding& finding : variations(alignTexts(model, witness))) {
     if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
       return witnessFailure(*outside);
     }
@@ -493,9 +510,9 @@ Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedTex
 Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
                                          const PreparedText& model, const ModelIndex* modelIndex,
                                          std::string_view siglum, const PreparedText& witness) {
-  const Alignment alignment = alignKeys(model.keys(), witness.keys());
+  const Alignment alignment = alignTexts(model, witness);
   WitnessReadings out;
-  for (const Finding& finding : collate(alignment)) {
+  for (const Finding& finding : variations(alignment)) {
     auto converted = findingToVariant(finding, model.words(), witness.words(), siglum);
     if (!converted.ok()) return witnessFailure(converted.error());
     if (converted.value()) out.readings.push_back(std::move(*converted.value()));
@@ -536,11 +553,10 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
   }
   if (!predecessor || !to || *to < *from) return Failure{{std::string(fragmentAnchorsMessage)}, {}};
 
-  std::vector<IdTok> segment;
-  segment.reserve(*to - *from + 2);
-  segment.push_back(tokens[*predecessor]);
-  segment.insert(segment.end(), tokens.begin() + static_cast<std::ptrdiff_t>(*from),
-                 tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
+  // The model from the predecessor on, with the tokens between it and the
+  // fragment's start: milestones find their anchors as in a complete witness.
+  const std::vector<IdTok> segment(tokens.begin() + static_cast<std::ptrdiff_t>(*predecessor),
+                                   tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
   Witness witness{fragment.theId, {}};
   witness.witnessText.reserve(anchors.stRdValue.size() + 1);
   witness.witnessText.push_back(tokens[*predecessor]);
@@ -584,21 +600,29 @@ struct Gathered {
 
 }  // namespace
 
+PreparedUnit::PreparedUnit(const CollInput& input)
+    : edition_(input.ciModel), numbering_(edition_.tokens().size()), model_(edition_.tokens(), numbering_) {
+  witnesses_.reserve(input.ciImages.size());
+  for (const Witness& witness : input.ciImages) witnesses_.emplace_back(witness.witnessText, numbering_);
+}
+
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
                                   const CollInput& input) {
-  const EditionTokens edition(input.ciModel);
+  return createEdition(developmentMode, elementNames, input, PreparedUnit(input));
+}
+
+Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
+                                  const CollInput& input, const PreparedUnit& unit) {
+  const EditionTokens& edition = unit.edition();
   const std::vector<IdTok>& modelTokens = edition.tokens();
   std::optional<ModelIndex> index;
   if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(modelTokens);
   const ModelIndex* modelIndex = index ? &*index : nullptr;
 
   Gathered gathered;
-  if (!input.ciImages.empty()) {
-    const PreparedText model(modelTokens);
-    for (const Witness& witness : input.ciImages) {
-      gathered.add(processPrepared(elementNames, model, modelIndex, witness.witnessId,
-                                   PreparedText(witness.witnessText)));
-    }
+  for (std::size_t k = 0; k < input.ciImages.size(); ++k) {
+    gathered.add(processPrepared(elementNames, unit.model(), modelIndex, input.ciImages[k].witnessId,
+                                 unit.witnesses()[k]));
   }
   // Fragments are collated only when every complete witness was.
   if (!gathered.failed) {

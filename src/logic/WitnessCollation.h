@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "logic/Types.h"
 #include "utils/Outcome.h"
 #include "utils/Result.h"
+#include "utils/TextIds.h"
 
 namespace fendo::logic {
 
@@ -138,20 +140,23 @@ inline constexpr std::string_view anchorSkippedPunctuation[] = {
 /// table over the list's own texts, which must outlive it.
 class IdPositions {
  public:
-  explicit IdPositions(std::size_t expected = 0);
+  explicit IdPositions(std::size_t expected = 0) : ids_(expected) { positions_.reserve(expected); }
 
   /// Records `position` for `id` unless the table has it; whether it was new.
-  bool insert(std::string_view id, std::size_t position);
-  [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const;
+  bool insert(std::string_view id, std::size_t position) {
+    const bool fresh = ids_.intern(id).second;
+    if (fresh) positions_.push_back(position);
+    return fresh;
+  }
+  [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const {
+    const std::uint32_t number = ids_.find(id);
+    if (number == utils::TextIds::none) return std::nullopt;
+    return positions_[number];
+  }
 
  private:
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  struct Slot {
-    std::string_view id;
-    std::size_t position = none;
-  };
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  utils::TextIds ids_;
+  std::vector<std::size_t> positions_;  // by identifier number
 };
 
 /// The positions of a model token list by identifier, and the milestone
@@ -224,6 +229,28 @@ struct CollW {
 /// "CollW (\"id\",\"key\")", in parentheses from precedence 11 on.
 void showsPrec(std::string& out, int prec, const CollW& w);
 
+/// The comparison keys of the texts of one unit, numbered once: each distinct
+/// key source (a normal form or reading) is lowered and looked up once, and
+/// texts numbered together align by their key numbers alone.
+class KeyNumbering {
+ public:
+  /// A numbering sized for about `expected` distinct key sources.
+  explicit KeyNumbering(std::size_t expected = 0) : sources_(expected), keys_(expected) {}
+
+  /// The number and the text of the comparison key of a key source; the text
+  /// lives as long as the numbering.
+  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source);
+  /// How many distinct keys are numbered; every number is below it.
+  [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
+
+ private:
+  utils::TextIds sources_;
+  std::vector<std::uint32_t> keyOfSource_;  // by source number
+  utils::TextIds keys_;
+  std::vector<std::string_view> keyText_;  // by key number
+  std::deque<std::string> texts_;          // sources and keys the tables view; never moved
+};
+
 /// The words of a token list (anchors as empty words; punctuation, to-do and
 /// markup tokens left out) with their comparison keys, made once however
 /// often the list is aligned. It borrows from the token list, which must
@@ -231,6 +258,9 @@ void showsPrec(std::string& out, int prec, const CollW& w);
 class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
+  /// The keys numbered in `numbering`, which must outlive the text: two
+  /// texts of one numbering align without hashing a key.
+  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering);
   PreparedText(PreparedText&&) noexcept = default;
   PreparedText(const PreparedText&) = delete;
   PreparedText& operator=(const PreparedText&) = delete;
@@ -239,14 +269,28 @@ class PreparedText {
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
   [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
   [[nodiscard]] KeyList keys() const noexcept { return keys_; }
+  /// The numbers of the keys and their numbering; empty and null for a text
+  /// prepared without one.
+  [[nodiscard]] KeyIdList keyIds() const noexcept { return keyIds_; }
+  [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
 
  private:
+  /// Collects the words, handing `onWord` the key source of each.
+  template <class OnWord>
+  void collectWords(OnWord&& onWord);
+
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;
   // Keys that differ from the word's own text; reserved once, so never moved.
   std::vector<std::string> lowered_;
   std::vector<std::string_view> keys_;
+  const KeyNumbering* numbering_ = nullptr;
+  std::vector<std::uint32_t> keyIds_;  // with a numbering only
 };
+
+/// The alignment of two texts by their keys (alignKeys), by key numbers when
+/// both were numbered together.
+[[nodiscard]] Alignment alignTexts(const PreparedText& model, const PreparedText& witness);
 
 /// What one witness reads otherwise than the model, and its milestones.
 struct WitnessReadings {
@@ -290,14 +334,38 @@ inline constexpr std::string_view processWitnessPrefix = "processWitness:\n";
 inline constexpr std::string_view fragmentAnchorsMessage =
     "processWitnessForFragment: empty model segment or missing predecessor";
 
-/// Collates a fragment against the model tokens from its first anchor through
-/// its last, both lists led by the nearest model word or anchor in front of
-/// that stretch (its predecessor), under the fragment's siglum.
+/// Collates a fragment under its siglum: the model tokens from the nearest
+/// model word or anchor in front of the fragment's first anchor (its
+/// predecessor) through its last anchor, against the predecessor followed by
+/// the fragment.
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(
     std::span<const std::string> elementNames, const ModelIndex& model, const Fragment& fragment);
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(
     std::span<const std::string> elementNames, const std::vector<IdTok>& modelTokens,
     const Fragment& fragment);
+
+/// The texts of a unit prepared once for all its alignments, the collation's
+/// and the pairwise comparison's: the model's tokens and words, and every
+/// complete witness in order, their keys numbered together. It borrows the
+/// witnesses' tokens from the input, which must outlive it.
+class PreparedUnit {
+ public:
+  explicit PreparedUnit(const CollInput& input);
+  // The texts point into the unit's own tokens and numbering.
+  PreparedUnit(const PreparedUnit&) = delete;
+  PreparedUnit& operator=(const PreparedUnit&) = delete;
+
+  [[nodiscard]] const EditionTokens& edition() const noexcept { return edition_; }
+  [[nodiscard]] const PreparedText& model() const noexcept { return model_; }
+  /// The texts of the input's complete witnesses, in their order.
+  [[nodiscard]] std::span<const PreparedText> witnesses() const noexcept { return witnesses_; }
+
+ private:
+  EditionTokens edition_;
+  KeyNumbering numbering_;
+  PreparedText model_;
+  std::vector<PreparedText> witnesses_;
+};
 
 /// Collates a section: every complete witness, then (when none failed) every
 /// fragment; merges all readings into one entry per anchor pair with its
@@ -306,5 +374,9 @@ inline constexpr std::string_view fragmentAnchorsMessage =
 [[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
                                                        std::span<const std::string> elementNames,
                                                        const CollInput& input);
+/// createEdition over the input's texts prepared beforehand.
+[[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
+                                                       std::span<const std::string> elementNames,
+                                                       const CollInput& input, const PreparedUnit& unit);
 
 }  // namespace fendo::logic

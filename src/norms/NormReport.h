@@ -98,7 +98,29 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 /// Runs every word of the model through the word normalisation with its own
 /// count map (the model itself is left as it is) and reports the results
 /// that change a word beyond letter case as missing normalisations. With the
-/// empty rule set it only logs its skip line. Never fails.
+/// empty rule set it only logs its skip line. Fails only when the rules
+/// expand a word past detail::kMaxFormBytes (logged at Fail).
+template <class A>
+[[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
+    utils::Logger& log, const PreparedRules& prepared,
+    const types::Model<std::vector<types::Struct<A>>>& model, Memo memo = Memo::On) {
+  if (prepared.rules() == NormRules{}) {
+    log.logSkip(noRulesStep);
+    return utils::Success{utils::unit};
+  }
+  log.logStart(validateModelStep);
+  NormCounts counts;
+  WordNormaliser words(log, prepared, counts, memo);
+  std::vector<const types::W*> items;
+  for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
+  if (auto failure = detail::runAndCatchExpansion(log, [&] { words.recordWords(items); })) {
+    return std::move(*failure);
+  }
+  (void)words.finish();
+  return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
+}
+
+/// validateEdition with the rules prepared for the model alone.
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
     utils::Logger& log, const NormRules& rules,
@@ -107,15 +129,8 @@ template <class A>
     log.logSkip(noRulesStep);
     return utils::Success{utils::unit};
   }
-  log.logStart(validateModelStep);
   const PreparedRules prepared(rules);
-  NormCounts counts;
-  WordNormaliser words(log, prepared, counts, memo);
-  std::vector<const types::W*> items;
-  for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
-  words.recordWords(items);
-  (void)words.finish();
-  return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
+  return validateEdition(log, prepared, model, memo);
 }
 
 }  // namespace fendo::norms

@@ -96,9 +96,8 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
         break;
     }
     if (word.size() > kMaxFormBytes) {
-      throw utils::InternalError("the normalisation rules expand a word form beyond " +
-                                 std::to_string(kMaxFormBytes) + " bytes (at the rule for " +
-                                 utils::showText(r.pattern) + "): check the rules file");
+      throw FormTooLarge("the normalisation rules expand a word form beyond " + std::to_string(kMaxFormBytes) +
+                         " bytes (at the rule for " + utils::showText(r.pattern) + "): check the rules file");
     }
     rules.index.matches(word, found);
     k = static_cast<std::size_t>(std::upper_bound(found.begin(), found.end(), i) - found.begin());
@@ -180,6 +179,20 @@ PreparedRules::CaseFreeForms PreparedRules::caseFreeForms(std::string_view lower
   return {nullptr, stepwiseFinal(std::move(form))};
 }
 
+const PreparedRules::CaseFreeForms& PreparedRules::knownCaseFreeForms(const std::string& lower) const {
+  auto [known, added] = known_.try_emplace(lower);
+  if (added) {
+    try {
+      known->second = caseFreeForms(lower);
+    } catch (...) {
+      // A form that failed is not known: asked again, it fails again.
+      known_.erase(known);
+      throw;
+    }
+  }
+  return known->second;
+}
+
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word, std::string_view lower,
                                                     const CaseFreeForms& forms) const {
   if (forms.wholeWord != nullptr) return applyCase(word, *forms.wholeWord);
@@ -219,9 +232,7 @@ void WordNormaliser::fill(Entry& entry) {
     entry.ruleBased = rules_->ruleBased(entry.original);
   } else {
     // Forms that differ only in case share what the rules make of them.
-    auto [known, added] = caseFree_.try_emplace(entry.lower);
-    if (added) known->second = rules_->caseFreeForms(entry.lower);
-    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, known->second);
+    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, rules_->knownCaseFreeForms(entry.lower));
   }
   if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "types/Image.h"
 #include "types/TokenOps.h"
 #include "utils/Logging.h"
+#include "utils/Outcome.h"
 
 namespace fendo::norms {
 
@@ -39,7 +41,8 @@ void appendQuotePadded(std::string& out, std::string_view word);
 // Rule classes and the two rule-based normalisations
 
 /// Every rule of the class, greatest pattern first, each on the word that
-/// the rule before it left.
+/// the rule before it left. Throws detail::FormTooLarge when the rules
+/// expand the word past detail::kMaxFormBytes.
 std::string applyInfixRules(std::string word, const RuleMap& rules);
 std::string applyPrefixRules(std::string word, const RuleMap& rules);
 std::string applySuffixRules(std::string word, const RuleMap& rules);
@@ -71,10 +74,31 @@ struct PreparedClass {
 
 /// Rules whose replacements hold their own or later patterns can make a form
 /// grow with every rule; no word form comes near this size, so a form that
-/// passes it ends the run with a message instead of exhausting the memory.
+/// passes it fails the division with a message instead of exhausting the memory.
 inline constexpr std::size_t kMaxFormBytes = 64 * 1024;
 
+/// What applyClass throws when a form passes kMaxFormBytes, deep inside the
+/// normalisation of one word: a run over a transcription or the model
+/// catches it and fails with its message (runAndCatchExpansion).
+class FormTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string applyClass(const PreparedClass& rules, std::string word);
+
+/// Runs `run()`: nothing, or the Failure whose message says which rule
+/// expanded a form past kMaxFormBytes, also logged at Fail.
+template <class Run>
+std::optional<utils::Failure> runAndCatchExpansion(utils::Logger& log, Run&& run) {
+  try {
+    run();
+  } catch (const FormTooLarge& error) {
+    log.logFail(error.what());
+    return utils::Failure{{error.what()}, {}};
+  }
+  return std::nullopt;
+}
 
 }  // namespace detail
 
@@ -104,6 +128,10 @@ class PreparedRules {
     std::string stepwiseFinal;
   };
   CaseFreeForms caseFreeForms(std::string_view lower) const;
+  /// caseFreeForms, worked out once per lower-cased form for every run that
+  /// shares the prepared rules: a division normalises its model and each of
+  /// its witnesses with the same rules, and most forms recur in all of them.
+  const CaseFreeForms& knownCaseFreeForms(const std::string& lower) const;
   /// ruleBased of a word whose lower-cased form and its forms are known.
   std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
                                        const CaseFreeForms& forms) const;
@@ -126,6 +154,8 @@ class PreparedRules {
   detail::PreparedClass anywhere_;
   detail::PreparedClass prefix_;
   detail::PreparedClass suffix_;
+  // A memo of a pure function of the rules; its entries never move.
+  mutable std::unordered_map<std::string, CaseFreeForms> known_;
 };
 
 // ---------------------------------------------------------------------------
@@ -270,7 +300,6 @@ class WordNormaliser {
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   Entry scratch_;
-  std::unordered_map<std::string, PreparedRules::CaseFreeForms> caseFree_;
   std::unordered_set<const NormResultIsolated*> recorded_;  // without the memo only
   std::int64_t normalisedRecorded_ = 0;
   bool finished_ = false;
@@ -303,11 +332,12 @@ std::string appliedLine(std::int64_t count);
 /// Normalises every word of the image in text order (complete sections whole,
 /// fragmentary ones reading by reading), counting into the division's map,
 /// between its frame lines; before the finish line it logs how many distinct
-/// normalised results the image recorded. It never fails.
+/// normalised results the image recorded. It fails only when the rules
+/// expand a word past detail::kMaxFormBytes (logged at Fail, no finish line).
 template <class C>
-types::Image<C> normaliseTranscription(utils::Logger& log, const NormRules& rules,
-                                       NormCounts& counts, types::Image<C> image,
-                                       Memo memo = Memo::On) {
+[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const PreparedRules& prepared,
+                                                                     NormCounts& counts, types::Image<C> image,
+                                                                     Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
   std::vector<types::W*> items;
@@ -320,12 +350,22 @@ types::Image<C> normaliseTranscription(utils::Logger& log, const NormRules& rule
         detail::collectWords(reading.stRdValue, items);
     }
   }
-  const PreparedRules prepared(rules);
   WordNormaliser words(log, prepared, counts, memo);
-  words.normaliseWords(items);
+  if (auto failure = detail::runAndCatchExpansion(log, [&] { words.normaliseWords(items); })) {
+    return std::move(*failure);
+  }
   log.logStep(appliedLine(words.finish()));
   log.logEnd(name);
-  return image;
+  return utils::Success<types::Image<C>>{std::move(image)};
+}
+
+/// normaliseTranscription with the rules prepared for this image alone.
+template <class C>
+[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const NormRules& rules,
+                                                                     NormCounts& counts, types::Image<C> image,
+                                                                     Memo memo = Memo::On) {
+  const PreparedRules prepared(rules);
+  return normaliseTranscription(log, prepared, counts, std::move(image), memo);
 }
 
 }  // namespace fendo::norms

@@ -318,6 +318,18 @@ struct NumState {
 [[nodiscard]] std::pair<std::string, NumState> nextTokId(std::string_view dashedPrefix,
                                                          const NumState& state, TokKind kind,
                                                          bool clauseEnd);
+/// The first half of nextTokId: the identifier alone.
+[[nodiscard]] std::string madeTokId(std::string_view dashedPrefix, const NumState& state,
+                                    TokKind kind);
+/// The second half of nextTokId: the state after the token alone.
+[[nodiscard]] NumState nextNumState(const NumState& state, TokKind kind, bool clauseEnd) noexcept;
+
+/// The identifier of a numbered token: the given one, else the one made.
+template <class C>
+[[nodiscard]] std::string tokIdOf(std::string_view dashedPrefix, const NumState& state,
+                                  Tok<std::pair<std::optional<std::string>, C>>& tok) {
+  return tok.ann.first ? std::move(*tok.ann.first) : madeTokId(dashedPrefix, state, tok.kind());
+}
 
 /// Numbers one token: a given identifier is kept, else one is made; the
 /// counters advance alike in both cases. The second annotation component
@@ -326,12 +338,19 @@ template <class C>
 [[nodiscard]] std::pair<Tok<std::pair<std::string, C>>, NumState> countTok(
     std::string_view dashedPrefix, const NumState& state,
     Tok<std::pair<std::optional<std::string>, C>> tok) {
-  auto [made, next] = nextTokId(dashedPrefix, state, tok.kind(), isClauseEnd(tok));
-  std::string id = tok.ann.first ? std::move(*tok.ann.first) : std::move(made);
+  const NumState next = nextNumState(state, tok.kind(), isClauseEnd(tok));
+  std::string id = tokIdOf(dashedPrefix, state, tok);
   return {Tok<std::pair<std::string, C>>{{std::move(id), std::move(tok.ann.second)},
                                          std::move(tok.body)},
           next};
 }
+
+namespace detail {
+/// Numbers one structure onto the end of `out`, advancing `state`.
+template <class C>
+void countInto(std::vector<Struct<std::pair<std::string, C>>>& out, std::string_view dashedPrefix,
+               NumState& state, Struct<std::pair<std::optional<std::string>, C>>&& s);
+}  // namespace detail
 
 template <class C>
 [[nodiscard]] std::pair<Struct<std::pair<std::string, C>>, NumState> countStruct(
@@ -360,11 +379,7 @@ template <class C>
   }
   std::vector<Struct<std::pair<std::string, C>>> children;
   children.reserve(range.children.size());
-  for (auto& child : range.children) {
-    auto [numbered, after] = countStruct(dashedPrefix, next, std::move(child));
-    children.push_back(std::move(numbered));
-    next = after;
-  }
+  for (auto& child : range.children) detail::countInto(children, dashedPrefix, next, std::move(child));
   return {Range<std::pair<std::string, C>>{range.kind, std::move(range.attribution),
                                            {std::move(id), std::move(range.ann.second)},
                                            std::move(range.context), std::move(children)},
@@ -383,6 +398,26 @@ std::pair<Struct<std::pair<std::string, C>>, NumState> countStruct(
   return {Struct<std::pair<std::string, C>>(std::move(numbered)), next};
 }
 
+namespace detail {
+template <class C>
+void countInto(std::vector<Struct<std::pair<std::string, C>>>& out, std::string_view dashedPrefix,
+               NumState& state, Struct<std::pair<std::optional<std::string>, C>>&& s) {
+  if (auto* tok = s.tok()) {
+    // Made in place: a section has hundreds of thousands of tokens.
+    const NumState next = nextNumState(state, tok->kind(), isClauseEnd(*tok));
+    out.emplace_back(std::in_place,
+                     std::pair<std::string, C>{tokIdOf(dashedPrefix, state, *tok),
+                                               std::move(tok->ann.second)},
+                     std::move(tok->body));
+    state = next;
+    return;
+  }
+  auto [numbered, next] = countRange(dashedPrefix, state, std::move(*s.range()));
+  out.emplace_back(std::move(numbered));
+  state = next;
+}
+}  // namespace detail
+
 /// Numbers every token and range of a list under `prefix` in one run from
 /// the state (0, 0, 0, 0), in document order. Identifiers are unique only
 /// within one run.
@@ -394,11 +429,7 @@ template <class C>
   NumState state;
   std::vector<Struct<std::pair<std::string, C>>> out;
   out.reserve(list.size());
-  for (auto& s : list) {
-    auto [numbered, next] = countStruct(std::string_view(dashed), state, std::move(s));
-    out.push_back(std::move(numbered));
-    state = next;
-  }
+  for (auto& s : list) detail::countInto(out, dashed, state, std::move(s));
   return out;
 }
 

@@ -17,6 +17,45 @@ std::string_view idAttributeName(std::string_view elementName) noexcept {
   return elementName.find(':') == std::string_view::npos ? "id" : "xml:id";
 }
 
+bool hasDeclaredPrefix(std::string_view name) noexcept {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view prefix = name.substr(0, colon);
+  const std::string_view local = name.substr(colon + 1);
+  return (prefix == "tei" || prefix == "xml") && !local.empty() && local.find(':') == std::string_view::npos;
+}
+
+namespace {
+
+constexpr std::string_view undeclaredPrefix =
+    ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
+
+}  // namespace
+
+void checkElementName(std::string_view element, XmlWarnings& warnings) {
+  if (hasDeclaredPrefix(element)) return;
+  std::string warning = "Element ";
+  warning.append(element).append(undeclaredPrefix);
+  warnings.push_back(std::move(warning));
+}
+
+bool keepElementAttribute(std::string_view element, std::string_view name, std::string_view value,
+                          XmlWarnings& warnings) {
+  if (name == "xmlns" || name.starts_with("xmlns:")) {
+    std::string warning = "Namespace declaration ";
+    warning.append(name).append(" in element ").append(element).append(": the value \"");
+    warning.append(value).append("\" is dropped, the edition declares its namespaces itself");
+    warnings.push_back(std::move(warning));
+    return false;
+  }
+  if (!hasDeclaredPrefix(name)) {
+    std::string warning = "Attribute ";
+    warning.append(name).append(" in element ").append(element).append(undeclaredPrefix);
+    warnings.push_back(std::move(warning));
+  }
+  return true;
+}
+
 std::string_view joinValue(JoinDirective join) noexcept {
   static constexpr std::string_view values[] = {"left", "right", "both"};
   return values[static_cast<std::size_t>(join)];
@@ -86,6 +125,7 @@ void appendTodo(std::string& out, const std::string& id, const Todo& todo) {
 void appendElementStart(std::string& out, const std::string& id, const Context& element,
                         XmlWarnings& warnings) {
   const std::string_view idName = idAttributeName(element.contextName);
+  checkElementName(element.contextName, warnings);
   out += '<';
   out += element.contextName;
   out += ' ';
@@ -97,6 +137,7 @@ void appendElementStart(std::string& out, const std::string& id, const Context& 
                          "\" is dropped");
       continue;
     }
+    if (!keepElementAttribute(element.contextName, name, value, warnings)) continue;
     out += ' ';
     appendAtt(out, name, value);
   }

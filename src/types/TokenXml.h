@@ -19,6 +19,22 @@ using XmlWarnings = std::vector<std::string>;
 /// transcription's markup: "xml:id" when its name has a colon anywhere, else "id".
 [[nodiscard]] std::string_view idAttributeName(std::string_view elementName) noexcept;
 
+/// Whether a name of an element or attribute is namespace-well-formed in the
+/// edition, which declares only the prefixes "tei" and "xml": a name without
+/// a colon, or one of these prefixes, a colon and a name without one.
+[[nodiscard]] bool hasDeclaredPrefix(std::string_view name) noexcept;
+
+/// Warns of an element name that hasDeclaredPrefix refuses; the name is
+/// written as it stands all the same.
+void checkElementName(std::string_view element, XmlWarnings& warnings);
+
+/// Whether an attribute of a transcription element or milestone is written:
+/// a namespace declaration ("xmlns", "xmlns:*") would rebind the edition's
+/// own prefixes, so it is dropped with a warning; a name that
+/// hasDeclaredPrefix refuses is written with a warning.
+[[nodiscard]] bool keepElementAttribute(std::string_view element, std::string_view name, std::string_view value,
+                                        XmlWarnings& warnings);
+
 /// The value of the TEI join attribute: "left", "right" or "both".
 [[nodiscard]] std::string_view joinValue(JoinDirective join) noexcept;
 
@@ -26,7 +42,8 @@ using XmlWarnings = std::vector<std::string>;
 /// punctuation, "anchor" and "todo" with their identifiers, and an element
 /// token as start and end tag. Texts from the transcription are kept
 /// well-formed. An element attribute named like the identifier attribute is
-/// dropped, with a warning, so that the identifier stands once.
+/// dropped, with a warning, so that the identifier stands once; namespaces
+/// are checked as keepElementAttribute and checkElementName say.
 void appendIdTokenXml(std::string& out, const IdTok& tok, XmlWarnings& warnings);
 
 /// Appends the XML of numbered structures in document order: additions give

@@ -148,8 +148,15 @@ mode_t outputMode(const std::string& target) {
 
 }  // namespace
 
+int replaceRefusal(const std::string& target, int (*mayWrite)(const char*, int)) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) return 0;  // a new file: its directory decides
+  return mayWrite(target.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 void writeUtf8(const std::string& path, std::string_view text) {
   const std::string target = followLinks(path);
+  if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
   std::string tmpl = directoryOf(target) + "/.fendo-XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
   if (fd.get() < 0) failWrite("cannot create a temporary file for", path, errno);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <iosfwd>
@@ -31,8 +32,16 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// beside it and renamed over it, so an interrupted run never leaves half a
 /// file. A file that is replaced keeps its permission bits; a symbolic link
 /// stays a link and its target is written instead. Throws InternalError
-/// naming the path when it cannot be written.
+/// naming the path when it cannot be written, also when the file exists and
+/// the user may not write it.
 void writeUtf8(const std::string& path, std::string_view text);
+
+/// Why a write may not replace the existing file `target`: 0 when it may (or
+/// when there is no such file), else the errno of `mayWrite(target, W_OK)`.
+/// A rename replaces a file whatever its mode, so the user's right to write
+/// the file itself is asked for; `mayWrite` is access(2) but for tests.
+[[nodiscard]] int replaceRefusal(const std::string& target,
+                                 int (*mayWrite)(const char*, int) = &::access);
 
 /// Appends `text` to the file at `path`, creating it; the file is opened and
 /// closed on every call. Never writes through a symbolic link and never

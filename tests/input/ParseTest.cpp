@@ -6,7 +6,6 @@
 
 #include <map>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -55,14 +54,13 @@ TEST(ParseTest, FlattensImageSectionsDepthFirstAndChoosesTheirContent) {
 }
 
 TEST(ParseTest, ParsesEveryTextOfAnImage) {
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
-  const auto image = parseNestedImage(ParseOptions{}, sampleImage(), logger);
-  ASSERT_TRUE(image.ok()) << image.error();
-  EXPECT_EQ(log.str(), "");
-  const auto& sections = image.value().trTranscript;
+  const auto parsed = parseNestedImage(ParseOptions{}, sampleImage());
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_TRUE(parsed.value().notices.empty());
+  const auto& image = parsed.value().image;
+  const auto& sections = image.trTranscript;
   ASSERT_EQ(sections.size(), 4U);
-  EXPECT_EQ(image.value().trWitnessId, "W1");
+  EXPECT_EQ(image.trWitnessId, "W1");
   EXPECT_EQ(utils::show(*sections[0].trContent.complete()), parsedShow(good));
   const auto& fragments = *sections[2].trContent.fragment();
   ASSERT_EQ(fragments.size(), 2U);
@@ -70,34 +68,33 @@ TEST(ParseTest, ParsesEveryTextOfAnImage) {
   EXPECT_EQ(fragments[1].stRdToW, "z");
   EXPECT_EQ(utils::show(fragments[1].stRdValue), parsedShow(alsoGood));
 
-  const auto none = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"d", "w", {}}, logger);
+  const auto none = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"d", "w", {}});
   ASSERT_TRUE(none.ok());
-  EXPECT_TRUE(none.value().trTranscript.empty());
+  EXPECT_TRUE(none.value().image.trTranscript.empty());
 }
 
 TEST(ParseTest, ReportsTheFirstFailureOfAnImageWithItsLocation) {
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
   // The second fragment of C fails; D would fail too but is never reached.
-  const auto image = parseNestedImage(ParseOptions{}, sampleImage(bad, bad), logger);
+  const auto image = parseNestedImage(ParseOptions{}, sampleImage(bad, bad));
   ASSERT_FALSE(image.ok());
   EXPECT_EQ(image.error(), "DivisionId: div\nWitnessId: W1\nSectionId: C\n" + parseError(bad));
 
-  const auto empty = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"", "", {ISection{"", bad, {}, {}}}}, logger);
+  const auto empty = parseNestedImage(ParseOptions{}, NestedImage<std::string>{"", "", {ISection{"", bad, {}, {}}}});
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error(), "DivisionId: \nWitnessId: \nSectionId: \n" + parseError(bad));
 }
 
-TEST(ParseTest, WarnsOfFragmentsLeftOutBesideContent) {
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Warn, &log);
-  // The fragment would not parse: it is left out, not parsed.
-  const NestedImage<std::string> image{"d1", "A", {ISection{"s1", good, {Rd{"", "", "", "", bad}}, {}}}};
-  const auto parsed = parseNestedImage(ParseOptions{}, image, logger);
+TEST(ParseTest, TellsOfFragmentsLeftOutBesideContent) {
+  // The fragments would not parse: they are left out, not parsed.
+  const NestedImage<std::string> image{
+      "d1", "A", {ISection{"s1", good, {Rd{"", "", "", "", bad}, Rd{"", "", "", "", bad}}, {ISection{"s2", good, {Rd{"", "", "", "", bad}}, {}}}}}};
+  const auto parsed = parseNestedImage(ParseOptions{}, image);
   ASSERT_TRUE(parsed.ok()) << parsed.error();
-  EXPECT_TRUE(parsed.value().trTranscript[0].trContent.isComplete());
-  EXPECT_EQ(log.str(),
-            "Warn: Ignoring 1 fragment(s) of a section that has content. DivisionId: d1, WitnessId: A, SectionId: s1\n");
+  EXPECT_TRUE(parsed.value().image.trTranscript[0].trContent.isComplete());
+  EXPECT_EQ(parsed.value().notices,
+            (std::vector<std::string>{
+                "Ignoring 2 fragment(s) of a section that has content. DivisionId: d1, WitnessId: A, SectionId: s1",
+                "Ignoring 1 fragment(s) of a section that has content. DivisionId: d1, WitnessId: A, SectionId: s2"}));
 }
 
 TEST(ParseTest, ParsesModelSectionsInWalkOrder) {
@@ -149,15 +146,14 @@ TEST(ParseTest, ModelFixturesOfBothFormsParseAlike) {
   EXPECT_EQ(first[1].tok()->pc()->text, "&");
   EXPECT_EQ(first[2].tok()->word()->wreading, "Welt");
 
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
   for (const char* name : {"witness-a.yaml", "witness-b.json"}) {
     SCOPED_TRACE(name);
     const auto image = readNestedImage(dataPath(name));
     ASSERT_TRUE(image.ok()) << image.error();
-    const auto parsed = parseNestedImage(ParseOptions{}, image.value(), logger);
+    const auto parsed = parseNestedImage(ParseOptions{}, image.value());
     ASSERT_TRUE(parsed.ok()) << parsed.error();
-    EXPECT_EQ(parsed.value().trTranscript.size(), 4U);
+    EXPECT_EQ(parsed.value().image.trTranscript.size(), 4U);
+    EXPECT_TRUE(parsed.value().notices.empty());
   }
 }
 
@@ -177,19 +173,17 @@ TEST(ParseTest, ExampleDivisionsReadAndParse) {
     EXPECT_EQ(model.value().nmDivisionId, paths.divisionId);
     const auto parsedModel = parseNestedModel(options.value(), model.value());
     ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
-    std::ostringstream log;
-    utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
     ASSERT_GE(paths.images.size(), 2U);
     for (const std::string& path : paths.images) {
       SCOPED_TRACE(path);
       const auto image = readNestedImage(root + path);
       ASSERT_TRUE(image.ok()) << image.error();
       EXPECT_EQ(image.value().niDivisionId, paths.divisionId);
-      const auto parsed = parseNestedImage(options.value(), image.value(), logger);
+      const auto parsed = parseNestedImage(options.value(), image.value());
       ASSERT_TRUE(parsed.ok()) << parsed.error();
-      EXPECT_EQ(parsed.value().trTranscript.size(), parsedModel.value().edTranscript.size());
+      EXPECT_EQ(parsed.value().image.trTranscript.size(), parsedModel.value().edTranscript.size());
+      EXPECT_TRUE(parsed.value().notices.empty());
     }
-    EXPECT_EQ(log.str(), "");
     ASSERT_FALSE(paths.standoff.empty());
     for (const std::string& path : paths.standoff) {
       SCOPED_TRACE(path);

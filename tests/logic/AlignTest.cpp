@@ -11,6 +11,7 @@
 
 #include "types/Token.h"
 #include "utils/InternalError.h"
+#include "utils/TextIds.h"
 
 namespace fendo::logic {
 namespace {
@@ -325,8 +326,24 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     const Chains fast = extractChains(matches), slow = literal::extractChains(matches);
     ASSERT_EQ(fast.chains, slow.chains);
     ASSERT_EQ(fast.loose, slow.loose);
-    ASSERT_EQ(alignKeys(views(model), views(witness)), literal::align(model, witness));
+    const Alignment aligned = literal::align(model, witness);
+    ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
+    // Keys numbered beforehand, however they are numbered, align alike.
+    utils::TextIds numbering;
+    const auto numbered = [&numbering](const std::vector<std::string>& texts) {
+      std::vector<std::uint32_t> ids;
+      for (const std::string& text : texts) ids.push_back(numbering.intern(text).first);
+      return ids;
+    };
+    const std::vector<std::uint32_t> witnessIds = numbered(witness), modelIds = numbered(model);
+    ASSERT_EQ(alignKeyIds(modelIds, witnessIds, numbering.size()), aligned);
   }
+}
+
+TEST(Align, KeyNumberOutsideItsNumberingEndsTheRun) {
+  const std::vector<std::uint32_t> model = {0, 1}, witness = {1, 2};
+  EXPECT_THROW((void)alignKeyIds(model, witness, 2), utils::InternalError);
+  EXPECT_EQ(alignKeyIds(model, witness, 3).links, (Links{{1, 0}}));
 }
 
 TEST(Align, LongestChainEqualsTheLiteralOneOnListsInAnyOrder) {

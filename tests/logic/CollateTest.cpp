@@ -34,6 +34,11 @@ struct CollateCase {
   Findings expected;
 };
 
+Findings withoutCongruences(Findings findings) {
+  std::erase_if(findings, [](const Finding& f) { return std::holds_alternative<Congruence>(f); });
+  return findings;
+}
+
 TEST(Collate, ClassifiesEveryStepOfTheWalk) {
   const CollateCase cases[] = {
       {{}, 0, 0, {}},
@@ -73,6 +78,7 @@ TEST(Collate, ClassifiesEveryStepOfTheWalk) {
     const Alignment alignment{c.links, c.modelCount, c.witnessCount};
     EXPECT_EQ(collate(alignment), c.expected);
     EXPECT_EQ(collateByLists(alignment), c.expected);
+    EXPECT_EQ(variations(alignment), withoutCongruences(c.expected));
   }
 }
 
@@ -227,7 +233,9 @@ TEST(Collate, IndexedWalkEqualsTheListWalk) {
   for (int round = 0; round < 5000; ++round) {
     const Alignment alignment = randomAlignment(rng);
     SCOPED_TRACE(::testing::PrintToString(alignment));
-    ASSERT_EQ(collate(alignment), collateByLists(alignment));
+    const Findings findings = collateByLists(alignment);
+    ASSERT_EQ(collate(alignment), findings);
+    ASSERT_EQ(variations(alignment), withoutCongruences(findings));
   }
 }
 

@@ -50,6 +50,12 @@ TEST(Compare, CountsTheReadingsOfEveryPairOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(compareWitnesses(c.witnesses), c.expected);
+    // The texts that the unit's collation prepares serve the comparison alike.
+    std::vector<IdStruct> model;
+    for (IdTok& tok : tokens("S", "# a b")) model.emplace_back(std::move(tok));
+    const CollInput input{"D-S", "S", std::move(model), c.witnesses, {}};
+    const PreparedUnit unit(input);
+    EXPECT_EQ(compareWitnesses(input.ciImages, unit.witnesses()), c.expected);
   }
 }
 

@@ -262,6 +262,27 @@ TEST(EditionXml, DuplicateIdentifierAttributesComeBackAsWarnings) {
   expectWellFormed(outcome.value());
 }
 
+TEST(EditionXml, MilestonesDropNamespaceDeclarationsAndWarnOfUndeclaredPrefixes) {
+  TeiEdition edition{std::nullopt, "Ode", "d1", std::nullopt, {}, {}, {}, {}};
+  edition.teiEdText.push_back(
+      {"s1", "One", {wordTok("s-1-1", "a"), IdStruct(types::xmlTok(IdAnnotation{"p", {}}, types::Context{"pb", {{"xmlns", "u"}}}))}, {}});
+  edition.teiEdMilestones = {{"d1-milestones-1", {"s-1-1", "s-1-1", Milestone{"pb", {{"f:x", "1"}, {"n", "8"}, {"xmlns:tei", "u"}}}}},
+                             {"d1-milestones-2", {"s-1-1", "s-1-1", Milestone{"f:pb", {}}}}};
+  const auto outcome = teiEditionToXml(false, edition);
+  ASSERT_TRUE(outcome.isWarning());
+  const std::string undeclared =
+      ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
+  EXPECT_EQ(outcome.warnings(),
+            (utils::Messages{
+                R"(Namespace declaration xmlns in element pb: the value "u" is dropped, the edition declares its namespaces itself)",
+                "Attribute f:x in element pb" + undeclared,
+                R"(Namespace declaration xmlns:tei in element pb: the value "u" is dropped, the edition declares its namespaces itself)",
+                "Element f:pb" + undeclared}));
+  EXPECT_NE(outcome.value().find(R"(<pb id="p"></pb>)"), std::string::npos);
+  EXPECT_NE(outcome.value().find(R"(<pb f:x="1" n="8"></pb>)"), std::string::npos);
+  EXPECT_NE(outcome.value().find(R"(<f:pb ></f:pb>)"), std::string::npos);
+}
+
 // One small division with every kind of content, checked byte for byte.
 TEST(EditionXml, GoldenEdition) {
   using namespace types;

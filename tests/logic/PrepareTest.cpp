@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -274,6 +274,14 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
       {"a unit's identifier numbered in another section", {{"D1", "a"}, {"1-1", "b"}},
        {"Identifier 'D1-1-1' is given more than once in the model, in sections D1, 1-1: the edition would repeat "
         "it."}},
+      {"the division's identifier", {{"S1", "a[:D1] b"}},
+       {"Identifier 'D1' is given more than once in the model, in section S1: the edition would repeat it."}},
+      // An element keeps an "xml:id" beside its identifier when that is an "id".
+      {"xml:id attributes", {{"S1", "a[:k] <pb id=\"p\" xml:id=\"k\"/>"}, {"S2", "<hi id=\"q\" xml:id=\"x\">b</hi> <lb xml:id=\"x\"/>"}},
+       {"Identifier 'k' is given more than once in the model, in section S1: the edition would repeat it.",
+        "Identifier 'x' is given more than once in the model, in section S2: the edition would repeat it."}},
+      {"an xml:id attribute that gives way to the identifier", {{"S1", "a[:k] <tei:pb id=\"p\" xml:id=\"k\"/>"}}, {}},
+      {"an xml:id attribute that repeats its element's identifier", {{"S1", "<pb id=\"p\" xml:id=\"p\"/>"}}, {}},
       // A deletion and an addition write no identifier, nor does what a deletion holds.
       {"nothing written twice", {{"S1", "[-a[:k]] b[:k] [+c]"}, {"S2", "[+d]"}}, {}},
   };
@@ -363,6 +371,57 @@ TEST(Prepare, PreparesWitnessTextsWithTheAuthorsChangesCarriedOut) {
   }
 }
 
+// Random witness sections: every token kind, given identifiers, and
+// additions, deletions, paragraphs and elements with and without attribution,
+// nested a few levels deep.
+PreparedStructs randomSection(std::mt19937& rng, int depth) {
+  std::uniform_int_distribution<int> count(0, 6), pick(0, 11), coin(0, 1);
+  const auto annotation = [&] {
+    types::PreparedAnnotation ann;
+    if (pick(rng) == 0) ann.first = "g" + std::to_string(pick(rng));
+    if (pick(rng) < 2) ann.second.push_back(types::Context{"hi", {}});
+    return ann;
+  };
+  const auto attribution = [&]() -> std::optional<std::string> {
+    if (coin(rng) == 0) return std::nullopt;
+    return "H";
+  };
+  PreparedStructs list;
+  for (int n = count(rng); n > 0; --n) {
+    const int kind = pick(rng);
+    if (depth < 3 && kind >= 8) {
+      PreparedStructs children = randomSection(rng, depth + 1);
+      if (kind == 11) {
+        list.emplace_back(types::xmlRange(annotation(), types::Context{"el", {{"n", "1"}}}, std::move(children)));
+        continue;
+      }
+      if (children.empty()) children.emplace_back(types::wordTok(annotation(), types::W{"c", "c", {}, {}}));
+      if (kind == 8) list.emplace_back(types::added(attribution(), annotation(), std::move(children)));
+      if (kind == 9) list.emplace_back(types::deleted(attribution(), annotation(), std::move(children)));
+      if (kind == 10) list.emplace_back(types::para(attribution(), annotation(), std::move(children)));
+      continue;
+    }
+    switch (kind % 6) {
+      case 0: list.emplace_back(types::anchorTok(annotation())); break;
+      case 1: list.emplace_back(types::pcTok(annotation(), types::Pc{coin(rng) == 0 ? "." : ","})); break;
+      case 2: list.emplace_back(types::todoTok(annotation(), types::Todo{})); break;
+      case 3: list.emplace_back(types::xmlTok(annotation(), types::Context{"lb", {}})); break;
+      default:
+        list.emplace_back(types::wordTok(annotation(), types::W{"w", "w" + std::to_string(n), {}, {}}));
+    }
+  }
+  return list;
+}
+
+TEST(Prepare, WitnessTextInOneWalkEqualsTheStepwiseOne) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 3000; ++round) {
+    const PreparedStructs section = randomSection(rng, 0);
+    SCOPED_TRACE(utils::show(section));
+    ASSERT_EQ(prepareWitnessText("W", section), prepareWitnessTextStepwise("W", section));
+  }
+}
+
 TEST(Prepare, InvertsAWitnessIntoTheModel) {
   using M = types::Model<std::string>;
   using I = types::Image<std::string>;
@@ -410,15 +469,14 @@ TEST(Prepare, ExampleDivisionPreparesAndItsNotesHold) {
   ASSERT_TRUE(nested.ok()) << nested.error();
   auto parsedModel = input::parseNestedModel(options.value(), nested.value());
   ASSERT_TRUE(parsedModel.ok()) << parsedModel.error();
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
   std::vector<ParsedImage> images;
   for (const std::string& path : paths.images) {
     const auto read = input::readNestedImage(root + path);
     ASSERT_TRUE(read.ok()) << read.error();
-    auto parsed = input::parseNestedImage(options.value(), read.value(), logger);
+    auto parsed = input::parseNestedImage(options.value(), read.value());
     ASSERT_TRUE(parsed.ok()) << parsed.error();
-    images.push_back(std::move(parsed).value());
+    EXPECT_TRUE(parsed.value().notices.empty());
+    images.push_back(std::move(parsed).value().image);
   }
 
   const auto prepared = prepareCollInput(std::move(parsedModel).value(), std::move(images));

@@ -209,6 +209,8 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
     EXPECT_EQ(result.isSuccess(), c.confirmed);
     EXPECT_EQ(result.value().size(), c.confirmed ? 1U : 0U);
     EXPECT_EQ(validateStandoffRdList(anchors, noteList({c.entry})), result);
+    const std::vector<NoteList> lists = {noteList({c.entry})};
+    EXPECT_EQ(validateStandoffRdList(editionAnchors(outputs, lists), lists[0]), result);
     // Every anchor of the text bears these readings; only what is written counts.
     const bool otherReading = c.entry.stRdToW == "f";
     EXPECT_EQ(validateAnchoredRd(outputs, c.entry).ok(), !otherReading);
@@ -218,7 +220,9 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
     }
   }
   // The report tells an identifier that the edition does not write from one the text lacks.
-  const auto unwritten = validateStandoffRdList(outputs, noteList({note("S1-0-2", "b", "S1-9", "z")}));
+  const std::vector<NoteList> lists = {noteList({note("S1-0-2", "b", "S1-9", "z")})};
+  const auto unwritten = validateStandoffRdList(outputs, lists[0]);
+  EXPECT_EQ(validateStandoffRdList(editionAnchors(outputs, lists), lists[0]), unwritten);
   EXPECT_EQ(unwritten.warnings(),
             (utils::Messages{"Could not (fully) validate standoff list 'notes/apps.yaml'.\nValidations passed: 0\n"
                              "Validations failed: 1\nCould not validate anchored value with:\n"

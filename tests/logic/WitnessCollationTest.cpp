@@ -572,6 +572,31 @@ TEST(WitnessCollation, CollatesFragmentsAgainstTheirStretchOfTheModel) {
   }
 }
 
+TEST(WitnessCollation, AnchorsMilestonesInFragmentsAsInCompleteWitnesses) {
+  // The comma between the predecessor "a" and the fragment's start is an
+  // anchor of its own, and the opening bracket is passed over.
+  const std::vector<std::string> pb{"pb"};
+  struct Case {
+    std::string name;
+    std::string from, to, fragment, complete;
+  };
+  const Case cases[] = {
+      {"at the start, after punctuation", "m-4", "m-5", "<pb> b c", "# a , <pb> b c d ( e #"},
+      {"at the start, after a skipped bracket", "m-8", "m-8", "<pb> e", "# a , b c d ( <pb> e #"},
+      {"inside", "m-4", "m-6", "b <pb> c d", "# a , b <pb> c d ( e #"},
+      {"before an added word", "m-4", "m-4", "<pb> x b", "# a , <pb> x b c d ( e #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto complete = createEdition(false, pb, unit("# a , b c d ( e #", {Witness{"W", tokens("w", c.complete)}}));
+    const auto fragmentary =
+        createEdition(false, pb, unit("# a , b c d ( e #", {}, {fragment("F", c.from, c.to, c.fragment)}));
+    ASSERT_TRUE(complete.isSuccess() && fragmentary.isSuccess()) << utils::show(fragmentary);
+    EXPECT_EQ(render(fragmentary.value().coMetadata), render(complete.value().coMetadata));
+    EXPECT_EQ(render(fragmentary.value().coMetadata).size(), 1U);
+  }
+}
+
 TEST(WitnessCollation, FailsASectionWithTheMessagesOfEveryFailingWitnessAsErrors) {
   const Fragment nowhere = fragment("F", "nowhere", "m-1", "a");
   const std::string fragmentMessage(fragmentAnchorsMessage);
@@ -600,7 +625,8 @@ TEST(WitnessCollation, FailsASectionWithTheMessagesOfEveryFailingWitnessAsErrors
 std::string randomWord(std::mt19937& rng) {
   static const std::vector<std::string> vocabulary{"und",  "Und",  "der", "die", "vnd=und",
                                                    "Mann", "#",    "kam", "x=",  ",",
-                                                   "(",    "<pb>", "sie", "er"};
+                                                   "(",    "<pb>", "sie", "er",
+                                                   "Äpfel", "äpfel"};
   return vocabulary[std::uniform_int_distribution<std::size_t>(0, vocabulary.size() - 1)(rng)];
 }
 
@@ -631,7 +657,11 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
     const std::vector<std::string> elements{"pb"};
 
     std::vector<Witness> witnesses;
+    witnesses.reserve(3);
     std::vector<Reading> all;
+    // The unit's keys numbered once for the model and every witness.
+    KeyNumbering numbering;
+    const PreparedText numberedModel(model, numbering);
     for (const std::string siglum : {"A", "B", "C"}) {
       witnesses.push_back({siglum, tokens(siglum, randomWitness(rng, modelWords))});
       const Witness& witness = witnesses.back();
@@ -640,6 +670,10 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
       ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
 
       const PreparedText m(model), w(witness.witnessText);
+      const PreparedText numbered(witness.witnessText, numbering);
+      ASSERT_TRUE(std::ranges::equal(numberedModel.keys(), m.keys()));
+      ASSERT_TRUE(std::ranges::equal(numbered.keys(), w.keys()));
+      ASSERT_EQ(alignTexts(numberedModel, numbered), alignKeys(m.keys(), w.keys()));
       std::vector<CollW> modelKeys, witnessKeys;
       for (const WordRef& word : m.words()) modelKeys.push_back(toCollW(toIdWord(word)));
       for (const WordRef& word : w.words()) witnessKeys.push_back(toCollW(toIdWord(word)));

@@ -279,12 +279,12 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
   ASSERT_TRUE(model.ok()) << model.error();
   const auto nestedImage = input::readNestedImage(dataPath("witness.yaml"));
   ASSERT_TRUE(nestedImage.ok()) << nestedImage.error();
-  const auto image = input::parseNestedImage(options, nestedImage.value(), log.logger);
+  const auto image = input::parseNestedImage(options, nestedImage.value());
   ASSERT_TRUE(image.ok()) << image.error();
 
   const auto modelOutcome = validateEdition(log.logger, rules.value(), model.value());
   NormCounts counts;
-  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value());
+  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value().image);
   const auto outcome =
       validateNormalisation(log.logger, "d1", "Erste Abteilung", references.value(), counts);
   const std::string stats = (dir_ / "stats.md").string();

@@ -12,7 +12,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
-#include "utils/InternalError.h"
+#include "norms/NormReport.h"
 
 namespace fendo::norms {
 namespace {
@@ -123,22 +123,29 @@ TEST(Normalise, SkippingRulesThatCannotMatchChangesNoResult) {
   }
 }
 
-TEST(Normalise, RulesThatExpandWithoutEndStopTheRunWithAMessage) {
-  // Each rule triples what the rule before it made: l becomes 3^11 letters a.
+// Each rule triples what the rule before it made: l becomes 3^11 letters a.
+RuleMap triplingRules() {
   RuleMap rules;
   for (char c = 'b'; c <= 'l'; ++c)
     rules[std::string(1, c)] = rule(std::string(3, static_cast<char>(c - 1)));
+  return rules;
+}
+
+const std::string expansionMessage =
+    "the normalisation rules expand a word form beyond 65536 bytes (at the rule for \"b\"): check the rules file";
+
+TEST(Normalise, RulesThatExpandWithoutEndStopWithAMessage) {
+  RuleMap rules = triplingRules();
   try {
     (void)applyInfixRules("l", rules);
     FAIL() << "no error";
-  } catch (const utils::InternalError& e) {
-    EXPECT_NE(std::string(e.what()).find("expand a word form beyond 65536 bytes"),
-              std::string::npos)
-        << e.what();
+  } catch (const detail::FormTooLarge& e) {
+    EXPECT_EQ(e.what(), expansionMessage);
   }
   rules.erase("l");
   EXPECT_EQ(applyInfixRules("k", rules), std::string(59049, 'a'));
 }
+
 
 TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
   NormRules rules;
@@ -324,7 +331,8 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  // One by one with and without the memo, and in place as a batch.
+  // One by one with and without the memo, and in place as a batch; the
+  // prepared rules are shared, so the batch finds every case-free form known.
   std::string logs[3];
   NormCounts counts[3];
   std::vector<types::W> outs[3];
@@ -385,10 +393,11 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   readings.push_back({"m-1-1", "a", "m-1-2", "b", parse("vnd")});
   readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
   const auto first = normaliseTranscription(
-      log.logger, rules, counts,
-      image("A", {types::mkImageSection(
-                      "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
-                  types::mkImageSection("s2", types::fragment(std::move(readings)))}));
+                          log.logger, rules, counts,
+                          image("A", {types::mkImageSection(
+                                          "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
+                                      types::mkImageSection("s2", types::fragment(std::move(readings)))}))
+                          .value();
   EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
             (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));
   const auto& fragment = std::get<1>(first.trTranscript[1].trContent.content);
@@ -421,6 +430,30 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
             "Step: ===== STARTING: normalise B =====\n"
             "Step: Applied 0 different normalisations.\n"
             "Step: ===== FINISHED: normalise B =====\n");
+}
+
+TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
+  NormRules rules;
+  rules.anywhere = triplingRules();
+  NormCounts counts;
+  CapturedLog log(LogLevel::Step);
+  const auto failed = normaliseTranscription(
+      log.logger, rules, counts, image("A", {types::mkImageSection("s1", types::complete(parse("a l")))}));
+  EXPECT_EQ(failed, (utils::Outcome<types::Image<ParsedStructs>>(utils::Failure{{expansionMessage}, {}})));
+  EXPECT_EQ(log.text(), "Step: ===== STARTING: normalise A =====\nFail: " + expansionMessage + "\n");
+  // Rules prepared once fail every run that meets the word.
+  const PreparedRules prepared(rules);
+  for (const char* witness : {"B", "C"}) {
+    SCOPED_TRACE(witness);
+    EXPECT_TRUE(normaliseTranscription(log.logger, prepared, counts,
+                                       image(witness, {types::mkImageSection("s1", types::complete(parse("l")))}))
+                    .isFailure());
+  }
+
+  CapturedLog modelLog(LogLevel::Fail);
+  const types::Model<ParsedStructs> model{"Division", "d1", std::nullopt, {{"S", "s1", parse("a l")}}};
+  EXPECT_EQ(validateEdition(modelLog.logger, rules, model), (utils::Outcome<utils::Unit>(utils::Failure{{expansionMessage}, {}})));
+  EXPECT_EQ(modelLog.text(), "Fail: " + expansionMessage + "\n");
 }
 
 }  // namespace

@@ -114,7 +114,11 @@ TEST(TokenXml, EveryTokenKind) {
   }
 }
 
-TEST(TokenXml, IdentifierAttributeStandsOnceWithAWarning) {
+// The identifier stands once, namespace declarations would rebind the
+// edition's prefixes, and undeclared prefixes are written but warned of.
+TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenWarn) {
+  const std::string undeclared =
+      ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
   struct Case {
     IdStruct s;
     std::string_view expected;
@@ -128,6 +132,20 @@ TEST(TokenXml, IdentifierAttributeStandsOnceWithAWarning) {
        {R"(Duplicate attribute xml:id in element tei:seg: the identifier "p2" is written, the value "p1" is dropped)"}},
       // The other identifier attribute is no duplicate.
       {element("p1", "seg", {{"xml:id", "p2"}}), R"(<seg id="p1" xml:id="p2"></seg>)", {}},
+      {element("p", "pb", {{"n", "1"}, {"xmlns", "urn:a"}}), R"(<pb id="p" n="1"></pb>)",
+       {R"(Namespace declaration xmlns in element pb: the value "urn:a" is dropped, the edition declares its namespaces itself)"}},
+      {xml("p", "tei:seg", {{"xmlns:tei", "urn:b"}}, {word("w", "a")}),
+       R"(<tei:seg xml:id="p"><tei:w xml:id="w">a</tei:w></tei:seg>)",
+       {R"(Namespace declaration xmlns:tei in element tei:seg: the value "urn:b" is dropped, the edition declares its namespaces itself)"}},
+      {element("p", "my:pb", {{"n", "1"}}), R"(<my:pb xml:id="p" n="1"></my:pb>)", {"Element my:pb" + undeclared}},
+      {element("p", "hi", {{"my:rend", "i"}, {"tei:rend", "b"}, {"xml:lang", "de"}, {"xmlnsx", "c"}}),
+       R"(<hi id="p" my:rend="i" tei:rend="b" xml:lang="de" xmlnsx="c"></hi>)",
+       {"Attribute my:rend in element hi" + undeclared}},
+      // Only a prefix and a local name without a colon are namespace-well-formed.
+      {element("p", ":pb"), R"(<:pb xml:id="p"></:pb>)", {"Element :pb" + undeclared}},
+      {element("p", "tei:"), R"(<tei: xml:id="p"></tei:>)", {"Element tei:" + undeclared}},
+      {element("p", "tei:a:b"), R"(<tei:a:b xml:id="p"></tei:a:b>)", {"Element tei:a:b" + undeclared}},
+      {element("p", "xml:pb"), R"(<xml:pb xml:id="p"></xml:pb>)", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +86,59 @@ TEST_F(FileOutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_ / "out")) ++entries;
   EXPECT_EQ(entries, 2u);
+}
+
+int grant(const char*, int) { return 0; }
+int refuse(const char*, int) {
+  errno = EACCES;
+  return -1;
+}
+int readOnlyFileSystem(const char*, int) {
+  errno = EROFS;
+  return -1;
+}
+
+TEST_F(FileOutputTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  // The decision, with stand-ins for access(2), which lets root write anything.
+  const std::string existing = writeFile("existing.xml", "old");
+  const std::string missing = (dir_ / "missing.xml").string();
+  struct Case {
+    std::string name;
+    const std::string& target;
+    int (*mayWrite)(const char*, int);
+    int expected;
+  };
+  const Case cases[] = {{"writable", existing, grant, 0},
+                        {"refused", existing, refuse, EACCES},
+                        {"on a read-only file system", existing, readOnlyFileSystem, EROFS},
+                        {"not there yet: the directory decides", missing, refuse, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(replaceRefusal(c.target, c.mayWrite), c.expected);
+  }
+
+  // The write itself, by a user who may not write the file but may write its
+  // directory: root becomes nobody in a child process to be such a user.
+  fs::permissions(dir_, fs::perms::all);
+  const std::string locked = writeFile("locked.xml", "old");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+    try {
+      writeUtf8(locked, "new");
+      ::_exit(3);
+    } catch (const InternalError& error) {
+      ::_exit(std::string(error.what()) == "cannot write " + locked + ": Permission denied" ? 0 : 4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to write as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: replaced, 4: another message";
+  EXPECT_EQ(readFile(locked), "old");
 }
 
 TEST_F(FileOutputTest, AppendingNeverWaitsForAFifo) {

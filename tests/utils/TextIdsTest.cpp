@@ -1,0 +1,55 @@
+// Tests of the dense numbering of texts.
+#include "utils/TextIds.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fendo::utils {
+namespace {
+
+TEST(TextIds, NumbersTextsInTheOrderFirstMet) {
+  // Texts differing only past the first eight bytes, in length or by a NUL
+  // byte must stay apart; the empty text is a text like any other.
+  const std::vector<std::string> texts = {"abcdefgh1", "abcdefgh2", "", "abcdefgh",
+                                          std::string("ab\0", 3), "ab", "abcdefgh1", ""};
+  TextIds ids;
+  const std::vector<std::pair<std::uint32_t, bool>> expected = {
+      {0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {0, false}, {2, false}};
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ids.intern(texts[k]), expected[k]);
+  }
+  EXPECT_EQ(ids.size(), 6u);
+  EXPECT_EQ(ids.find("abcdefgh2"), 1u);
+  EXPECT_EQ(ids.find("abcdefgh3"), TextIds::none);
+  EXPECT_EQ(ids.find("a"), TextIds::none);
+}
+
+TEST(TextIds, AgreesWithAMapWhileGrowing) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> length(0, 12), letter('a', 'd');
+  std::vector<std::string> texts(20000);
+  for (std::string& text : texts) {
+    for (int n = length(rng); n > 0; --n) text += char(letter(rng));
+  }
+  TextIds ids(3);  // far too small: the table must grow many times
+  std::unordered_map<std::string, std::uint32_t> reference;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = texts[k];
+    if (k % 3 == 0) {
+      const auto found = reference.find(text);
+      ASSERT_EQ(ids.find(text), found == reference.end() ? TextIds::none : found->second) << text;
+      continue;
+    }
+    const auto [it, fresh] = reference.try_emplace(text, std::uint32_t(reference.size()));
+    ASSERT_EQ(ids.intern(text), std::make_pair(it->second, fresh)) << text;
+  }
+  EXPECT_EQ(ids.size(), reference.size());
+}
+
+}  // namespace
+}  // namespace fendo::utils
