@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const utils::Params& p : params) {
     (void)utils::prettyParams(p);
-    (void)logic::outputClash(p);
     (void)input::mkParseOptions(p.applyCorrection, p.normaliseImages, p.customAlphabets.runningText,
                                 p.customAlphabets.punctuation);
   }
+  (void)logic::outputClashes(params);
   (void)utils::paramsListToText(params, "");
   return 0;
 }

@@ -2,12 +2,10 @@
 // parsing of every section text it yields.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 
 #include "FuzzSupport.h"
 #include "input/NestedImage.h"
 #include "input/Parse.h"
-#include "utils/Logging.h"
 #include "utils/Show.h"
 
 using namespace fendo;
@@ -17,9 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto image = input::readNestedImage(path);
   if (!image) return 0;
   (void)utils::show(image.value());
-  std::ostringstream log;
-  utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log);
-  const auto parsed = input::parseNestedImage(input::ParseOptions{}, image.value(), logger);
-  if (parsed) (void)utils::show(parsed.value());
+  const auto parsed = input::parseNestedImage(input::ParseOptions{}, image.value());
+  if (parsed) (void)utils::show(parsed.value().image);
   return 0;
 }
