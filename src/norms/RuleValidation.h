@@ -82,6 +82,9 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// normal form. Eight stages (alphabet, assimilation and anywhere each within
 /// themselves and against the later classes, then prefix and suffix each
 /// within themselves); within a stage by implied pattern, then by general one.
+/// A general rule whose exception words let the tested rule act in some word
+/// (an exception word at the tested pattern's end, or across an end of it)
+/// implies nothing there.
 [[nodiscard]] std::vector<RulePair> filterRedundantRules(const NormRules& rules);
 
 /// Failure with one text when a rule creates a pattern; otherwise the rule
