@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -362,10 +362,8 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
   if (auto bad = badSectionIdentifier(id)) return R::failure(std::move(*bad));
   const std::string inputPath = collateXJsonPath(toolDirectory, input);
   const std::string outputPath = collateXGraphmlPath(toolDirectory, input);
-  for (const auto& [kind, path] : {std::pair<std::string_view, const std::string&>{"input", inputPath},
-                                   std::pair<std::string_view, const std::string&>{"graph", outputPath}}) {
-    if (auto clash = toolFileClash(id, kind, path, divisionFiles)) return R::failure(std::move(*clash));
-  }
+  if (auto clash = toolFileClash(id, "input", inputPath, divisionFiles)) return R::failure(std::move(*clash));
+  if (auto clash = toolFileClash(id, "graph", outputPath, divisionFiles)) return R::failure(std::move(*clash));
 
   std::error_code error;
   std::filesystem::create_directories(toolDirectory, error);
