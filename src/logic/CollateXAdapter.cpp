@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,9 @@ std::string collateXInputText(const CollateXInput& input) { return toJson(input)
 
 namespace {
 
+constexpr std::string_view jsonExtension = ".json";
+constexpr std::string_view graphmlExtension = ".graphml";
+
 std::string joinPath(std::string_view directory, std::string_view name) {
   std::string path(directory);
   if (!path.empty() && !path.ends_with('/')) path.push_back('/');
@@ -140,20 +144,30 @@ std::string joinPath(std::string_view directory, std::string_view name) {
 }  // namespace
 
 std::string collateXJsonPath(std::string_view directory, const CollInput& input) {
-  return joinPath(directory, input.ciId + ".json");
+  return joinPath(directory, input.ciId + std::string(jsonExtension));
 }
 
 std::string collateXGraphmlPath(std::string_view directory, const CollInput& input) {
-  return joinPath(directory, input.ciId + ".graphml");
+  return joinPath(directory, input.ciId + std::string(graphmlExtension));
 }
+
+namespace {
+
+/// A path as an argument that no option parser takes for an option: one
+/// that begins with "-" goes as "./" and the path, which names the same file.
+std::string pathArgument(std::string_view path) {
+  return path.starts_with('-') ? "./" + std::string(path) : std::string(path);
+}
+
+}  // namespace
 
 std::vector<std::string> collateXCommand(std::string_view jar, CollateXAlgorithm algorithm,
                                          std::string_view inputPath, std::string_view outputPath) {
   return {"java",         "-jar",
-          std::string(jar), std::string(inputPath),
+          pathArgument(jar), pathArgument(inputPath),
           "--algorithm",  std::string(collateXAlgorithmArg(algorithm)),
           "--tokenized",  "--output",
-          std::string(outputPath), "--format",
+          pathArgument(outputPath), "--format",
           "graphml"};
 }
 
@@ -161,12 +175,16 @@ std::vector<std::string> collateXCommand(std::string_view jar, CollateXAlgorithm
 // Readings from the graph
 
 std::optional<std::string> badSectionIdentifier(std::string_view sectionId) {
+  const std::string refusal = "Section identifier " + utils::showText(sectionId) + " cannot name a CollateX file: ";
   if (sectionId.empty() || sectionId == "." || sectionId == ".." ||
       sectionId.find('/') != std::string_view::npos ||
       sectionId.find('\0') != std::string_view::npos) {
-    return "Section identifier " + utils::showText(sectionId) +
-           " cannot name a CollateX file: it must not be empty, \".\" or \"..\", nor hold \"/\" "
-           "or NUL";
+    return refusal + "it must not be empty, \".\" or \"..\", nor hold \"/\" or NUL";
+  }
+  // The graph's name is the longer of the two.
+  if (sectionId.size() + graphmlExtension.size() > NAME_MAX) {
+    return refusal + "with \"" + std::string(graphmlExtension) + "\" it is longer than the " +
+           std::to_string(NAME_MAX) + " bytes of a file name";
   }
   return std::nullopt;
 }
@@ -183,9 +201,17 @@ bool hasWordToken(const std::vector<IdTok>& tokens) {
 
 }  // namespace
 
-std::optional<std::string> badWitnessIdentifier(std::string_view siglum) {
+std::optional<std::string> badWitnessIdentifier(std::string_view siglum, std::string_view sectionId) {
+  // The graph files edges without a witness (transpositions) under the empty
+  // identifier, and the model under its siglum: a witness of either name
+  // would take routes that are not its own.
+  if (siglum.empty() || siglum == modelSiglum) {
+    return "Witness identifier " + utils::showText(siglum) + " of section " + std::string(sectionId) +
+           " cannot go through CollateX: it must not be empty, nor \"" + std::string(modelSiglum) +
+           "\", the model's identifier there";
+  }
   bool bad = siglum.find(", ") != std::string_view::npos;
-  if (!bad && !siglum.empty()) {
+  if (!bad) {
     std::size_t pos = 0;
     const char32_t first = utils::decodeUtf8(siglum, pos);
     const std::u32string all = utils::toCodePoints(siglum);
@@ -312,22 +338,32 @@ Result<SectionReadings> readingsFromGraph(const Result<VarianceGraph>& graph,
 
 namespace {
 
+/// Why a file of the tool would replace a file of the division; none when
+/// it names a file of its own.
+std::optional<std::string> toolFileClash(const std::string& id, std::string_view kind, const std::string& path,
+                                         std::span<const utils::ParamsFile> divisionFiles) {
+  const std::string key = utils::fileIdentity(path);
+  for (const utils::ParamsFile& file : divisionFiles) {
+    if (utils::fileIdentity(*file.path) == key) {
+      return "CollateX cannot run for section " + id + ": its " + std::string(kind) + " path '" + path +
+             "' names the same file as the division's " + utils::describeParamsFile(file) +
+             ", which it would overwrite";
+    }
+  }
+  return std::nullopt;
+}
+
 /// Runs the tool on the section's witnesses that have words and reads its
 /// graph back; every way in which the tool fails is the section's error.
-Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm,
-                              const std::string& toolDirectory, const CollInput& input) {
+Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm, const std::string& toolDirectory,
+                              std::span<const utils::ParamsFile> divisionFiles, const CollInput& input) {
   using R = Result<VarianceGraph>;
   const std::string& id = input.ciId;
   if (auto bad = badSectionIdentifier(id)) return R::failure(std::move(*bad));
-  for (const Witness& witness : input.ciImages) {
-    if (!hasWordToken(witness.witnessText)) continue;
-    if (auto bad = badWitnessIdentifier(witness.witnessId)) return R::failure(std::move(*bad));
-  }
-  const char* jar = std::getenv("COLLATEX_JAR");
-  if (jar == nullptr || *jar == '\0') {
-    return R::failure("CollateX cannot run for section " + id +
-                      ": COLLATEX_JAR is not set; it must name the CollateX jar");
-  }
+  const std::string inputPath = collateXJsonPath(toolDirectory, input);
+  const std::string outputPath = collateXGraphmlPath(toolDirectory, input);
+  if (auto clash = toolFileClash(id, "input", inputPath, divisionFiles)) return R::failure(std::move(*clash));
+  if (auto clash = toolFileClash(id, "graph", outputPath, divisionFiles)) return R::failure(std::move(*clash));
 
   std::error_code error;
   std::filesystem::create_directories(toolDirectory, error);
@@ -342,11 +378,18 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
       std::remove_if(document.witnesses.begin() + 1, document.witnesses.end(),
                      [](const CollateXInputWitness& w) { return w.tokens.empty(); }),
       document.witnesses.end());
-  const std::string inputPath = collateXJsonPath(toolDirectory, input);
-  const std::string outputPath = collateXGraphmlPath(toolDirectory, input);
   utils::writeUtf8(inputPath, collateXInputText(document));
   logger.logFull(id + " JSON created");
 
+  for (const Witness& witness : input.ciImages) {
+    if (!hasWordToken(witness.witnessText)) continue;
+    if (auto bad = badWitnessIdentifier(witness.witnessId, id)) return R::failure(std::move(*bad));
+  }
+  const char* jar = std::getenv("COLLATEX_JAR");
+  if (jar == nullptr || *jar == '\0') {
+    return R::failure("CollateX cannot run for section " + id +
+                      ": COLLATEX_JAR is not set; it must name the CollateX jar");
+  }
   // The tool exits 0 when it fails and leaves an old graph where it was: a
   // graph of an earlier run must never be taken for this one's.
   if (::unlink(outputPath.c_str()) != 0 && errno != ENOENT) {
@@ -374,17 +417,17 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
 
 }  // namespace
 
-Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode,
-                                       CollateXAlgorithm algorithm,
-                                       const std::string& toolDirectory, const CollInput& input) {
+Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode, CollateXAlgorithm algorithm,
+                                       const std::string& toolDirectory,
+                                       std::span<const utils::ParamsFile> divisionFiles, const CollInput& input) {
   const std::string& id = input.ciId;
   const std::string step = "Run CollateX for section " + id;
   logger.logStart(step);
   Result<VarianceGraph> graph = Result<VarianceGraph>::failure("");
   if (hasWordToken(types::getIdToks(input.ciModel))) {
-    graph = runTool(logger, algorithm, toolDirectory, input);
+    graph = runTool(logger, algorithm, toolDirectory, divisionFiles, input);
     logger.logFull(id + " Variance graph parsed");
-  } else {
+  } else if (!input.ciImages.empty()) {
     logger.logWarn("CollateX section " + id +
                    ": the model has no words; its witnesses are collated without CollateX");
   }

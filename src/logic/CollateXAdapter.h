@@ -14,6 +14,7 @@
 #include "types/VarianceGraph.h"
 #include "utils/Json.h"
 #include "utils/Logging.h"
+#include "utils/Parameters.h"
 #include "utils/Result.h"
 
 namespace fendo::logic {
@@ -81,7 +82,8 @@ struct CollateXInput {
 [[nodiscard]] std::string collateXGraphmlPath(std::string_view directory, const CollInput& input);
 
 /// The tool's argument vector: java -jar <jar> <input> --algorithm <name>
-/// --tokenized --output <output> --format graphml.
+/// --tokenized --output <output> --format graphml. A path that begins with
+/// "-" is given as "./" and the path, so that no one takes it for an option.
 [[nodiscard]] std::vector<std::string> collateXCommand(std::string_view jar,
                                                        CollateXAlgorithm algorithm,
                                                        std::string_view inputPath,
@@ -91,11 +93,14 @@ struct CollateXInput {
 // Readings from the graph
 
 /// The refusal of a section identifier that cannot name a file inside the
-/// tool directory (empty, ".", "..", holding "/" or NUL); none for a good one.
+/// tool directory (empty, ".", "..", holding "/" or NUL, or too long for a
+/// file name with ".graphml"); none for a good one.
 [[nodiscard]] std::optional<std::string> badSectionIdentifier(std::string_view sectionId);
-/// The refusal of a witness identifier that would lose its route through the
-/// tool (white space at either end, or ", " inside); none for a good one.
-[[nodiscard]] std::optional<std::string> badWitnessIdentifier(std::string_view siglum);
+/// The refusal of a witness identifier of the section that would lose its
+/// route through the tool or take another's (empty, the model's "edition",
+/// white space at either end, or ", " inside); none for a good one.
+[[nodiscard]] std::optional<std::string> badWitnessIdentifier(std::string_view siglum,
+                                                              std::string_view sectionId);
 
 /// Why an alignment read off the graph cannot be collated against word lists
 /// of these lengths (a count that differs, a link outside them, a position
@@ -126,11 +131,13 @@ struct SectionReadings {
 /// "Run CollateX for section <id>" with its Full-level detail lines. Gives the
 /// section's variants (no supporting witnesses, no milestones), or the
 /// section's error text. A section whose model has no words is collated by
-/// the own aligner, with a Warn line; so is every witness without words.
-[[nodiscard]] utils::Result<CollOutput> processWithCollateX(utils::Logger& logger,
-                                                            bool developmentMode,
+/// the own aligner, with a Warn line when it has witnesses; so is every
+/// witness without words. A tool file that names one of `divisionFiles` is
+/// the section's error before anything is written or removed.
+[[nodiscard]] utils::Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode,
                                                             CollateXAlgorithm algorithm,
                                                             const std::string& toolDirectory,
+                                                            std::span<const utils::ParamsFile> divisionFiles,
                                                             const CollInput& input);
 
 }  // namespace fendo::logic

@@ -1,15 +1,13 @@
 // The loop over the divisions of a run.
 #include "logic/DivisionLoop.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "logic/DivisionPipeline.h"
+#include "utils/IO.h"
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Utils.h"
@@ -22,51 +20,17 @@ using utils::Outcome;
 using utils::Params;
 using utils::Unit;
 
-struct NamedPath {
-  std::string_view role;
-  const std::string* path;
-};
-
-std::vector<NamedPath> inputPaths(const Params& params) {
-  std::vector<NamedPath> inputs = {{"model", &params.modelPath}};
-  for (const std::string& path : params.imagePaths) inputs.push_back({"image", &path});
-  if (params.normRulesPath) inputs.push_back({"normRules", &*params.normRulesPath});
-  if (params.normTablePath) inputs.push_back({"normTable", &*params.normTablePath});
-  for (const std::string& path : params.standoffPaths) inputs.push_back({"standoff", &path});
-  return inputs;
-}
-
-std::vector<NamedPath> outputPaths(const Params& params) {
-  std::vector<NamedPath> outputs = {{"output", &params.outputPath}};
-  if (params.logFilePath) outputs.push_back({"logFile", &*params.logFilePath});
-  if (params.normStatsPath) outputs.push_back({"normStats", &*params.normStatsPath});
-  return outputs;
-}
-
-// Two paths name one file when they lead to the same inode (links and hard
-// links), or, for files that do not exist yet, to the same place once their
-// links are resolved: their keys tell.
-std::string fileKey(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  }
-  std::error_code error;
-  const auto canonical = std::filesystem::weakly_canonical(path, error);
-  return "p" + (error ? path : canonical.string());
-}
+using NamedPath = utils::ParamsFile;
 
 struct KeyedPath {
   std::size_t division;
   NamedPath path;
-  bool isInput;
   std::string key;
 };
 
 std::string clashMessage(const NamedPath& output, const KeyedPath& other, const Params* otherDivision) {
-  std::string message = "The " + std::string(output.role) + " path '" + *output.path +
-                        "' names the same file as the " + std::string(other.path.role) +
-                        (other.isInput ? " input '" : " path '") + *other.path.path + "'";
+  std::string message = "The " + utils::describeParamsFile(output) + " names the same file as the " +
+                        utils::describeParamsFile(other.path);
   if (otherDivision != nullptr) message += " of division " + otherDivision->divisionIdentifier;
   return message + ". The division is not processed, so that no file is overwritten.";
 }
@@ -98,14 +62,16 @@ std::vector<std::optional<Refusal>> outputClashes(const std::vector<Params>& div
   std::vector<std::size_t> firstOutput(divisions.size(), 0);
   for (std::size_t d = 0; d < divisions.size(); ++d) {
     if (!divisions[d].processFlag) continue;
-    const auto add = [&](const NamedPath& path, bool isInput) {
-      std::string key = fileKey(*path.path);
+    bool outputs = false;  // the inputs come first
+    for (const NamedPath& path : utils::paramsFiles(divisions[d])) {
+      if (!path.isInput && !outputs) {
+        outputs = true;
+        firstOutput[d] = paths.size();
+      }
+      std::string key = utils::fileIdentity(*path.path);
       byKey[key].push_back(paths.size());
-      paths.push_back({d, path, isInput, std::move(key)});
-    };
-    for (const NamedPath& input : inputPaths(divisions[d])) add(input, true);
-    firstOutput[d] = paths.size();
-    for (const NamedPath& output : outputPaths(divisions[d])) add(output, false);
+      paths.push_back({d, path, std::move(key)});
+    }
   }
 
   std::vector<std::optional<Refusal>> refusals(divisions.size());
@@ -131,7 +97,7 @@ std::vector<std::optional<Refusal>> outputClashes(const std::vector<Params>& div
     if (!message) continue;
     // The log file itself clashes when another path of the run names it.
     const std::optional<std::string>& log = divisions[d].logFilePath;
-    const bool logClashes = log && byKey[fileKey(*log)].size() > 1;
+    const bool logClashes = log && byKey[utils::fileIdentity(*log)].size() > 1;
     refusals[d] = Refusal{std::move(*message), logClashes};
   }
   return refusals;

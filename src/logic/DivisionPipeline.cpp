@@ -196,10 +196,12 @@ Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
   if (params.collateX) {
     const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
     const std::string directory = collateXDirectory(params.outputPath);
+    // The tool's files must not replace a file that the division reads or writes.
+    const std::vector<utils::ParamsFile> files = utils::paramsFiles(params);
     std::vector<Result<CollOutput>> results;
     results.reserve(input.dciCollInputs.size());
     for (const CollInput& unit : input.dciCollInputs) {
-      results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, unit));
+      results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, files, unit));
     }
     return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
   }

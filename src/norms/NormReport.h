@@ -99,7 +99,7 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 /// count map (the model itself is left as it is) and reports the results
 /// that change a word beyond letter case as missing normalisations. With the
 /// empty rule set it only logs its skip line. Fails only when the rules
-/// expand a word past detail::kMaxFormBytes (logged at Fail).
+/// lengthen a word by more than detail::kMaxFormBytes (logged at Fail).
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
     utils::Logger& log, const PreparedRules& prepared,

@@ -79,6 +79,8 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
   // for it can change the word; every other rule would leave it as it is,
   // whatever its exception words, and is not called. After a call the word
   // is searched again, for the rules after that one.
+  // Long words are fine; only what the rules add to a word is bounded.
+  const std::size_t limit = word.size() + kMaxFormBytes;
   std::vector<std::uint32_t> found;
   rules.index.matches(word, found);
   for (std::size_t k = 0; k < found.size();) {
@@ -95,8 +97,8 @@ std::string applyClass(const PreparedClass& rules, std::string word) {
         word = replaceSuffix(r.pattern, *r.rule, std::move(word));
         break;
     }
-    if (word.size() > kMaxFormBytes) {
-      throw FormTooLarge("the normalisation rules expand a word form beyond " + std::to_string(kMaxFormBytes) +
+    if (word.size() > limit) {
+      throw FormTooLarge("the normalisation rules expand a word form by more than " + std::to_string(kMaxFormBytes) +
                          " bytes (at the rule for " + utils::showText(r.pattern) + "): check the rules file");
     }
     rules.index.matches(word, found);

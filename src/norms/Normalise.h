@@ -42,7 +42,7 @@ void appendQuotePadded(std::string& out, std::string_view word);
 
 /// Every rule of the class, greatest pattern first, each on the word that
 /// the rule before it left. Throws detail::FormTooLarge when the rules
-/// expand the word past detail::kMaxFormBytes.
+/// make the word more than detail::kMaxFormBytes longer.
 std::string applyInfixRules(std::string word, const RuleMap& rules);
 std::string applyPrefixRules(std::string word, const RuleMap& rules);
 std::string applySuffixRules(std::string word, const RuleMap& rules);
@@ -73,13 +73,15 @@ struct PreparedClass {
 };
 
 /// Rules whose replacements hold their own or later patterns can make a form
-/// grow with every rule; no word form comes near this size, so a form that
-/// passes it fails the division with a message instead of exhausting the memory.
+/// grow with every rule; no rule class lengthens a word by this much, so a
+/// class that does fails the division with a message instead of exhausting
+/// the memory. A word that is this long as written is normalised as usual.
 inline constexpr std::size_t kMaxFormBytes = 64 * 1024;
 
-/// What applyClass throws when a form passes kMaxFormBytes, deep inside the
-/// normalisation of one word: a run over a transcription or the model
-/// catches it and fails with its message (runAndCatchExpansion).
+/// What applyClass throws when a class lengthens a form by more than
+/// kMaxFormBytes, deep inside the normalisation of one word: a run over a
+/// transcription or the model catches it and fails with its message
+/// (runAndCatchExpansion).
 class FormTooLarge : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -88,7 +90,7 @@ class FormTooLarge : public std::runtime_error {
 std::string applyClass(const PreparedClass& rules, std::string word);
 
 /// Runs `run()`: nothing, or the Failure whose message says which rule
-/// expanded a form past kMaxFormBytes, also logged at Fail.
+/// lengthened a form by more than kMaxFormBytes, also logged at Fail.
 template <class Run>
 std::optional<utils::Failure> runAndCatchExpansion(utils::Logger& log, Run&& run) {
   try {
@@ -333,7 +335,8 @@ std::string appliedLine(std::int64_t count);
 /// fragmentary ones reading by reading), counting into the division's map,
 /// between its frame lines; before the finish line it logs how many distinct
 /// normalised results the image recorded. It fails only when the rules
-/// expand a word past detail::kMaxFormBytes (logged at Fail, no finish line).
+/// lengthen a word by more than detail::kMaxFormBytes (logged at Fail, no
+/// finish line).
 template <class C>
 [[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const PreparedRules& prepared,
                                                                      NormCounts& counts, types::Image<C> image,

@@ -86,11 +86,60 @@ void appendShadowings(const RuleMap& earlierRules, const RuleMap& laterRules,
 // ---------------------------------------------------------------------------
 // Redundancy
 
+/// The classes of a united map of later classes, from the first one on, in
+/// the order of application.
+enum class LaterFrom : std::uint8_t { Assimilation, Anywhere, Prefix };
+
+/// Where the rule that a united map keeps for the pattern looks for it: the
+/// entry of the first class that holds the pattern counts.
+MatchTest placeInLater(const NormRules& rules, LaterFrom from, const std::string& pattern) {
+  if (from == LaterFrom::Assimilation && rules.assimilation.contains(pattern)) return MatchTest::Infix;
+  if (from != LaterFrom::Prefix && rules.anywhere.contains(pattern)) return MatchTest::Infix;
+  return rules.prefix.contains(pattern) ? MatchTest::Prefix : MatchTest::Suffix;
+}
+
+/// Where and when a tested rule acts, beside the general rule of its stage:
+/// in the general rule's own class (before it when its pattern is greater,
+/// as the class runs), or in a later class at the place it looks for its pattern.
+struct TestedPlace {
+  bool sameClass;
+  MatchTest place;
+};
+
+/// Whether the tested rule changes a word beyond what the general rule did:
+/// the word through the general rule alone against the word through both,
+/// in the order in which they run.
+bool testedRuleActs(const TestedPlace& where, std::string_view pattern, const Rule& rule,
+                    const EntryView& general, const std::string& word) {
+  std::string alone = replaceInfix(general.pattern, *general.rule, word);
+  std::string both;
+  if (where.sameClass && pattern > general.pattern) {
+    both = replaceInfix(general.pattern, *general.rule, replaceInfix(pattern, rule, word));
+  } else {
+    switch (where.place) {
+      case MatchTest::Prefix:
+        both = replacePrefix(pattern, rule, alone);
+        break;
+      case MatchTest::Suffix:
+        both = replaceSuffix(pattern, rule, alone);
+        break;
+      case MatchTest::Infix:
+        both = replaceInfix(pattern, rule, alone);
+        break;
+    }
+  }
+  return both != alone;
+}
+
 /// A stage whose general rules act anywhere: the general rule, applied to the
-/// tested pattern, gives the tested rule's normal form. A general pattern
-/// that does not occur in the tested one leaves it as it is, so only a tested
-/// rule that keeps its own pattern can be implied by such a rule.
-void appendInfixImplications(const RuleMap& tested, const IndexedClass& general,
+/// tested pattern, gives the tested rule's normal form; and where an
+/// exception word of the general rule can stand across an end of the tested
+/// pattern, the tested rule changes no such word beyond what the general
+/// rule does. A general pattern that does not occur in the tested one leaves
+/// it as it is, so only a tested rule that keeps its own pattern can be
+/// implied by such a rule. `placeOf` tells where a tested rule acts.
+template <class PlaceOf>
+void appendInfixImplications(const RuleMap& tested, const IndexedClass& general, const PlaceOf& placeOf,
                              std::vector<RulePair>& out) {
   const std::vector<EntryView>& generals = general.entries();
   for (const auto& item : tested) {
@@ -99,7 +148,13 @@ void appendInfixImplications(const RuleMap& tested, const IndexedClass& general,
     const Rule& rule = item.second;
     const EntryView entry{pattern, &rule};
     const auto implies = [&](const EntryView& g) {
-      return !entry.sameAs(g) && replaceInfix(g.pattern, *g.rule, pattern) == rule.normal;
+      if (entry.sameAs(g) || replaceInfix(g.pattern, *g.rule, pattern) != rule.normal) return false;
+      if (g.rule->except.empty()) return true;
+      const TestedPlace where = placeOf(pattern);
+      const std::vector<std::string> words = wordsAcross(where.place, *g.rule, pattern);
+      return std::none_of(words.begin(), words.end(), [&](const std::string& word) {
+        return testedRuleActs(where, pattern, rule, g, word);
+      });
     };
     const std::vector<std::uint32_t>& occurring = general.matching(pattern);
     if (rule.normal != pattern) {
@@ -120,9 +175,10 @@ void appendInfixImplications(const RuleMap& tested, const IndexedClass& general,
 }
 
 /// A stage of prefix (suffix) rules among themselves: the general pattern
-/// begins (ends) the tested one, no exception word of the general rule
-/// begins (ends) it, and the general rule applied anywhere in the tested
-/// pattern gives the tested rule's normal form.
+/// begins (ends) the tested one, no word that begins (ends) with the tested
+/// pattern can begin (end) with an exception word of the general rule, and
+/// the general rule applied anywhere in the tested pattern gives the tested
+/// rule's normal form.
 void appendEndImplications(const RuleMap& rules, MatchTest test, std::vector<RulePair>& out) {
   if (rules.empty()) return;
   const IndexedClass general(rules, test);
@@ -130,10 +186,8 @@ void appendEndImplications(const RuleMap& rules, MatchTest test, std::vector<Rul
     const EntryView entry{pattern, &rule};
     for (const std::uint32_t i : general.matching(pattern)) {
       const EntryView& g = general.entries()[i];
-      if (entry.sameAs(g)) continue;
-      const bool excepted = test == MatchTest::Prefix ? exceptedAtStart(*g.rule, pattern)
-                                                      : exceptedAtEnd(*g.rule, pattern);
-      if (!excepted && replaceInfix(g.pattern, *g.rule, pattern) == rule.normal) {
+      if (entry.sameAs(g) || exceptionMeetsAtEnd(test, *g.rule, pattern)) continue;
+      if (replaceInfix(g.pattern, *g.rule, pattern) == rule.normal) {
         out.push_back(RulePair{entry.entry(), g.entry()});
       }
     }
@@ -141,12 +195,18 @@ void appendEndImplications(const RuleMap& rules, MatchTest test, std::vector<Rul
 }
 
 /// A general class against its own rules, then against the united later classes.
-void appendClassImplications(const RuleMap& general, const RuleMap& later,
+void appendClassImplications(const NormRules& rules, const RuleMap& general, LaterFrom later,
                              std::vector<RulePair>& out) {
   if (general.empty()) return;
   const IndexedClass indexed(general, MatchTest::Infix);
-  appendInfixImplications(general, indexed, out);
-  appendInfixImplications(later, indexed, out);
+  appendInfixImplications(
+      general, indexed, [](const std::string&) { return TestedPlace{true, MatchTest::Infix}; }, out);
+  const RuleMap united = later == LaterFrom::Assimilation ? afterAlphabet(rules)
+                         : later == LaterFrom::Anywhere   ? afterAssimilation(rules)
+                                                          : afterAnywhere(rules);
+  appendInfixImplications(
+      united, indexed,
+      [&](const std::string& pattern) { return TestedPlace{false, placeInLater(rules, later, pattern)}; }, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -203,6 +263,44 @@ bool coveredByOn(MatchTest test, std::string_view pattern, const Rule& rule,
   return occursUnprotected(pattern, rule, text);
 }
 
+bool exceptionMeetsAtEnd(MatchTest test, const Rule& rule, std::string_view tested) {
+  for (const std::string& e : rule.except) {
+    if (e.empty()) continue;
+    const bool meets = test == MatchTest::Suffix ? e.ends_with(tested) || tested.ends_with(e)
+                                                 : e.starts_with(tested) || tested.starts_with(e);
+    if (meets) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> wordsAcross(MatchTest place, const Rule& rule, std::string_view tested) {
+  std::vector<std::string> words;
+  const auto n = static_cast<std::ptrdiff_t>(tested.size());
+  const bool left = place != MatchTest::Prefix;
+  const bool right = place != MatchTest::Suffix;
+  for (const std::string& e : rule.except) {
+    const auto m = static_cast<std::ptrdiff_t>(e.size());
+    // The exception word placed at `offset` from the tested text's start.
+    for (std::ptrdiff_t offset = left ? 1 - m : 0; offset < n; ++offset) {
+      const bool pastStart = offset < 0;
+      const bool pastEnd = offset + m > n;
+      if (!(pastStart || pastEnd) || (pastEnd && !right)) continue;
+      const std::ptrdiff_t from = std::max<std::ptrdiff_t>(offset, 0);
+      const auto length = static_cast<std::size_t>(std::min(offset + m, n) - from);
+      const std::string_view word = e;
+      if (tested.substr(static_cast<std::size_t>(from), length) !=
+          word.substr(static_cast<std::size_t>(from - offset), length)) {
+        continue;
+      }
+      std::string across(pastStart ? word.substr(0, static_cast<std::size_t>(-offset)) : std::string_view());
+      across += tested;
+      if (pastEnd) across += word.substr(static_cast<std::size_t>(n - offset));
+      words.push_back(std::move(across));
+    }
+  }
+  return words;
+}
+
 CreatedPatterns createdPatterns(MatchTest test, const RuleMap& rules) {
   CreatedPatterns table;
   if (rules.empty()) return table;
@@ -250,9 +348,9 @@ std::vector<RulePair> filterShadowedRules(const NormRules& rules) {
 
 std::vector<RulePair> filterRedundantRules(const NormRules& rules) {
   std::vector<RulePair> pairs;
-  appendClassImplications(withExceptions(rules.alphabet), afterAlphabet(rules), pairs);
-  appendClassImplications(withExceptions(rules.assimilation), afterAssimilation(rules), pairs);
-  appendClassImplications(rules.anywhere, afterAnywhere(rules), pairs);
+  appendClassImplications(rules, withExceptions(rules.alphabet), LaterFrom::Assimilation, pairs);
+  appendClassImplications(rules, withExceptions(rules.assimilation), LaterFrom::Anywhere, pairs);
+  appendClassImplications(rules, rules.anywhere, LaterFrom::Prefix, pairs);
   appendEndImplications(rules.prefix, MatchTest::Prefix, pairs);
   // Suffix rules among themselves: a prefix rule cannot imply a suffix rule.
   appendEndImplications(rules.suffix, MatchTest::Suffix, pairs);

@@ -48,6 +48,20 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 [[nodiscard]] bool coveredByOn(MatchTest test, std::string_view pattern, const Rule& rule,
                                std::string_view text);
 
+/// Whether a word that begins (test Prefix) or ends (Suffix) with `tested`
+/// can begin or end with an exception word of the rule: one of the two texts
+/// begins (ends) the other. The rule filed under a pattern at that end then
+/// leaves some of those words alone.
+[[nodiscard]] bool exceptionMeetsAtEnd(MatchTest test, const Rule& rule, std::string_view tested);
+
+/// The words in which an exception word of the rule stands across an end of
+/// `tested`, overlapping it and agreeing with it there, on a side where
+/// `place` lets a word go on (after the text for Prefix, before it for
+/// Suffix, either for Infix): the tested text with the parts of the
+/// exception word beyond it, one word per such placement.
+[[nodiscard]] std::vector<std::string> wordsAcross(MatchTest place, const Rule& rule,
+                                                   std::string_view tested);
+
 /// For every rule of the class, the patterns of the class (itself included)
 /// that cover its normal form; rules that create nothing keep an empty list.
 [[nodiscard]] CreatedPatterns createdPatterns(MatchTest test, const RuleMap& rules);
@@ -68,6 +82,9 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// normal form. Eight stages (alphabet, assimilation and anywhere each within
 /// themselves and against the later classes, then prefix and suffix each
 /// within themselves); within a stage by implied pattern, then by general one.
+/// A general rule whose exception words let the tested rule act in some word
+/// (an exception word at the tested pattern's end, or across an end of it)
+/// implies nothing there.
 [[nodiscard]] std::vector<RulePair> filterRedundantRules(const NormRules& rules);
 
 /// Failure with one text when a rule creates a pattern; otherwise the rule

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -271,6 +272,16 @@ std::string directoryPart(std::string_view path) {
   const std::size_t end = path.find_last_not_of('/', slash);
   if (end == std::string_view::npos) return "/";
   return std::string(path.substr(0, end + 1));
+}
+
+std::string fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  std::error_code error;
+  const auto canonical = std::filesystem::weakly_canonical(path, error);
+  return "p" + (error ? path : canonical.string());
 }
 
 std::string fileExtension(std::string_view path) {

@@ -69,6 +69,11 @@ std::string absoluteFrom(std::string_view base, std::string_view path);
 /// at the root; separators at the end are dropped.
 std::string directoryPart(std::string_view path);
 
+/// A key that two paths share exactly when they name one file: the device
+/// and inode of a file that exists (so links and hard links agree), else the
+/// path with its links resolved as far as it exists.
+[[nodiscard]] std::string fileIdentity(const std::string& path);
+
 /// The extension of the file name (the last component after "/"): from its
 /// last "." to the end, the dot included; empty when the name has no dot.
 std::string fileExtension(std::string_view path);

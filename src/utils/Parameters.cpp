@@ -63,6 +63,22 @@ struct ApplyOption {
 
 }  // namespace
 
+std::vector<ParamsFile> paramsFiles(const Params& params) {
+  std::vector<ParamsFile> files = {{"model", &params.modelPath, true}};
+  for (const std::string& path : params.imagePaths) files.push_back({"image", &path, true});
+  if (params.normRulesPath) files.push_back({"normRules", &*params.normRulesPath, true});
+  if (params.normTablePath) files.push_back({"normTable", &*params.normTablePath, true});
+  for (const std::string& path : params.standoffPaths) files.push_back({"standoff", &path, true});
+  files.push_back({"output", &params.outputPath, false});
+  if (params.logFilePath) files.push_back({"logFile", &*params.logFilePath, false});
+  if (params.normStatsPath) files.push_back({"normStats", &*params.normStatsPath, false});
+  return files;
+}
+
+std::string describeParamsFile(const ParamsFile& file) {
+  return std::string(file.role) + (file.isInput ? " input '" : " path '") + *file.path + "'";
+}
+
 std::string repositoryRoot(const std::string& workingDir, const std::string& repoRoot) {
   if (repoRoot.starts_with('/')) return repoRoot;
   if (repoRoot.empty()) return workingDir;

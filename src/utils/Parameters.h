@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "types/CustomAlphabet.h"
@@ -43,6 +44,22 @@ struct Params {
 
   bool operator==(const Params&) const = default;
 };
+
+/// A file that a division reads or writes: the name of its setting
+/// ("model", "image", "normRules", "normTable", "standoff"; "output",
+/// "logFile", "normStats") and its path, which lives in the Params.
+struct ParamsFile {
+  std::string_view role;
+  const std::string* path;
+  bool isInput;
+};
+
+/// The files of the division: the ones it reads, in the order above, then
+/// the ones it writes.
+[[nodiscard]] std::vector<ParamsFile> paramsFiles(const Params& params);
+/// "<role> input '<path>'" for a file the division reads, "<role> path
+/// '<path>'" for one it writes.
+[[nodiscard]] std::string describeParamsFile(const ParamsFile& file);
 
 /// The repository root: `repoRoot` joined to the working directory unless absolute.
 [[nodiscard]] std::string repositoryRoot(const std::string& workingDir,

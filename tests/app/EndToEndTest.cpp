@@ -131,7 +131,8 @@ TEST_P(EndToEnd, MatchesItsGoldenFiles) {
 INSTANTIATE_TEST_SUITE_P(Runs, EndToEnd,
                          ::testing::Values("success", "help", "version", "bad-config", "missing-model",
                                            "skipped-division", "failed-then-later", "warning-production",
-                                           "warning-development", "witness-as-model", "collatex", "lost-fragments", "expanding-rules"),
+                                           "warning-development", "witness-as-model", "collatex", "lost-fragments", "expanding-rules",
+                                           "collatex-dash-path", "collatex-log-clash"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '-');

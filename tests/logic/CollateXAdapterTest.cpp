@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <span>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -101,25 +102,48 @@ TEST(CollateXInput, NamesTheToolFilesAndArguments) {
             (std::vector<std::string>{"java", "-jar", "/j a$r", "in.json", "--algorithm",
                                       "needleman-wunsch", "--tokenized", "--output", "o'ut",
                                       "--format", "graphml"}));
+  // Paths that begin with "-" must not read as options.
+  EXPECT_EQ(collateXCommand("-j.jar", CollateXAlgorithm::Dekker, "-o/collateX/s.json", "--output"),
+            (std::vector<std::string>{"java", "-jar", "./-j.jar", "./-o/collateX/s.json", "--algorithm",
+                                      "dekker", "--tokenized", "--output", "./--output", "--format",
+                                      "graphml"}));
 }
 
 TEST(CollateXInput, RefusesIdentifiersThatLeaveTheDirectoryOrLoseTheirRoute) {
-  for (const std::string& id : std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0b", 3)}) {
+  // "<id>.graphml" may have 255 bytes, a file name's most.
+  const std::string longest(247, 'x');
+  for (const std::string& id :
+       std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0b", 3), longest + "y"}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(badSectionIdentifier(id));
   }
   EXPECT_EQ(*badSectionIdentifier("../x"),
             "Section identifier \"../x\" cannot name a CollateX file: it must not be empty, \".\" "
             "or \"..\", nor hold \"/\" or NUL");
-  for (const std::string_view id : {"s1", "...", "a b", "-x"}) EXPECT_FALSE(badSectionIdentifier(id));
-  for (const std::string_view id : {" W", "W ", "W\t", "\u00a0W", "A, B"}) {
-    SCOPED_TRACE(id);
-    EXPECT_TRUE(badWitnessIdentifier(id));
+  EXPECT_EQ(*badSectionIdentifier(longest + "y"),
+            "Section identifier \"" + longest + "y\" cannot name a CollateX file: with \".graphml\" it is "
+            "longer than the 255 bytes of a file name");
+  for (const std::string_view id : {std::string_view("s1"), std::string_view("..."), std::string_view("a b"),
+                                    std::string_view("-x"), std::string_view(longest)}) {
+    EXPECT_FALSE(badSectionIdentifier(id));
   }
-  EXPECT_EQ(*badWitnessIdentifier("A, B"),
+
+  for (const std::string_view id : {" W", "W ", "W\t", "\u00a0W", "A, B", "", "edition"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(badWitnessIdentifier(id, "D-s1"));
+  }
+  EXPECT_EQ(*badWitnessIdentifier("A, B", "D-s1"),
             "Witness identifier \"A, B\" cannot go through CollateX: it must not begin or end "
             "with white space, nor hold \", \"");
-  for (const std::string_view id : {"W1", "A,B", "a b", "", "edition"}) EXPECT_FALSE(badWitnessIdentifier(id));
+  for (const std::string_view id : {"", "edition"}) {
+    EXPECT_EQ(*badWitnessIdentifier(id, "D-s1"),
+              "Witness identifier \"" + std::string(id) +
+                  "\" of section D-s1 cannot go through CollateX: it must not be empty, nor \"edition\", "
+                  "the model's identifier there");
+  }
+  for (const std::string_view id : {"W1", "A,B", "a b", "Edition", "editions"}) {
+    EXPECT_FALSE(badWitnessIdentifier(id, "D-s1"));
+  }
 }
 
 TEST(CollateXReadings, RefusesAlignmentsThatDoNotFitTheTokens) {
@@ -203,7 +227,7 @@ class CollateXRun : public fendo::testing::TempDirTest {
   }
 
   utils::Result<CollOutput> run(const CollInput& input, std::string_view mode = "",
-                                bool developmentMode = false) {
+                                bool developmentMode = false, std::span<const utils::ParamsFile> files = {}) {
     if (mode.empty()) {
       ::unsetenv("COLLATEX_STANDIN_MODE");
     } else {
@@ -211,7 +235,7 @@ class CollateXRun : public fendo::testing::TempDirTest {
     }
     log_.str("");
     utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log_);
-    return processWithCollateX(logger, developmentMode, CollateXAlgorithm::Dekker, toolDir(), input);
+    return processWithCollateX(logger, developmentMode, CollateXAlgorithm::Dekker, toolDir(), files, input);
   }
 
   std::string toolDir() const { return (dir_ / "out" / "collateX").string(); }
@@ -347,8 +371,89 @@ TEST_F(CollateXRun, MakesEveryFailureOfTheToolTheSectionsError) {
   EXPECT_EQ(run(section("s1", "a", {{"W ", "a"}})).error(),
             "Witness identifier \"W \" cannot go through CollateX: it must not begin or end with "
             "white space, nor hold \", \"");
+  // A section identifier too long for a file name is the section's error,
+  // not the run's end.
+  const std::string tooLong(250, 'x');
+  EXPECT_EQ(run(section(tooLong, "a", {{"W", "a"}})).error(), *badSectionIdentifier(tooLong));
   // A section without witnesses succeeds whatever the tool does.
   EXPECT_TRUE(run(section("s1", "a", {}), "no-graph").ok());
+}
+
+TEST_F(CollateXRun, WritesTheInputBeforeItChecksTheWitnessesAndTheJar) {
+  struct Case {
+    std::string_view witness;
+    bool jarSet;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", true,
+       "Witness identifier \"\" of section s1 cannot go through CollateX: it must not be empty, nor "
+       "\"edition\", the model's identifier there"},
+      {"edition", true,
+       "Witness identifier \"edition\" of section s1 cannot go through CollateX: it must not be empty, "
+       "nor \"edition\", the model's identifier there"},
+      {"W", false, "CollateX cannot run for section s1: COLLATEX_JAR is not set; it must name the CollateX jar"},
+  };
+  const fs::path json = dir_ / "out" / "collateX" / "s1.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.witness);
+    if (c.jarSet) {
+      ::setenv("COLLATEX_JAR", FENDO_COLLATEX_STANDIN, 1);
+    } else {
+      ::unsetenv("COLLATEX_JAR");
+    }
+    fs::remove(json);
+    const auto result = run(section("s1", "a b", {{std::string(c.witness), "a c"}}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_TRUE(fs::exists(json));
+    EXPECT_EQ(log_.str(), "Step: ===== STARTING: Run CollateX for section s1 =====\n"
+                          "Full: s1 JSON created\n"
+                          "Full: s1 Variance graph parsed\n"
+                          "Full: s1 calculated " + c.error + " variants\n"
+                          "Step: ===== FINISHED: Run CollateX for section s1 =====\n");
+  }
+
+  // A model without words and no witnesses: nothing to warn of.
+  ASSERT_TRUE(run(section("s2", ".", {})).ok());
+  EXPECT_EQ(log_.str(), "Step: ===== STARTING: Run CollateX for section s2 =====\n"
+                        "Full: s2 calculated 0 variants\n"
+                        "Step: ===== FINISHED: Run CollateX for section s2 =====\n");
+}
+
+TEST_F(CollateXRun, RefusesToolFilesThatNameAFileOfTheDivision) {
+  const CollInput input = section("s1", "a b", {{"W", "a c"}});
+  fs::create_directories(toolDir());
+  const std::string graph = toolDir() + "/s1.graphml";
+  const std::string json = toolDir() + "/s1.json";
+  const std::string log = writeFile("D.log", "the division's log\n");
+  const std::string model = writeFile("model.yaml", "the model\n");
+  fs::create_symlink(log, graph);
+  const std::vector<utils::ParamsFile> files = {
+      {"model", &model, true}, {"output", &log, false}, {"logFile", &log, false}};
+
+  // The graph is a link to the log: the log stays as it was.
+  auto result = run(input, "", false, files);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "CollateX cannot run for section s1: its graph path '" + graph +
+                                "' names the same file as the division's output path '" + log +
+                                "', which it would overwrite");
+  EXPECT_EQ(fendo::testing::readFile(log), "the division's log\n");
+  EXPECT_FALSE(fs::exists(json));
+
+  // The input document would replace the model.
+  fs::remove(graph);
+  fs::create_symlink(model, json);
+  result = run(input, "", false, files);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "CollateX cannot run for section s1: its input path '" + json +
+                                "' names the same file as the division's model input '" + model +
+                                "', which it would overwrite");
+  EXPECT_EQ(fendo::testing::readFile(model), "the model\n");
+
+  // Files of its own are the tool's to write.
+  fs::remove(json);
+  EXPECT_TRUE(run(input, "", false, files).ok());
 }
 
 TEST_F(CollateXRun, PassesPathsWithShellCharactersAsOneArgument) {

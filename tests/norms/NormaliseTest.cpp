@@ -132,7 +132,7 @@ RuleMap triplingRules() {
 }
 
 const std::string expansionMessage =
-    "the normalisation rules expand a word form beyond 65536 bytes (at the rule for \"b\"): check the rules file";
+    "the normalisation rules expand a word form by more than 65536 bytes (at the rule for \"b\"): check the rules file";
 
 TEST(Normalise, RulesThatExpandWithoutEndStopWithAMessage) {
   RuleMap rules = triplingRules();
@@ -146,6 +146,35 @@ TEST(Normalise, RulesThatExpandWithoutEndStopWithAMessage) {
   EXPECT_EQ(applyInfixRules("k", rules), std::string(59049, 'a'));
 }
 
+TEST(Normalise, WordsLongerThanTheBoundAreNormalisedAsUsual) {
+  // Only what a class adds to a word is bounded, not the word's own length.
+  const std::size_t bound = detail::kMaxFormBytes;
+  const std::string longWord = std::string(70 * 1024, 'a');
+  struct Case {
+    std::string word;
+    RuleMap rules;
+    std::optional<std::string> expected;  // none: the class fails
+  };
+  const Case cases[] = {
+      {longWord + "th", {{"th", rule("ht")}}, longWord + "ht"},
+      {longWord, {{"a", rule("e")}}, std::string(longWord.size(), 'e')},
+      {longWord + std::string(bound, 'x'), {{"x", rule("xy")}},
+       longWord + [&] {
+         std::string grown;
+         for (std::size_t i = 0; i < bound; ++i) grown += "xy";
+         return grown;
+       }()},
+      {longWord + std::string(bound + 1, 'x'), {{"x", rule("xy")}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word.size());
+    if (c.expected) {
+      EXPECT_EQ(applyInfixRules(c.word, c.rules), *c.expected);
+    } else {
+      EXPECT_THROW((void)applyInfixRules(c.word, c.rules), detail::FormTooLarge);
+    }
+  }
+}
 
 TEST(Normalise, WholeWordLooksUpTheLowerCasedSubstitutedWord) {
   NormRules rules;

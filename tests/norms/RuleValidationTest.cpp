@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -218,10 +220,17 @@ TEST(RuleValidationTest, FindsRulesImpliedByAMoreGeneralRule) {
       {"repeated exactly",
        NormRules{.alphabet = {{"\u00e4", "ae"}}, .anywhere = {{"\u00e4", rule("ae")}}},
        {}},
+      // In "thalthal" the prefix rule for "thalth" acts where the anywhere
+      // rule leaves both "th" alone; in "ththal" the anywhere rule has
+      // replaced the first "th" before the prefix rule for "thth" could act.
       {"general exception words shield the tested pattern",
        NormRules{.anywhere = {{"th", rule("t", {"thal"})}},
                  .prefix = {{"thalth", rule("thalt")}, {"thth", rule("tt")}}},
-       {"thalth -> thalt | th -> t {thal}", "thth -> tt | th -> t {thal}"}},
+       {"thth -> tt | th -> t {thal}"}},
+      {"a pattern of prefix and suffix is tested at the start of words",
+       NormRules{.anywhere = {{"th", rule("t", {"thal"})}}, .prefix = {{"thalth", rule("thalt")}},
+                 .suffix = {{"thalth", rule("thalt")}}},
+       {}},
       {"prefix entry of a pattern in prefix and suffix",
        NormRules{.anywhere = {{"c", rule("k")}},
                  .prefix = {{"ca", rule("ka")}},
@@ -242,6 +251,12 @@ TEST(RuleValidationTest, FindsRulesImpliedByAMoreGeneralRule) {
       {"prefix exception word at the start",
        NormRules{.prefix = {{"ge", rule("g", {"gest"})}, {"gest", rule("gst")}}},
        {}},
+      {"prefix exception word longer than the tested pattern",
+       NormRules{.prefix = {{"v", rule("f", {"vieh"})}, {"vi", rule("fi")}}},
+       {}},
+      {"prefix exception word that is no prefix of the tested pattern",
+       NormRules{.prefix = {{"v", rule("f", {"vor"})}, {"vi", rule("fi")}}},
+       {"vi -> fi | v -> f {vor}"}},
       {"prefix exception word elsewhere",
        NormRules{.prefix = {{"ge", rule("g", {"st"})}, {"gest", rule("gst")}}},
        {"gest -> gst | ge -> g {st}"}},
@@ -251,6 +266,26 @@ TEST(RuleValidationTest, FindsRulesImpliedByAMoreGeneralRule) {
        {"hen -> hn | en -> n"}},
       {"suffix exception word at the end",
        NormRules{.suffix = {{"en", rule("n", {"hen"})}, {"hen", rule("hn")}}},
+       {}},
+      {"suffix exception word longer than the tested pattern",
+       NormRules{.suffix = {{"n", rule("m", {"gern"})}, {"rn", rule("rm")}}},
+       {}},
+      // An anywhere rule's exception word across an end of the tested pattern
+      // shields the general pattern there in some words.
+      {"anywhere exception word beyond a prefix pattern",
+       NormRules{.anywhere = {{"v", rule("f", {"vieh"})}}, .prefix = {{"vi", rule("fi")}, {"avi", rule("afi")}}},
+       {}},
+      {"anywhere exception word beyond a suffix pattern",
+       NormRules{.anywhere = {{"v", rule("f", {"brav"})}}, .suffix = {{"av", rule("af")}}},
+       {}},
+      {"anywhere exception word before a prefix pattern cannot stand there",
+       NormRules{.anywhere = {{"v", rule("f", {"brav"})}}, .prefix = {{"av", rule("af")}}},
+       {"av -> af | v -> f {brav}"}},
+      {"anywhere exception word beyond, away from the general pattern",
+       NormRules{.anywhere = {{"v", rule("f", {"ieh"})}}, .prefix = {{"vi", rule("fi")}}},
+       {"vi -> fi | v -> f {ieh}"}},
+      {"anywhere exception word around a pattern of its own class",
+       NormRules{.anywhere = {{"v", rule("f", {"evil"})}, {"vi", rule("fi")}}},
        {}},
       {"a prefix rule never implies a suffix rule",
        NormRules{.prefix = {{"a", rule("x")}}, .suffix = {{"ba", rule("bx")}}},
@@ -323,14 +358,48 @@ std::vector<RulePair> plainShadowed(const NormRules& rules) {
   return pairs;
 }
 
+/// How a tested rule runs beside the general one: in the same class (by
+/// pattern order) or, after it, at its place.
+struct Place {
+  bool sameClass;
+  MatchTest test;
+};
+
+/// Whether the tested rule (k, r) gives a word other than the general rule
+/// (g, q) alone does.
+bool changesWord(const Place& place, const std::string& k, const Rule& r, const std::string& g, const Rule& q,
+                 const std::string& word) {
+  const std::string alone = replaceInfix(g, q, word);
+  if (place.sameClass && k > g) return replaceInfix(g, q, replaceInfix(k, r, word)) != alone;
+  switch (place.test) {
+    case MatchTest::Prefix:
+      return replacePrefix(k, r, alone) != alone;
+    case MatchTest::Suffix:
+      return replaceSuffix(k, r, alone) != alone;
+    case MatchTest::Infix:
+      break;
+  }
+  return replaceInfix(k, r, alone) != alone;
+}
+
 void plainImplications(const RuleMap& tested, const RuleMap& general, MatchTest test,
-                       std::vector<RulePair>& out) {
+                       const std::function<Place(const std::string&)>& placeOf, std::vector<RulePair>& out) {
+  const auto meets = [](const Rule& q, const std::string& k, bool atStart) {
+    return std::any_of(q.except.begin(), q.except.end(), [&](const std::string& e) {
+      return atStart ? k.starts_with(e) || e.starts_with(k) : k.ends_with(e) || e.ends_with(k);
+    });
+  };
   for (const auto& [k, r] : tested) {
     for (const auto& [g, q] : general) {
       if (k == g && r == q) continue;
-      if (test == MatchTest::Prefix && (!k.starts_with(g) || exceptedAtStart(q, k))) continue;
-      if (test == MatchTest::Suffix && (!k.ends_with(g) || exceptedAtEnd(q, k))) continue;
-      if (replaceInfix(g, q, k) == r.normal) out.push_back({{k, r}, {g, q}});
+      if (test == MatchTest::Prefix && (!k.starts_with(g) || meets(q, k, true))) continue;
+      if (test == MatchTest::Suffix && (!k.ends_with(g) || meets(q, k, false))) continue;
+      if (replaceInfix(g, q, k) != r.normal) continue;
+      bool acts = false;
+      if (test == MatchTest::Infix) {
+        for (const std::string& word : wordsAcross(placeOf(k).test, q, k)) acts |= changesWord(placeOf(k), k, r, g, q, word);
+      }
+      if (!acts) out.push_back({{k, r}, {g, q}});
     }
   }
 }
@@ -339,14 +408,22 @@ std::vector<RulePair> plainRedundant(const NormRules& rules) {
   std::vector<RulePair> pairs;
   const RuleMap alphabet = withExceptions(rules.alphabet);
   const RuleMap assimilation = withExceptions(rules.assimilation);
-  plainImplications(alphabet, alphabet, MatchTest::Infix, pairs);
-  plainImplications(afterAlphabet(rules), alphabet, MatchTest::Infix, pairs);
-  plainImplications(assimilation, assimilation, MatchTest::Infix, pairs);
-  plainImplications(afterAssimilation(rules), assimilation, MatchTest::Infix, pairs);
-  plainImplications(rules.anywhere, rules.anywhere, MatchTest::Infix, pairs);
-  plainImplications(afterAnywhere(rules), rules.anywhere, MatchTest::Infix, pairs);
-  plainImplications(rules.prefix, rules.prefix, MatchTest::Prefix, pairs);
-  plainImplications(rules.suffix, rules.suffix, MatchTest::Suffix, pairs);
+  const auto same = [](const std::string&) { return Place{true, MatchTest::Infix}; };
+  const auto later = [&rules](const std::string& k) {
+    if (rules.assimilation.contains(k) || rules.anywhere.contains(k)) return Place{false, MatchTest::Infix};
+    return Place{false, rules.prefix.contains(k) ? MatchTest::Prefix : MatchTest::Suffix};
+  };
+  const auto atAnEnd = [&rules](const std::string& k) {
+    return Place{false, rules.prefix.contains(k) ? MatchTest::Prefix : MatchTest::Suffix};
+  };
+  plainImplications(alphabet, alphabet, MatchTest::Infix, same, pairs);
+  plainImplications(afterAlphabet(rules), alphabet, MatchTest::Infix, later, pairs);
+  plainImplications(assimilation, assimilation, MatchTest::Infix, same, pairs);
+  plainImplications(afterAssimilation(rules), assimilation, MatchTest::Infix, later, pairs);
+  plainImplications(rules.anywhere, rules.anywhere, MatchTest::Infix, same, pairs);
+  plainImplications(afterAnywhere(rules), rules.anywhere, MatchTest::Infix, atAnEnd, pairs);
+  plainImplications(rules.prefix, rules.prefix, MatchTest::Prefix, same, pairs);
+  plainImplications(rules.suffix, rules.suffix, MatchTest::Suffix, same, pairs);
   return pairs;
 }
 
