@@ -30,12 +30,6 @@ namespace fendo::fuzz {
   std::abort();
 }
 
-/// Whether an internal error is the one that ends a run by design on input:
-/// normalisation rules that blow a word form up.
-[[nodiscard]] inline bool endsTheRunByDesign(std::string_view message) {
-  return message.starts_with("the normalisation rules expand a word form");
-}
-
 /// The separator of the fields of a target that reads several texts from one
 /// input: one byte that no Fendo file format gives a meaning, so a mutation
 /// rarely cuts a field by accident.

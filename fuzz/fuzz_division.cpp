@@ -11,7 +11,6 @@
 #include "FuzzSupport.h"
 #include "logic/DivisionPipeline.h"
 #include "utils/IO.h"
-#include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Parameters.h"
 #include "utils/XmlRead.h"
@@ -60,14 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::ostringstream log;
   utils::Logger logger(utils::LogMode::stdOut(), params.logLevel, &log);
-  try {
-    const auto outcome = logic::processDivision(logger, params);
-    files.checkSecretUntouched();
-    if (outcome.isFailure()) return 0;
-  } catch (const utils::InternalError& error) {
-    if (!fuzz::endsTheRunByDesign(error.what())) throw;
-    return 0;
-  }
+  const auto outcome = logic::processDivision(logger, params);
+  files.checkSecretUntouched();
+  if (outcome.isFailure()) return 0;
   const auto edition = utils::readInputFile(params.outputPath);
   if (!edition) fuzz::broken("the division succeeded without an edition", edition.error());
   const utils::XmlParsed reread = utils::parseXml(edition.value(), {.checkNamespaces = false}, "edition");

@@ -16,7 +16,6 @@
 #include "norms/NormTable.h"
 #include "norms/Normalise.h"
 #include "norms/RuleValidation.h"
-#include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Show.h"
 
@@ -57,16 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<types::W> words;
   for (const std::string& line : fuzz::splitAll(fields[2], '\n')) {
     if (words.size() == kMaxWords) break;
+    // Rules that lengthen a form without end fail the division, by either way.
     std::optional<std::string> ruleBased;
+    std::optional<std::string> plain;
+    bool preparedTooLarge = false;
+    bool plainTooLarge = false;
     try {
       ruleBased = prepared.ruleBased(line);
-    } catch (const utils::InternalError& error) {
-      if (!fuzz::endsTheRunByDesign(error.what())) throw;
-      return 0;
+    } catch (const norms::detail::FormTooLarge&) {
+      preparedTooLarge = true;
     }
-    const std::optional<std::string> plain = norms::tryNormaliseWholeWord(rules, line)
-                                                 ? norms::tryNormaliseWholeWord(rules, line)
-                                                 : norms::tryNormaliseStepwise(rules, line);
+    try {
+      plain = norms::tryNormaliseWholeWord(rules, line);
+      if (!plain) plain = norms::tryNormaliseStepwise(rules, line);
+    } catch (const norms::detail::FormTooLarge&) {
+      plainTooLarge = true;
+    }
+    if (preparedTooLarge != plainTooLarge) {
+      fuzz::broken("only one way of normalising found the form too large", line);
+    }
+    if (preparedTooLarge) return 0;
     if (ruleBased != plain) {
       fuzz::broken("the prepared rules normalise a word otherwise than the rules",
                    line + "\n" + utils::show(ruleBased) + "\n" + utils::show(plain));
