@@ -252,14 +252,22 @@ TEST_F(XmlReadFiles, ReadsFilesAndReportsUnreadableOnes) {
   }
 }
 
-TEST(XmlRead, BoundsEntityExpansionAndDepth) {
-  std::string laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">";
-  for (int i = 1; i <= 10; ++i) {
-    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
-    laughs += "\">";
+/// The declarations of entities l1 to l`levels`: l1 holds `bottom`, each
+/// other one ten references to the one below.
+std::string entityLadder(std::string_view bottom, int levels) {
+  std::string declarations = "<!ENTITY l1 \"" + std::string(bottom) + "\">";
+  for (int i = 2; i <= levels; ++i) {
+    declarations += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) declarations += "&l" + std::to_string(i - 1) + ";";
+    declarations += "\">";
   }
-  laughs += "]><a>&l10;</a>";
+  return declarations;
+}
+
+TEST(XmlRead, BoundsEntityExpansionAndDepth) {
+  const std::string laughs =
+      "<!DOCTYPE a [<!ENTITY l0 \"ha\">" + entityLadder("&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;", 10) +
+      "]><a>&l10;</a>";
   const auto expanded = parseXml(laughs, {});
   EXPECT_FALSE(expanded.document);
   EXPECT_FALSE(expanded.diagnostics.empty());
@@ -274,13 +282,7 @@ TEST(XmlRead, BoundsEntityExpansionAndDepth) {
 TEST(XmlRead, KeepsAHundredDiagnosticsAndStopsReadingABrokenDocument) {
   // Undeclared entities nested in entities that attribute values name: each
   // reference in the value once brought tens of thousands of the same errors.
-  std::string broken = "<!DOCTYPE a [<!ENTITY l1 \"&u;&u;&u;&u;&u;&u;&u;&u;&u;&u;\">";
-  for (int i = 2; i <= 5; ++i) {
-    broken += "<!ENTITY l" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) broken += "&l" + std::to_string(i - 1) + ";";
-    broken += "\">";
-  }
-  broken += "]><a b=\"";
+  std::string broken = "<!DOCTYPE a [" + entityLadder("&u;&u;&u;&u;&u;&u;&u;&u;&u;&u;", 5) + "]><a b=\"";
   for (int i = 0; i < 200; ++i) broken += "&l5;";
   broken += "\"/>";
   const auto refused = parseXml(broken, {}, "m.xml");
