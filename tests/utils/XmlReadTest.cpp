@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,25 @@ std::string reread(std::string_view xml, XmlReadOptions options = {}) {
   return out;
 }
 
+struct RereadCase {
+  std::string_view in, out;
+};
+
+/// Each input read with `options` and written back.
+void expectRereads(std::span<const RereadCase> cases, const XmlReadOptions& options) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(reread(c.in, options), c.out);
+  }
+}
+
 TEST(XmlRead, DeliversCanonicalContent) {
   struct Case {
     std::string_view in, out;
   };
   const Case cases[] = {
-      {"<a>Tom &amp; <hi>Jerry</hi> &gt; x<br></br></a>", "<a>Tom &amp; <hi>Jerry</hi> > x<br/></a>"},
+      {"<a>Tom &amp; <hi>Jerry</hi> &gt; x<br></br></a>",
+       "<a>Tom &amp; <hi>Jerry</hi> > x<br/></a>"},
       {"<a>a<![CDATA[<b>]]>c</a>", "<a>a&lt;b>c</a>"},
       {"<a>x<!-- note -->y</a>", "<a>xy</a>"},
       {"<a>&#62;&#x41;\"'</a>", "<a>>A\"'</a>"},
@@ -38,7 +52,8 @@ TEST(XmlRead, DeliversCanonicalContent) {
        "<a><e a=\"x&#10;y&#9;z\" b=\"q&quot;&apos;&lt;&gt;&amp;\"/></a>"},
       {"<a><?pi some data?><?empty?></a>", "<a><?pi some data?><?empty?></a>"},
       {"<!DOCTYPE a [<!ENTITY e \"in <b>bold</b>\">]><a t=\"[&e;]\">&e;</a>", "<no document>"},
-      {"<!DOCTYPE a [<!ENTITY e \"hello\">]><a t=\"[&e;]\">&e;!</a>", "<a t=\"[hello]\">hello!</a>"},
+      {"<!DOCTYPE a [<!ENTITY e \"hello\">]><a t=\"[&e;]\">&e;!</a>",
+       "<a t=\"[hello]\">hello!</a>"},
       {"<p:a xmlns:p=\"urn:x\" xmlns=\"urn:y\" k=\"1\"><p:b/></p:a>",
        "<p:a xmlns:p=\"urn:x\" xmlns=\"urn:y\" k=\"1\"><p:b/></p:a>"},
   };
@@ -56,10 +71,7 @@ TEST(XmlRead, DeliversCanonicalContent) {
 
 TEST(XmlRead, DropsWhiteSpaceByTheXmlSpaceRule) {
   const XmlReadOptions drop{.removeWhiteSpace = true};
-  struct Case {
-    std::string_view in, out;
-  };
-  const Case cases[] = {
+  const RereadCase cases[] = {
       {"<a>\n  <b> x </b>\n  <c>  </c>\n</a>", "<a><b> x </b><c/></a>"},
       {"<a xml:space=\"preserve\"> <b> </b> <c>x</c> </a>",
        "<a xml:space=\"preserve\"> <b/> <c>x</c> </a>"},
@@ -67,19 +79,13 @@ TEST(XmlRead, DropsWhiteSpaceByTheXmlSpaceRule) {
        "<a xml:space=\"preserve\"> <b xml:space=\"default\"><c/></b> </a>"},
       {"<a> <!-- c --> <b/></a>", "<a><b/></a>"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(reread(c.in, drop), c.out);
-  }
+  expectRereads(cases, drop);
   EXPECT_EQ(reread("<a> <b/> </a>"), "<a> <b/> </a>");
 }
 
 TEST(XmlRead, MixedContentKeepsEveryTextAsWritten) {
   const XmlReadOptions notes{.removeWhiteSpace = true, .mixedContent = {"{urn:n}note", "plain"}};
-  struct Case {
-    std::string_view in, out;
-  };
-  const Case cases[] = {
+  const RereadCase cases[] = {
       {"<r xmlns='urn:n'>\n <note><hi>Gott</hi> <hi>Welt</hi></note>\n</r>",
        "<r xmlns=\"urn:n\"><note><hi>Gott</hi> <hi>Welt</hi></note></r>"},
       {"<r xmlns='urn:n'><note> <b xml:space='default'> <i>x</i> </b> <c> </c> </note></r>",
@@ -91,10 +97,18 @@ TEST(XmlRead, MixedContentKeepsEveryTextAsWritten) {
       // Only the namespace and local name match.
       {"<r><note> <a/> </note></r>", "<r><note><a/></note></r>"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(reread(c.in, notes), c.out);
-  }
+  expectRereads(cases, notes);
+}
+
+/// `xml` read into a root that holds one text node, `text`.
+void expectOneText(const std::string& xml, const std::string& text) {
+  const auto parsed = parseXml(xml, {});
+  ASSERT_TRUE(parsed.document);
+  const xmlNode* only = parsed.document->root()->children;
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(only->name, xmlStringText);
+  EXPECT_EQ(nodeText(only), text);
 }
 
 TEST(XmlRead, JoinsTextAroundAnyNumberOfComments) {
@@ -105,14 +119,10 @@ TEST(XmlRead, JoinsTextAroundAnyNumberOfComments) {
     text += "w" + std::to_string(i);
   }
   xml += "</a>";
-  const auto parsed = parseXml(xml, {});
-  ASSERT_TRUE(parsed.document);
-  const xmlNode* only = parsed.document->root()->children;
-  ASSERT_NE(only, nullptr);
-  EXPECT_EQ(only->next, nullptr);
-  EXPECT_EQ(nodeText(only), text);
+  expectOneText(xml, text);
   // Kept comments keep the texts apart.
-  EXPECT_EQ(reread("<a>x<!--c-->y<!--d--></a>", {.keepComments = true}), "<a>x<!--c-->y<!--d--></a>");
+  EXPECT_EQ(reread("<a>x<!--c-->y<!--d--></a>", {.keepComments = true}),
+            "<a>x<!--c-->y<!--d--></a>");
 }
 
 TEST(XmlRead, SubstitutesAnyNumberOfEntityReferencesIntoOneText) {
@@ -124,27 +134,16 @@ TEST(XmlRead, SubstitutesAnyNumberOfEntityReferencesIntoOneText) {
     text += i % 3 == 0 ? "[ein Wort ]x" : "ein Wort ";
   }
   xml += "</a>";
-  const auto parsed = parseXml(xml, {});
-  ASSERT_TRUE(parsed.document);
-  const xmlNode* only = parsed.document->root()->children;
-  ASSERT_NE(only, nullptr);
-  EXPECT_EQ(only->next, nullptr);
-  EXPECT_EQ(only->name, xmlStringText);
-  EXPECT_EQ(nodeText(only), text);
+  expectOneText(xml, text);
 
-  struct Case {
-    std::string_view in, out;
-  };
-  const Case cases[] = {
-      {"<!DOCTYPE a [<!ENTITY e \"E\">]><a>x&e;<b>&e;y&e;</b>&e;<c/>&e;</a>", "<a>xE<b>EyE</b>E<c/>E</a>"},
+  const RereadCase cases[] = {
+      {"<!DOCTYPE a [<!ENTITY e \"E\">]><a>x&e;<b>&e;y&e;</b>&e;<c/>&e;</a>",
+       "<a>xE<b>EyE</b>E<c/>E</a>"},
       {"<!DOCTYPE a [<!ENTITY e \"1<i>2</i>3\">]><a>x&e;y&e;</a>", "<a>x1<i>2</i>3y1<i>2</i>3</a>"},
       {"<!DOCTYPE a [<!ENTITY e \" \">]><a>\n<b/>&e;<c/>&e;\n</a>", "<a><b/><c/></a>"},
       {"<!DOCTYPE a [<!ENTITY e \"E\">]><a t=\"&e;&e;\">&e;<!--c-->&e;</a>", "<a t=\"EE\">EE</a>"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(reread(c.in, {.removeWhiteSpace = true}), c.out);
-  }
+  expectRereads(cases, {.removeWhiteSpace = true});
 }
 
 TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
@@ -157,9 +156,11 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
        {"m.xml:2: error: Entity 'xxe' not substituted",
         "m.xml: warning: external entity not loaded: file:///etc/hostname"}},
       {"<!DOCTYPE r [<!ENTITY e \"[&x;]\"><!ENTITY x SYSTEM \"x.txt\">]><r>a &e; b</r>",
-       {"m.xml:1: error: Entity 'x' not substituted", "m.xml: warning: external entity not loaded: x.txt"}},
+       {"m.xml:1: error: Entity 'x' not substituted",
+        "m.xml: warning: external entity not loaded: x.txt"}},
       {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>Host\n&undefined; here</r>",
-       {"m.xml:2: error: Entity 'undefined' not defined", "m.xml:2: error: Entity 'undefined' not substituted"}},
+       {"m.xml:2: error: Entity 'undefined' not defined",
+        "m.xml:2: error: Entity 'undefined' not substituted"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -170,7 +171,8 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
   // Entities the document declares itself are substituted as before, and an
   // external one that is declared but never used does no harm.
   EXPECT_EQ(reread("<!DOCTYPE r [<!ENTITY e \"E&#38;amp;\">]><r>a &e; b</r>"), "<r>a E&amp; b</r>");
-  const auto unused = parseXml("<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>plain</r>", {}, "m.xml");
+  const auto unused =
+      parseXml("<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>plain</r>", {}, "m.xml");
   EXPECT_TRUE(unused.document);
   EXPECT_EQ(unused.diagnostics, std::vector<std::string>{});
 }
@@ -248,7 +250,8 @@ TEST_F(XmlReadFiles, ReadsFilesAndReportsUnreadableOnes) {
     SCOPED_TRACE(c.path);
     const auto failed = readXmlFile(c.path, {});
     EXPECT_FALSE(failed.document);
-    EXPECT_EQ(failed.diagnostics, std::vector<std::string>{c.path + ": error: cannot read file: " + c.diagnostic});
+    EXPECT_EQ(failed.diagnostics,
+              std::vector<std::string>{c.path + ": error: cannot read file: " + c.diagnostic});
   }
 }
 
@@ -265,9 +268,9 @@ std::string entityLadder(std::string_view bottom, int levels) {
 }
 
 TEST(XmlRead, BoundsEntityExpansionAndDepth) {
-  const std::string laughs =
-      "<!DOCTYPE a [<!ENTITY l0 \"ha\">" + entityLadder("&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;", 10) +
-      "]><a>&l10;</a>";
+  const std::string laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">" +
+                             entityLadder("&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;", 10) +
+                             "]><a>&l10;</a>";
   const auto expanded = parseXml(laughs, {});
   EXPECT_FALSE(expanded.document);
   EXPECT_FALSE(expanded.diagnostics.empty());
@@ -282,14 +285,16 @@ TEST(XmlRead, BoundsEntityExpansionAndDepth) {
 TEST(XmlRead, KeepsAHundredDiagnosticsAndStopsReadingABrokenDocument) {
   // Undeclared entities nested in entities that attribute values name: each
   // reference in the value once brought tens of thousands of the same errors.
-  std::string broken = "<!DOCTYPE a [" + entityLadder("&u;&u;&u;&u;&u;&u;&u;&u;&u;&u;", 5) + "]><a b=\"";
+  std::string broken =
+      "<!DOCTYPE a [" + entityLadder("&u;&u;&u;&u;&u;&u;&u;&u;&u;&u;", 5) + "]><a b=\"";
   for (int i = 0; i < 200; ++i) broken += "&l5;";
   broken += "\"/>";
   const auto refused = parseXml(broken, {}, "m.xml");
   EXPECT_FALSE(refused.document);
   ASSERT_EQ(refused.diagnostics.size(), 101U);
   EXPECT_EQ(refused.diagnostics.front(), "m.xml:1: error: Entity 'u' not defined");
-  EXPECT_EQ(refused.diagnostics.back(), "m.xml: error: too many errors and warnings; the rest are left out");
+  EXPECT_EQ(refused.diagnostics.back(),
+            "m.xml: error: too many errors and warnings; the rest are left out");
 
   // A document that is well-formed is read whole, however many diagnostics it brings.
   std::string prefixes = "<a>";
