@@ -144,6 +144,18 @@ void BM_CollateDivision(benchmark::State& state) {
 }
 BENCHMARK(BM_CollateDivision)->Unit(benchmark::kMillisecond);
 
+// Preparing every section's texts (words, keys, key numbers) and nothing else.
+void BM_PrepareUnits(benchmark::State& state) {
+  const Division& d = division();
+  for (auto _ : state) {
+    for (const CollInput& unit : d.units) {
+      const fendo::logic::PreparedUnit prepared(unit);
+      benchmark::DoNotOptimize(prepared.witnesses().data());
+    }
+  }
+}
+BENCHMARK(BM_PrepareUnits)->Unit(benchmark::kMillisecond);
+
 void BM_CreateEditions(benchmark::State& state) {
   const Division& d = division();
   for (auto _ : state) {

@@ -164,21 +164,33 @@ class IdPositions {
 class ModelIndex {
  public:
   explicit ModelIndex(std::span<const IdTok> tokens);
+  /// The index of an edition's tokens, borrowing its identifier index; the
+  /// edition must outlive it.
+  explicit ModelIndex(const EditionTokens& edition);
 
   [[nodiscard]] std::span<const IdTok> tokens() const noexcept { return tokens_; }
   /// The position of the first token with this identifier.
   [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
-    return first_.find(id);
+    return edition_ != nullptr ? edition_->first(id) : first_.find(id);
   }
-  /// The position of the last token with this identifier (a scan from the end).
+  /// The position of the last token with this identifier.
   [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const;
   /// The last token in front of the first one identified `partnerId` (of all
   /// tokens when none is) that is not skipped punctuation; none when there is none.
-  [[nodiscard]] std::optional<std::string> anchorBeforePartner(std::string_view partnerId) const;
+  [[nodiscard]] std::optional<std::string> anchorBeforePartner(std::string_view partnerId) const {
+    return anchorBefore(first(partnerId).value_or(tokens_.size()));
+  }
+  /// The last token in front of `position` (of all tokens for the list's
+  /// length) that is not skipped punctuation; none when there is none.
+  [[nodiscard]] std::optional<std::string> anchorBefore(std::size_t position) const;
 
  private:
+  /// Indexes the milestone anchors, and the identifiers when `ids`.
+  void index(bool ids);
+
   std::span<const IdTok> tokens_;
-  IdPositions first_;
+  const EditionTokens* edition_ = nullptr;
+  IdPositions first_;  // without an edition
   // anchorBefore_[k]: the last position before k that is not skipped punctuation, or -1.
   std::vector<std::int64_t> anchorBefore_;
 };
@@ -252,9 +264,9 @@ class KeyNumbering {
 };
 
 /// The words of a token list (anchors as empty words; punctuation, to-do and
-/// markup tokens left out) with their comparison keys, made once however
-/// often the list is aligned. It borrows from the token list, which must
-/// outlive it.
+/// markup tokens left out) with their comparison keys, and where its words
+/// and elements stand, all read in one pass and made once however often the
+/// list is aligned. It borrows from the token list, which must outlive it.
 class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
@@ -268,6 +280,12 @@ class PreparedText {
 
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
   [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
+  /// The position in tokens() of every word.
+  [[nodiscard]] std::span<const std::size_t> wordTokens() const noexcept { return wordTokens_; }
+  /// The positions of the element tokens, ascending.
+  [[nodiscard]] std::span<const std::size_t> elements() const noexcept { return elements_; }
+  /// Whether no identifier repeats among the tokens.
+  [[nodiscard]] bool distinctIds() const noexcept { return distinctIds_; }
   [[nodiscard]] KeyList keys() const noexcept { return keys_; }
   /// The numbers of the keys and their numbering; empty and null for a text
   /// prepared without one.
@@ -281,6 +299,9 @@ class PreparedText {
 
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;
+  std::vector<std::size_t> wordTokens_;
+  std::vector<std::size_t> elements_;
+  bool distinctIds_ = true;
   // Keys that differ from the word's own text; reserved once, so never moved.
   std::vector<std::string> lowered_;
   std::vector<std::string_view> keys_;
