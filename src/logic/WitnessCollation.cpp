@@ -465,8 +465,7 @@ bool isLowerAscii(std::string_view text) {
 
 std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view source) {
   if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
-    const std::uint32_t key = keyOfSource_[number];
-    return {key, keyText_[key]};
+    return keyOfSource_[number];
   }
   // The tables compare with copies of their own, kept close together, and
   // not with texts spread over the token lists.
@@ -480,8 +479,7 @@ std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view so
   } else if (lowered) {
     texts_.pop_back();  // the key is held already
   }
-  keyOfSource_.push_back(key);
-  return {key, keyText_[key]};
+  return keyOfSource_.emplace_back(key, keyText_[key]);
 }
 
 namespace {
@@ -581,8 +579,10 @@ Result<PlacedWitness> collatePrepared(std::span<const std::string> elementNames,
                                       const PreparedText& model, const ModelIndex* modelIndex,
                                       std::string_view siglum, const PreparedText& witness) {
   const Alignment alignment = alignTexts(model, witness);
+  const std::vector<Finding> findings = variations(alignment);
   PlacedWitness out;
-  for (const Finding& finding : variations(alignment)) {
+  out.readings.reserve(findings.size());
+  for (const Finding& finding : findings) {
     if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
       return Result<PlacedWitness>::failure(std::string(processWitnessPrefix) + *outside);
     }
@@ -723,37 +723,42 @@ std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const Editi
     }
   }
   // The readings of one anchor pair in their order.
-  std::vector<std::size_t> order(readings.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::ranges::sort(order, [&readings](std::size_t a, std::size_t b) {
-    return std::tie(readings[a].from, readings[a].to, a) < std::tie(readings[b].from, readings[b].to, b);
-  });
-  std::vector<PlacedReading> groups;  // one per anchor pair: the readings of the pair
-  std::vector<std::vector<VariantReading>> merged;
-  for (const std::size_t k : order) {
-    PlacedReading& r = readings[k];
-    if (groups.empty() || groups.back().from != r.from || groups.back().to != r.to) {
-      groups.push_back({r.from, r.to, {}});
-      merged.emplace_back();
+  struct Place {
+    std::size_t from, to, reading;
+    auto operator<=>(const Place&) const = default;
+  };
+  std::vector<Place> places;
+  places.reserve(readings.size());
+  for (std::size_t k = 0; k < readings.size(); ++k) places.push_back({readings[k].from, readings[k].to, k});
+  std::ranges::sort(places);
+  // The identifiers are copied into the groups, where sorting compares them
+  // close together instead of in the tokens.
+  struct Group {
+    std::string from, to;
+    std::size_t fromPosition, toPosition;
+    std::vector<VariantReading> readings;
+  };
+  std::vector<Group> groups;
+  for (const Place& place : places) {
+    if (groups.empty() || groups.back().fromPosition != place.from || groups.back().toPosition != place.to) {
+      groups.push_back({idAt(place.from), idAt(place.to), place.from, place.to, {}});
     }
-    mergeOrAppendInto(byReading, std::move(r.reading), merged.back());
+    mergeOrAppendInto(byReading, std::move(readings[place.reading].reading), groups.back().readings);
   }
   // Entries in the code point order of their identifiers.
-  order.resize(groups.size());
+  std::vector<std::size_t> order(groups.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
-    const std::string& fromA = idAt(groups[a].from);
-    const std::string& fromB = idAt(groups[b].from);
-    if (fromA != fromB) return fromA < fromB;
-    return idAt(groups[a].to) < idAt(groups[b].to);
+  std::ranges::sort(order, [&groups](std::size_t a, std::size_t b) {
+    return std::tie(groups[a].from, groups[a].to) < std::tie(groups[b].from, groups[b].to);
   });
   std::vector<types::Standoff<Variant>> variants;
   variants.reserve(groups.size());
   for (const std::size_t k : order) {
-    const std::size_t from = groups[k].from;
-    const std::size_t to = distinctIds ? groups[k].to : *edition.last(idAt(groups[k].to));
-    variants.push_back({idAt(from), idAt(groups[k].to),
-                        Variant{edition.lemmaAt(from, to), std::move(merged[k])}});
+    Group& group = groups[k];
+    const std::size_t end = distinctIds ? group.toPosition : *edition.last(group.to);
+    std::optional<std::string> lemma = edition.lemmaAt(group.fromPosition, end);
+    variants.push_back({std::move(group.from), std::move(group.to),
+                        Variant{std::move(lemma), std::move(group.readings)}});
   }
   return variants;
 }

@@ -257,7 +257,8 @@ class KeyNumbering {
 
  private:
   utils::TextIds sources_;
-  std::vector<std::uint32_t> keyOfSource_;  // by source number
+  // By source number: its key's number and text, side by side for one load.
+  std::vector<std::pair<std::uint32_t, std::string_view>> keyOfSource_;
   utils::TextIds keys_;
   std::vector<std::string_view> keyText_;  // by key number
   std::deque<std::string> texts_;          // sources and keys the tables view; never moved
