@@ -183,6 +183,8 @@ class EditionTokens {
   }
 
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return tokens_; }
+  /// Whether no identifier repeats among the tokens.
+  [[nodiscard]] bool distinctIds() const noexcept { return ids_.size() == tokens_.size(); }
 
  private:
   void index();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "types/TokenOps.h"
@@ -105,8 +106,15 @@ PlacedReading placeFinding(const Finding& finding, std::size_t modelLength,
   const auto words = [witnessWords](const IndexList& positions) {
     std::vector<IdWord> own;
     own.reserve(positions.size());
-    for (const std::int64_t position : positions)
-      own.push_back(toIdWord(witnessWords[static_cast<std::size_t>(position)]));
+    for (const std::int64_t position : positions) {
+      const Word& word = witnessWords[static_cast<std::size_t>(position)];
+      // Borrowed words are copied in place, not through a temporary.
+      if constexpr (std::is_same_v<Word, WordRef>) {
+        own.emplace_back(*word.id, *word.word);
+      } else {
+        own.push_back(word);
+      }
+    }
     return own;
   };
   if (const auto* omission = std::get_if<Omission>(&finding)) {
@@ -492,17 +500,17 @@ const std::string& keySource(const types::W& word) {
 }  // namespace
 
 template <class OnWord>
-void PreparedText::collectWords(OnWord&& onWord) {
+void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord) {
   // One pass: a witness's tokens are read from memory once.
   const std::vector<IdTok>& tokens = *tokens_;
   words_.reserve(tokens.size());
   wordTokens_.reserve(tokens.size());
   keys_.reserve(tokens.size());
-  utils::TextHashes ids(tokens.size());
+  utils::TextHashes ids(distinctIds ? 0 : tokens.size());
   bool hashRepeats = false;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const IdTok& tok = tokens[k];
-    hashRepeats = !ids.insert(tok.ann.first) || hashRepeats;
+    if (!distinctIds) hashRepeats = !ids.insert(tok.ann.first) || hashRepeats;
     const types::W* word = tok.word();
     if (word == nullptr) {
       if (tok.isXml()) elements_.push_back(k);
@@ -514,12 +522,12 @@ void PreparedText::collectWords(OnWord&& onWord) {
     onWord(keySource(*word));
   }
   // A repeated hash is most likely a repeated identifier, but may be two.
-  distinctIds_ = !hashRepeats || placesOf(tokens).second;
+  distinctIds_ = distinctIds ? *distinctIds : !hashRepeats || placesOf(tokens).second;
 }
 
 PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
   lowered_.reserve(tokens.size());
-  collectWords([this](const std::string& source) {
+  collectWords(std::nullopt, [this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
@@ -528,10 +536,11 @@ PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) 
   });
 }
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering)
+PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
+                           std::optional<bool> distinctIds)
     : tokens_(&tokens), numbering_(&numbering) {
   keyIds_.reserve(tokens.size());
-  collectWords([this, &numbering](const std::string& source) {
+  collectWords(distinctIds, [this, &numbering](const std::string& source) {
     const auto [id, key] = numbering.key(source);
     keyIds_.push_back(id);
     keys_.push_back(key);
@@ -664,7 +673,7 @@ namespace {
 /// readings at model token positions, and the messages of all of them: every
 /// witness is collated even after a failure.
 struct Gathered {
-  std::vector<PlacedReading> readings;
+  std::vector<std::vector<PlacedReading>> readings;  // one list per witness, kept where it was made
   std::vector<MilestoneAt> milestones;
   utils::Messages errors;
   utils::Messages warnings;
@@ -680,8 +689,10 @@ struct Gathered {
   void add(std::span<const std::size_t> wordTokens, PlacedWitness witness) {
     if (failed) return;
     for (PlacedReading& reading : witness.readings) {
-      readings.push_back({wordTokens[reading.from], wordTokens[reading.to], std::move(reading.reading)});
+      reading.from = wordTokens[reading.from];
+      reading.to = wordTokens[reading.to];
     }
+    readings.push_back(std::move(witness.readings));
     std::ranges::move(witness.milestones, std::back_inserter(milestones));
   }
 
@@ -698,8 +709,10 @@ struct Gathered {
         if (!position) throw utils::InternalError("A reading anchored outside its model: " + id);
         return *position;
       };
+      std::vector<PlacedReading>& placed = readings.emplace_back();
+      placed.reserve(value.readings.size());
       for (Reading& reading : value.readings) {
-        readings.push_back({at(reading.stFrom), at(reading.stTo), std::move(reading.stValue)});
+        placed.push_back({at(reading.stFrom), at(reading.stTo), std::move(reading.stValue)});
       }
       std::ranges::move(value.milestones, std::back_inserter(milestones));
     }
@@ -712,61 +725,66 @@ struct Gathered {
 /// repeats, readings group by positions and lemmas span them with no look-up.
 std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const EditionTokens& edition,
                                                      bool distinctIds,
-                                                     std::vector<PlacedReading> readings) {
+                                                     std::vector<std::vector<PlacedReading>> readings) {
   const std::vector<IdTok>& tokens = edition.tokens();
   const auto idAt = [&tokens](std::size_t k) -> const std::string& { return types::getId(tokens[k]); };
-  if (!distinctIds) {
+  std::size_t count = 0;
+  for (std::vector<PlacedReading>& list : readings) {
+    count += list.size();
+    if (distinctIds) continue;
     // The first token with an identifier stands for all tokens with it.
-    for (PlacedReading& r : readings) {
+    for (PlacedReading& r : list) {
       r.from = *edition.first(idAt(r.from));
       r.to = *edition.first(idAt(r.to));
     }
   }
-  // The readings of one anchor pair in their order.
+  // The readings of one anchor pair in their order: by list, then within it.
   struct Place {
-    std::size_t from, to, reading;
+    std::size_t from, to, list, reading;
     auto operator<=>(const Place&) const = default;
   };
   std::vector<Place> places;
-  places.reserve(readings.size());
-  for (std::size_t k = 0; k < readings.size(); ++k) places.push_back({readings[k].from, readings[k].to, k});
-  std::ranges::sort(places);
-  // The identifiers are copied into the groups, where sorting compares them
-  // close together instead of in the tokens.
-  struct Group {
-    std::string from, to;
-    std::size_t fromPosition, toPosition;
-    std::vector<VariantReading> readings;
-  };
-  std::vector<Group> groups;
-  for (const Place& place : places) {
-    if (groups.empty() || groups.back().fromPosition != place.from || groups.back().toPosition != place.to) {
-      groups.push_back({idAt(place.from), idAt(place.to), place.from, place.to, {}});
+  places.reserve(count);
+  for (std::size_t l = 0; l < readings.size(); ++l) {
+    for (std::size_t k = 0; k < readings[l].size(); ++k) {
+      places.push_back({readings[l][k].from, readings[l][k].to, l, k});
     }
-    mergeOrAppendInto(byReading, std::move(readings[place.reading].reading), groups.back().readings);
+  }
+  std::ranges::sort(places);
+  // One entry per anchor pair, made in the order of the model positions: the
+  // identifiers are copied and the lemmas read while walking the model
+  // forwards, and sorting compares the copies close together.
+  std::vector<types::Standoff<Variant>> entries;
+  entries.reserve(places.size());
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const Place& place = places[k];
+    if (k == 0 || places[k - 1].from != place.from || places[k - 1].to != place.to) {
+      const std::string& to = idAt(place.to);
+      const std::size_t end = distinctIds ? place.to : *edition.last(to);
+      entries.push_back({idAt(place.from), to, Variant{edition.lemmaAt(place.from, end), {}}});
+    }
+    mergeOrAppendInto(byReading, std::move(readings[place.list][place.reading].reading),
+                      entries.back().stValue.varRdgs);
   }
   // Entries in the code point order of their identifiers.
-  std::vector<std::size_t> order(groups.size());
+  std::vector<std::size_t> order(entries.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::ranges::sort(order, [&groups](std::size_t a, std::size_t b) {
-    return std::tie(groups[a].from, groups[a].to) < std::tie(groups[b].from, groups[b].to);
+  std::ranges::sort(order, [&entries](std::size_t a, std::size_t b) {
+    return std::tie(entries[a].stFrom, entries[a].stTo) < std::tie(entries[b].stFrom, entries[b].stTo);
   });
   std::vector<types::Standoff<Variant>> variants;
-  variants.reserve(groups.size());
-  for (const std::size_t k : order) {
-    Group& group = groups[k];
-    const std::size_t end = distinctIds ? group.toPosition : *edition.last(group.to);
-    std::optional<std::string> lemma = edition.lemmaAt(group.fromPosition, end);
-    variants.push_back({std::move(group.from), std::move(group.to),
-                        Variant{std::move(lemma), std::move(group.readings)}});
-  }
+  variants.reserve(entries.size());
+  for (const std::size_t k : order) variants.push_back(std::move(entries[k]));
   return variants;
 }
 
 }  // namespace
 
 PreparedUnit::PreparedUnit(const CollInput& input)
-    : edition_(input.ciModel), numbering_(edition_.tokens().size()), model_(edition_.tokens(), numbering_) {
+    : edition_(input.ciModel),
+      numbering_(edition_.tokens().size()),
+      // The edition's identifier index tells whether the model's repeat.
+      model_(edition_.tokens(), numbering_, edition_.distinctIds()) {
   witnesses_.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) witnesses_.emplace_back(witness.witnessText, numbering_);
 }

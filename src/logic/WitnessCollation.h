@@ -79,9 +79,6 @@ struct WordRef {
 [[nodiscard]] inline IdWord toIdWord(const WordRef& w) {
   return {*w.id, *w.word};
 }
-[[nodiscard]] inline const IdWord& toIdWord(const IdWord& w) noexcept {
-  return w;
-}
 
 /// The look-up message of the first position of a finding outside its word
 /// list, in the order in which findingToVariant looks them up: the first and
@@ -272,8 +269,10 @@ class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
   /// The keys numbered in `numbering`, which must outlive the text: two
-  /// texts of one numbering align without hashing a key.
-  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering);
+  /// texts of one numbering align without hashing a key. `distinctIds`, when
+  /// given, tells whether no identifier repeats, so they are not hashed again.
+  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
+               std::optional<bool> distinctIds = std::nullopt);
   PreparedText(PreparedText&&) noexcept = default;
   PreparedText(const PreparedText&) = delete;
   PreparedText& operator=(const PreparedText&) = delete;
@@ -294,9 +293,10 @@ class PreparedText {
   [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
 
  private:
-  /// Collects the words, handing `onWord` the key source of each.
+  /// Collects the words, handing `onWord` the key source of each; tells
+  /// whether identifiers repeat unless `distinctIds` tells already.
   template <class OnWord>
-  void collectWords(OnWord&& onWord);
+  void collectWords(std::optional<bool> distinctIds, OnWord&& onWord);
 
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;

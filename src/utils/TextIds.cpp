@@ -53,10 +53,10 @@ void TextIds::grow() {
 TextHashes::TextHashes(std::size_t expected) : slots_(tableSize(expected), 0) {}
 
 void TextHashes::grow() {
-  std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+  std::vector<std::uint32_t> old(slots_.size() * 2, 0);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t h : old) {
+  for (const std::uint32_t h : old) {
     if (h == 0) continue;
     std::size_t k = h & mask;
     while (slots_[k] != 0) k = (k + 1) & mask;

@@ -112,9 +112,10 @@ class TextIds {
   std::uint32_t count_ = 0;
 };
 
-/// The hashes (hashText) of the texts met so far, in an open-addressing
-/// table of bare hashes: a cheap first test that texts are distinct. Two
-/// texts rarely share a hash, but a hash met again may still be a new text.
+/// The hashes (hashText, its upper half) of the texts met so far, in an
+/// open-addressing table of bare hashes: a cheap first test that texts are
+/// distinct. Two texts rarely share a hash, but a hash met again may still
+/// be a new text. Half hashes keep the table small enough for the nearest cache.
 class TextHashes {
  public:
   /// A set sized for about `expected` texts; it grows as needed.
@@ -125,7 +126,7 @@ class TextHashes {
     if (2 * (count_ + 1) > slots_.size()) grow();
     // 0 marks an empty slot: a text hashed to 0 counts as hashed to 1, which
     // at worst makes two texts look alike.
-    const std::uint64_t h = std::max<std::uint64_t>(hashText(text), 1);
+    const std::uint32_t h = std::max<std::uint32_t>(static_cast<std::uint32_t>(hashText(text) >> 32), 1);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t k = h & mask;; k = (k + 1) & mask) {
       if (slots_[k] == h) return false;
@@ -140,7 +141,7 @@ class TextHashes {
  private:
   void grow();
 
-  std::vector<std::uint64_t> slots_;  // 0: empty
+  std::vector<std::uint32_t> slots_;  // 0: empty
   std::size_t count_ = 0;
 };
 
