@@ -471,10 +471,7 @@ bool isLowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view source) {
-  if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
-    return keyOfSource_[number];
-  }
+std::pair<std::uint32_t, std::string_view> KeyNumbering::addKey(std::string_view source) {
   // The tables compare with copies of their own, kept close together, and
   // not with texts spread over the token lists.
   const std::string& copy = texts_.emplace_back(source);

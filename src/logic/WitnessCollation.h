@@ -248,11 +248,20 @@ class KeyNumbering {
 
   /// The number and the text of the comparison key of a key source; the text
   /// lives as long as the numbering.
-  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source);
+  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source) {
+    // Most sources are met before: that path stays inline in the loops over words.
+    if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
+      return keyOfSource_[number];
+    }
+    return addKey(source);
+  }
   /// How many distinct keys are numbered; every number is below it.
   [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
 
  private:
+  /// Numbers a source met for the first time.
+  std::pair<std::uint32_t, std::string_view> addKey(std::string_view source);
+
   utils::TextIds sources_;
   // By source number: its key's number and text, side by side for one load.
   std::vector<std::pair<std::uint32_t, std::string_view>> keyOfSource_;
