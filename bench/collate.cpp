@@ -121,28 +121,54 @@ const Division& division() {
   return built;
 }
 
-// What the division pipeline does for a division with pairwise comparison on.
+// What the division pipeline does for a division with pairwise comparison
+// on: every section's output and counts are kept until the division is done.
 void BM_CollateDivision(benchmark::State& state) {
   const Division& d = division();
   std::size_t variants = 0;
   for (auto _ : state) {
     variants = 0;
-    fendo::logic::Comparisons sum;
+    std::vector<fendo::logic::CollOutput> outputs;
+    std::vector<fendo::logic::Comparisons> counts;
+    outputs.reserve(d.units.size());
+    counts.reserve(d.units.size());
     for (const CollInput& unit : d.units) {
       // One preparation of the unit's texts serves both.
       const fendo::logic::PreparedUnit prepared(unit);
+      auto unitCounts = fendo::logic::compareWitnesses(unit.ciImages, prepared.witnesses());
+      if (!unitCounts) {
+        state.SkipWithError("a comparison failed");
+        return;
+      }
+      counts.push_back(std::move(*unitCounts));
       auto edition = fendo::logic::createEdition(false, d.milestones, unit, prepared);
-      if (!edition.isSuccess()) state.SkipWithError("a section failed");
+      if (!edition.isSuccess()) {
+        state.SkipWithError("a section failed");
+        return;
+      }
       variants += edition.value().coVariants.size();
-      const auto counts = fendo::logic::compareWitnesses(unit.ciImages, prepared.witnesses());
-      if (!counts) state.SkipWithError("a comparison failed");
-      fendo::logic::addComparisons(sum, *counts);
+      outputs.push_back(std::move(edition.value()));
     }
+    fendo::logic::Comparisons sum;
+    for (const fendo::logic::Comparisons& unitCounts : counts) fendo::logic::addComparisons(sum, unitCounts);
     benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(outputs.data());
   }
   state.counters["variants"] = double(variants);
 }
 BENCHMARK(BM_CollateDivision)->Unit(benchmark::kMillisecond);
+
+// Preparing every section's texts (words, keys, key numbers) and nothing else.
+void BM_PrepareUnits(benchmark::State& state) {
+  const Division& d = division();
+  for (auto _ : state) {
+    for (const CollInput& unit : d.units) {
+      const fendo::logic::PreparedUnit prepared(unit);
+      benchmark::DoNotOptimize(prepared.witnesses().data());
+    }
+  }
+}
+BENCHMARK(BM_PrepareUnits)->Unit(benchmark::kMillisecond);
 
 void BM_CreateEditions(benchmark::State& state) {
   const Division& d = division();

@@ -5,6 +5,7 @@
 
 #include "types/TokenOps.h"
 #include "types/TokenText.h"
+#include "utils/InternalError.h"
 #include "utils/Show.h"
 
 namespace fendo::logic {
@@ -46,14 +47,17 @@ void EditionTokens::index() {
 }
 
 std::optional<std::string> EditionTokens::lemma(std::string_view from, std::string_view to) const {
-  const std::uint32_t start = ids_.find(from);
-  const std::uint32_t end = ids_.find(to);
+  const std::optional<std::size_t> start = first(from);
+  const std::optional<std::size_t> end = last(to);
   // The last token identified `to` lies at or after `from` exactly when any does.
-  if (start == utils::TextIds::none || end == utils::TextIds::none || last_[end] < first_[start]) {
-    return std::nullopt;
-  }
-  return types::toLemmaText(std::span<const IdTok>(tokens_).subspan(
-      first_[start], last_[end] - first_[start] + 1));
+  if (!start || !end) return std::nullopt;
+  return lemmaAt(*start, *end);
+}
+
+std::optional<std::string> EditionTokens::lemmaAt(std::size_t start, std::size_t end) const {
+  if (end < start) return std::nullopt;
+  if (end >= tokens_.size()) throw utils::InternalError("A lemma past the edition's end");
+  return types::toLemmaText(std::span<const IdTok>(tokens_).subspan(start, end - start + 1));
 }
 
 types::Standoff<Variant> withLemma(const EditionTokens& edition,

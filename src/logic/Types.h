@@ -165,8 +165,26 @@ class EditionTokens {
   /// The lemma text of the tokens from the first one identified `from` to the
   /// last one at or after it identified `to`; absent when there is none.
   [[nodiscard]] std::optional<std::string> lemma(std::string_view from, std::string_view to) const;
+  /// The lemma text of the tokens from position `start` through `end`;
+  /// absent when `end` lies before `start`.
+  [[nodiscard]] std::optional<std::string> lemmaAt(std::size_t start, std::size_t end) const;
+
+  /// The position of the first token with this identifier.
+  [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
+    const std::uint32_t number = ids_.find(id);
+    if (number == utils::TextIds::none) return std::nullopt;
+    return first_[number];
+  }
+  /// The position of the last token with this identifier.
+  [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const {
+    const std::uint32_t number = ids_.find(id);
+    if (number == utils::TextIds::none) return std::nullopt;
+    return last_[number];
+  }
 
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return tokens_; }
+  /// Whether no identifier repeats among the tokens.
+  [[nodiscard]] bool distinctIds() const noexcept { return ids_.size() == tokens_.size(); }
 
  private:
   void index();

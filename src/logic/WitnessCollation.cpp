@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "types/TokenOps.h"
@@ -83,29 +86,42 @@ std::optional<std::string> findingMisfit(const Finding& finding, std::size_t mod
 
 namespace {
 
-/// findingToVariant once every position is known to fit.
+/// A reading before its anchors are named: the positions of the model words
+/// it is anchored at.
+struct PlacedReading {
+  std::size_t from;
+  std::size_t to;
+  VariantReading reading;
+};
+
+/// The reading of a finding other than a congruence whose positions are all
+/// known to fit, at model word positions.
 template <typename Word>
-Reading fittingReading(const Finding& finding, std::span<const Word> modelWords,
-                       std::span<const Word> witnessWords, std::string_view siglum) {
-  const auto at = [](std::span<const Word> words, std::int64_t position) -> const Word& {
-    return words[static_cast<std::size_t>(position)];
+PlacedReading placeFinding(const Finding& finding, std::size_t modelLength,
+                           std::span<const Word> witnessWords, std::string_view siglum) {
+  const auto reading = [siglum](std::int64_t from, std::int64_t to, VariantContent content) {
+    return PlacedReading{static_cast<std::size_t>(from), static_cast<std::size_t>(to),
+                         VariantReading{{std::string(siglum)}, std::move(content)}};
   };
-  const auto reading = [&](std::int64_t from, std::int64_t to, VariantContent content) {
-    return Reading{getId(at(modelWords, from)), getId(at(modelWords, to)),
-                   VariantReading{{std::string(siglum)}, std::move(content)}};
-  };
-  const auto words = [&](const IndexList& positions) {
+  const auto words = [witnessWords](const IndexList& positions) {
     std::vector<IdWord> own;
     own.reserve(positions.size());
-    for (const std::int64_t position : positions)
-      own.push_back(toIdWord(at(witnessWords, position)));
+    for (const std::int64_t position : positions) {
+      const Word& word = witnessWords[static_cast<std::size_t>(position)];
+      // Borrowed words are copied in place, not through a temporary.
+      if constexpr (std::is_same_v<Word, WordRef>) {
+        own.emplace_back(*word.id, *word.word);
+      } else {
+        own.push_back(word);
+      }
+    }
     return own;
   };
   if (const auto* omission = std::get_if<Omission>(&finding)) {
     return reading(omission->model.front(), omission->model.back(), varOmission());
   }
   if (const auto* addition = std::get_if<Addition>(&finding)) {
-    const std::int64_t anchor = additionAnchor(*addition, modelWords.size());
+    const std::int64_t anchor = additionAnchor(*addition, modelLength);
     return reading(anchor, anchor, varAddition(words(addition->witness)));
   }
   if (const auto* variance = std::get_if<Variance>(&finding)) {
@@ -115,6 +131,13 @@ Reading fittingReading(const Finding& finding, std::span<const Word> modelWords,
   const auto& transposition = std::get<Transposition>(finding);
   return reading(transposition.model.front(), transposition.model.back(),
                  varTransposition(words(transposition.witness)));
+}
+
+/// A placed reading anchored at the identifiers of its model words.
+template <typename Word>
+Reading namedReading(std::span<const Word> modelWords, PlacedReading placed) {
+  return Reading{getId(modelWords[placed.from]), getId(modelWords[placed.to]),
+                 std::move(placed.reading)};
 }
 
 template <typename Word>
@@ -127,7 +150,8 @@ Result<std::optional<Reading>> findingToVariantOf(const Finding& finding,
     return R::failure(std::move(*outside));
   }
   if (std::holds_alternative<Congruence>(finding)) return R::success(std::nullopt);
-  return R::success(fittingReading(finding, modelWords, witnessWords, siglum));
+  return R::success(
+      namedReading(modelWords, placeFinding(finding, modelWords.size(), witnessWords, siglum)));
 }
 
 }  // namespace
@@ -229,6 +253,14 @@ bool hasListedElement(std::span<const std::string> elementNames, std::span<const
       tokens, [&](const IdTok& tok) { return listedElement(elementNames, tok) != nullptr; });
 }
 
+/// hasListedElement over the tokens at the given positions.
+bool hasListedElement(std::span<const std::string> elementNames, std::span<const IdTok> tokens,
+                      std::span<const std::size_t> positions) {
+  if (elementNames.empty()) return false;
+  return std::ranges::any_of(
+      positions, [&](std::size_t k) { return listedElement(elementNames, tokens[k]) != nullptr; });
+}
+
 MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
   return {anchor, std::move(anchor), Milestone{element.contextName, element.contextAtts}};
 }
@@ -236,25 +268,37 @@ MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
 }  // namespace
 
 ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens), first_(tokens.size()) {
-  anchorBefore_.reserve(tokens.size() + 1);
+  index(true);
+}
+
+ModelIndex::ModelIndex(const EditionTokens& edition)
+    : tokens_(edition.tokens()), edition_(&edition) {
+  index(false);
+}
+
+void ModelIndex::index(bool ids) {
+  // One pass over the tokens for both.
+  anchorBefore_.reserve(tokens_.size() + 1);
   std::int64_t counted = -1;
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    first_.insert(types::getId(tokens[k]), k);
+  for (std::size_t k = 0; k < tokens_.size(); ++k) {
+    if (ids) first_.insert(types::getId(tokens_[k]), k);
     anchorBefore_.push_back(counted);
-    if (!isSkippedPunctuation(tokens[k])) counted = static_cast<std::int64_t>(k);
+    if (!isSkippedPunctuation(tokens_[k])) counted = static_cast<std::int64_t>(k);
   }
   anchorBefore_.push_back(counted);
 }
 
 std::optional<std::size_t> ModelIndex::last(std::string_view id) const {
+  if (edition_ != nullptr) return edition_->last(id);
   for (std::size_t k = tokens_.size(); k-- > 0;) {
     if (types::getId(tokens_[k]) == id) return k;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> ModelIndex::anchorBeforePartner(std::string_view partnerId) const {
-  const std::int64_t anchor = anchorBefore_[first(partnerId).value_or(tokens_.size())];
+std::optional<std::string> ModelIndex::anchorBefore(std::size_t position) const {
+  if (position >= anchorBefore_.size()) throw utils::InternalError("A model position past the end");
+  const std::int64_t anchor = anchorBefore_[position];
   if (anchor < 0) return std::nullopt;
   return types::getId(tokens_[static_cast<std::size_t>(anchor)]);
 }
@@ -266,39 +310,42 @@ std::optional<std::string> anchorBeforePartner(std::string_view partnerId,
 
 namespace {
 
-/// The milestones of the listed elements of a witness, given the identifier
-/// of the partner of every aligned witness token (null for the others) and
-/// the first position of every witness identifier (an element's place).
+/// An aligned witness token: its position, and the position of the first
+/// model token with its partner's identifier (the model's length when no
+/// model token has it).
+struct Aligned {
+  std::size_t token;
+  std::size_t partner;
+};
+
+/// The milestones of the listed elements among the witness tokens at
+/// `elements` (ascending), given the aligned witness tokens in witness order
+/// and the place of every element: the first position of its identifier.
+template <class PlaceOf>
 std::vector<MilestoneAt> placeMilestones(std::span<const std::string> elementNames,
                                          const ModelIndex& model,
                                          std::span<const IdTok> witnessTokens,
-                                         const std::vector<const std::string*>& partner,
-                                         const IdPositions& place) {
-  const std::size_t n = witnessTokens.size();
-  std::vector<std::int64_t> previousAligned(n + 1, -1);  // last aligned position before k
-  for (std::size_t k = 0; k < n; ++k) {
-    previousAligned[k + 1] =
-        partner[k] != nullptr ? static_cast<std::int64_t>(k) : previousAligned[k];
-  }
-  std::vector<std::size_t> nextAligned(n + 1, n);  // first aligned position at or after k
-  for (std::size_t k = n; k-- > 0;) nextAligned[k] = partner[k] != nullptr ? k : nextAligned[k + 1];
-
+                                         std::span<const std::size_t> elements,
+                                         std::span<const Aligned> aligned, PlaceOf&& placeOf) {
   std::vector<MilestoneAt> milestones;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (const std::size_t k : elements) {
     const types::Context* element = listedElement(elementNames, witnessTokens[k]);
     if (element == nullptr) continue;
-    const std::size_t split = *place.find(types::getId(witnessTokens[k]));
+    const std::size_t split = placeOf(k);
+    const auto next = std::ranges::lower_bound(aligned, split, {}, &Aligned::token);
     // Main rule: in front of the counterpart of the next aligned token.
-    if (const std::size_t next = nextAligned[split]; next < n) {
-      if (std::optional<std::string> anchor = model.anchorBeforePartner(*partner[next])) {
+    if (next != aligned.end()) {
+      if (std::optional<std::string> anchor = model.anchorBefore(next->partner)) {
         milestones.push_back(milestoneAt(std::move(*anchor), *element));
         continue;
       }
     }
     // Fallback: after the counterpart of the previous aligned token.
-    if (const std::int64_t previous = previousAligned[split]; previous >= 0) {
-      const std::string& counterpart = *partner[static_cast<std::size_t>(previous)];
-      if (model.first(counterpart)) milestones.push_back(milestoneAt(counterpart, *element));
+    if (next != aligned.begin()) {
+      const std::size_t counterpart = std::prev(next)->partner;
+      if (counterpart < model.tokens().size()) {
+        milestones.push_back(milestoneAt(types::getId(model.tokens()[counterpart]), *element));
+      }
     }
   }
   return milestones;
@@ -319,18 +366,24 @@ std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementN
                                            const ModelIndex& model,
                                            std::span<const LinkWithId> links,
                                            std::span<const IdTok> witnessTokens) {
-  if (!hasListedElement(elementNames, witnessTokens)) return {};
+  std::vector<std::size_t> elements;
+  for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
+    if (witnessTokens[k].isXml()) elements.push_back(k);
+  }
+  if (!hasListedElement(elementNames, witnessTokens, elements)) return {};
   // A witness token is aligned when a link names it; its partner is the
   // model token of the first such link.
   IdPositions linkOf(links.size());
   for (std::size_t k = 0; k < links.size(); ++k) linkOf.insert(links[k].iId, k);
-  std::vector<const std::string*> partner(witnessTokens.size(), nullptr);
+  std::vector<Aligned> aligned;
   for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
-    if (const auto link = linkOf.find(types::getId(witnessTokens[k])))
-      partner[k] = &links[*link].mId;
+    if (const auto link = linkOf.find(types::getId(witnessTokens[k]))) {
+      aligned.push_back({k, model.first(links[*link].mId).value_or(model.tokens().size())});
+    }
   }
-  return placeMilestones(elementNames, model, witnessTokens, partner,
-                         placesOf(witnessTokens).first);
+  const IdPositions place = placesOf(witnessTokens).first;
+  return placeMilestones(elementNames, model, witnessTokens, elements, aligned,
+                         [&](std::size_t k) { return *place.find(types::getId(witnessTokens[k])); });
 }
 
 std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
@@ -344,14 +397,15 @@ std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementN
 namespace {
 
 /// witnessMilestones for the alignment of two prepared texts. When no witness
-/// identifier repeats, a token is aligned exactly when its word is linked, so
-/// the partners are read from the link positions without identifier look-ups.
+/// identifier repeats, a token is aligned exactly when its word is linked and
+/// an element's place is its own position, so nothing is looked up by
+/// identifier; when no model identifier repeats either, a partner's first
+/// model token is the linked word's own.
 std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
                                       const ModelIndex& modelIndex, const PreparedText& model,
                                       const Alignment& alignment, const PreparedText& witness) {
   const std::vector<IdTok>& tokens = witness.tokens();
-  const auto [place, distinct] = placesOf(tokens);
-  if (!distinct) {
+  if (!witness.distinctIds()) {
     std::vector<LinkWithId> links;
     links.reserve(alignment.links.size());
     for (const Link& link : alignment.links) {
@@ -361,16 +415,21 @@ std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
     }
     return witnessMilestones(elementNames, modelIndex, links, tokens);
   }
-  std::vector<const std::string*> linkedWord(witness.words().size(), nullptr);
+  constexpr std::size_t unlinked = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> partnerOfWord(witness.words().size(), unlinked);
   for (const Link& link : alignment.links) {
-    linkedWord[static_cast<std::size_t>(link.witness)] =
-        model.words()[static_cast<std::size_t>(link.model)].id;
+    const auto m = static_cast<std::size_t>(link.model);
+    partnerOfWord[static_cast<std::size_t>(link.witness)] =
+        model.distinctIds() ? model.wordTokens()[m]
+                            : modelIndex.first(getId(model.words()[m])).value_or(modelIndex.tokens().size());
   }
-  std::vector<const std::string*> partner(tokens.size(), nullptr);
-  for (std::size_t k = 0, word = 0; k < tokens.size(); ++k) {
-    if (tokens[k].isWord() || tokens[k].isAnchor()) partner[k] = linkedWord[word++];
+  std::vector<Aligned> aligned;
+  aligned.reserve(alignment.links.size());
+  for (std::size_t w = 0; w < partnerOfWord.size(); ++w) {
+    if (partnerOfWord[w] != unlinked) aligned.push_back({witness.wordTokens()[w], partnerOfWord[w]});
   }
-  return placeMilestones(elementNames, modelIndex, tokens, partner, place);
+  return placeMilestones(elementNames, modelIndex, tokens, witness.elements(), aligned,
+                         [](std::size_t k) { return k; });
 }
 
 }  // namespace
@@ -412,11 +471,7 @@ bool isLowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view source) {
-  if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
-    const std::uint32_t key = keyOfSource_[number];
-    return {key, keyText_[key]};
-  }
+std::pair<std::uint32_t, std::string_view> KeyNumbering::addKey(std::string_view source) {
   // The tables compare with copies of their own, kept close together, and
   // not with texts spread over the token lists.
   const std::string& copy = texts_.emplace_back(source);
@@ -429,8 +484,7 @@ std::pair<std::uint32_t, std::string_view> KeyNumbering::key(std::string_view so
   } else if (lowered) {
     texts_.pop_back();  // the key is held already
   }
-  keyOfSource_.push_back(key);
-  return {key, keyText_[key]};
+  return keyOfSource_.emplace_back(key, keyText_[key]);
 }
 
 namespace {
@@ -443,25 +497,34 @@ const std::string& keySource(const types::W& word) {
 }  // namespace
 
 template <class OnWord>
-void PreparedText::collectWords(OnWord&& onWord) {
+void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord) {
   // One pass: a witness's tokens are read from memory once.
   const std::vector<IdTok>& tokens = *tokens_;
   words_.reserve(tokens.size());
+  wordTokens_.reserve(tokens.size());
   keys_.reserve(tokens.size());
-  for (const IdTok& tok : tokens) {
+  utils::TextHashes ids(distinctIds ? 0 : tokens.size());
+  bool hashRepeats = false;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const IdTok& tok = tokens[k];
+    if (!distinctIds) hashRepeats = !ids.insert(tok.ann.first) || hashRepeats;
     const types::W* word = tok.word();
     if (word == nullptr) {
+      if (tok.isXml()) elements_.push_back(k);
       if (!tok.isAnchor()) continue;
       word = &types::emptyWord();
     }
     words_.push_back({&tok.ann.first, word});
+    wordTokens_.push_back(k);
     onWord(keySource(*word));
   }
+  // A repeated hash is most likely a repeated identifier, but may be two.
+  distinctIds_ = distinctIds ? *distinctIds : !hashRepeats || placesOf(tokens).second;
 }
 
 PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
   lowered_.reserve(tokens.size());
-  collectWords([this](const std::string& source) {
+  collectWords(std::nullopt, [this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
@@ -470,10 +533,11 @@ PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) 
   });
 }
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering)
+PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
+                           std::optional<bool> distinctIds)
     : tokens_(&tokens), numbering_(&numbering) {
   keyIds_.reserve(tokens.size());
-  collectWords([this, &numbering](const std::string& source) {
+  collectWords(distinctIds, [this, &numbering](const std::string& source) {
     const auto [id, key] = numbering.key(source);
     keyIds_.push_back(id);
     keys_.push_back(key);
@@ -507,20 +571,49 @@ Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedTex
   return Success{count};
 }
 
-Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
-                                         const PreparedText& model, const ModelIndex* modelIndex,
-                                         std::string_view siglum, const PreparedText& witness) {
+namespace {
+
+/// What collating one witness gives before its readings' anchors are named.
+struct PlacedWitness {
+  std::vector<PlacedReading> readings;  // at model word positions, in finding order
+  std::vector<MilestoneAt> milestones;
+};
+
+/// processPrepared with the readings at model word positions; the failure
+/// text on failure.
+Result<PlacedWitness> collatePrepared(std::span<const std::string> elementNames,
+                                      const PreparedText& model, const ModelIndex* modelIndex,
+                                      std::string_view siglum, const PreparedText& witness) {
   const Alignment alignment = alignTexts(model, witness);
-  WitnessReadings out;
-  for (const Finding& finding : variations(alignment)) {
-    auto converted = findingToVariant(finding, model.words(), witness.words(), siglum);
-    if (!converted.ok()) return witnessFailure(converted.error());
-    if (converted.value()) out.readings.push_back(std::move(*converted.value()));
+  const std::vector<Finding> findings = variations(alignment);
+  PlacedWitness out;
+  out.readings.reserve(findings.size());
+  for (const Finding& finding : findings) {
+    if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
+      return Result<PlacedWitness>::failure(std::string(processWitnessPrefix) + *outside);
+    }
+    if (std::holds_alternative<Congruence>(finding)) continue;
+    out.readings.push_back(placeFinding(finding, model.words().size(), witness.words(), siglum));
   }
-  if (hasListedElement(elementNames, witness.tokens())) {
+  if (hasListedElement(elementNames, witness.tokens(), witness.elements())) {
     std::optional<ModelIndex> ownIndex;
     if (modelIndex == nullptr) modelIndex = &ownIndex.emplace(model.tokens());
     out.milestones = milestonesOf(elementNames, *modelIndex, model, alignment, witness);
+  }
+  return Result<PlacedWitness>::success(std::move(out));
+}
+
+}  // namespace
+
+Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
+                                         const PreparedText& model, const ModelIndex* modelIndex,
+                                         std::string_view siglum, const PreparedText& witness) {
+  Result<PlacedWitness> placed = collatePrepared(elementNames, model, modelIndex, siglum, witness);
+  if (!placed.ok()) return Failure{{placed.error()}, {}};
+  WitnessReadings out{{}, std::move(placed.value().milestones)};
+  out.readings.reserve(placed.value().readings.size());
+  for (PlacedReading& reading : placed.value().readings) {
+    out.readings.push_back(namedReading(model.words(), std::move(reading)));
   }
   return Success{std::move(out)};
 }
@@ -573,35 +666,122 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
 
 namespace {
 
-/// The readings and milestones of a section's witnesses in their order, and
-/// the messages of all of them: every witness is collated even after a failure.
+/// The readings and milestones of a section's witnesses in their order, the
+/// readings at model token positions, and the messages of all of them: every
+/// witness is collated even after a failure.
 struct Gathered {
-  std::vector<Reading> readings;
+  std::vector<std::vector<PlacedReading>> readings;  // one list per witness, kept where it was made
   std::vector<MilestoneAt> milestones;
   utils::Messages errors;
   utils::Messages warnings;
   bool warned = false;
   bool failed = false;
 
-  void add(Outcome<WitnessReadings> outcome) {
+  void fail(std::string error) {
+    failed = true;
+    errors.push_back(std::move(error));
+  }
+
+  /// A complete witness's readings, from model word to model token positions.
+  void add(std::span<const std::size_t> wordTokens, PlacedWitness witness) {
+    if (failed) return;
+    for (PlacedReading& reading : witness.readings) {
+      reading.from = wordTokens[reading.from];
+      reading.to = wordTokens[reading.to];
+    }
+    readings.push_back(std::move(witness.readings));
+    std::ranges::move(witness.milestones, std::back_inserter(milestones));
+  }
+
+  /// A fragment's readings, placed at the first model tokens with their identifiers.
+  void add(const EditionTokens& edition, Outcome<WitnessReadings> outcome) {
     const utils::OutcomeKind kind = outcome.kind();
     warned = warned || kind == utils::OutcomeKind::Warning;
     if (kind == utils::OutcomeKind::Failure) {
-      failed = true;
-      for (std::string& e : std::move(outcome).errors()) errors.push_back(std::move(e));
+      for (std::string& e : std::move(outcome).errors()) fail(std::move(e));
     } else if (!failed) {
       WitnessReadings& value = outcome.value();
-      std::ranges::move(value.readings, std::back_inserter(readings));
+      const auto at = [&edition](const std::string& id) {
+        const std::optional<std::size_t> position = edition.first(id);
+        if (!position) throw utils::InternalError("A reading anchored outside its model: " + id);
+        return *position;
+      };
+      std::vector<PlacedReading>& placed = readings.emplace_back();
+      placed.reserve(value.readings.size());
+      for (Reading& reading : value.readings) {
+        placed.push_back({at(reading.stFrom), at(reading.stTo), std::move(reading.stValue)});
+      }
       std::ranges::move(value.milestones, std::back_inserter(milestones));
     }
     for (std::string& w : std::move(outcome).warnings()) warnings.push_back(std::move(w));
   }
 };
 
+/// contractReadings and withLemma over readings at model token positions.
+/// Positions stand for the identifiers at them: when no model identifier
+/// repeats, readings group by positions and lemmas span them with no look-up.
+std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const EditionTokens& edition,
+                                                     bool distinctIds,
+                                                     std::vector<std::vector<PlacedReading>> readings) {
+  const std::vector<IdTok>& tokens = edition.tokens();
+  const auto idAt = [&tokens](std::size_t k) -> const std::string& { return types::getId(tokens[k]); };
+  std::size_t count = 0;
+  for (std::vector<PlacedReading>& list : readings) {
+    count += list.size();
+    if (distinctIds) continue;
+    // The first token with an identifier stands for all tokens with it.
+    for (PlacedReading& r : list) {
+      r.from = *edition.first(idAt(r.from));
+      r.to = *edition.first(idAt(r.to));
+    }
+  }
+  // The readings of one anchor pair in their order: by list, then within it.
+  struct Place {
+    std::size_t from, to, list, reading;
+    auto operator<=>(const Place&) const = default;
+  };
+  std::vector<Place> places;
+  places.reserve(count);
+  for (std::size_t l = 0; l < readings.size(); ++l) {
+    for (std::size_t k = 0; k < readings[l].size(); ++k) {
+      places.push_back({readings[l][k].from, readings[l][k].to, l, k});
+    }
+  }
+  std::ranges::sort(places);
+  // One entry per anchor pair, made in the order of the model positions: the
+  // identifiers are copied and the lemmas read while walking the model
+  // forwards, and sorting compares the copies close together.
+  std::vector<types::Standoff<Variant>> entries;
+  entries.reserve(places.size());
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const Place& place = places[k];
+    if (k == 0 || places[k - 1].from != place.from || places[k - 1].to != place.to) {
+      const std::string& to = idAt(place.to);
+      const std::size_t end = distinctIds ? place.to : *edition.last(to);
+      entries.push_back({idAt(place.from), to, Variant{edition.lemmaAt(place.from, end), {}}});
+    }
+    mergeOrAppendInto(byReading, std::move(readings[place.list][place.reading].reading),
+                      entries.back().stValue.varRdgs);
+  }
+  // Entries in the code point order of their identifiers.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::ranges::sort(order, [&entries](std::size_t a, std::size_t b) {
+    return std::tie(entries[a].stFrom, entries[a].stTo) < std::tie(entries[b].stFrom, entries[b].stTo);
+  });
+  std::vector<types::Standoff<Variant>> variants;
+  variants.reserve(entries.size());
+  for (const std::size_t k : order) variants.push_back(std::move(entries[k]));
+  return variants;
+}
+
 }  // namespace
 
 PreparedUnit::PreparedUnit(const CollInput& input)
-    : edition_(input.ciModel), numbering_(edition_.tokens().size()), model_(edition_.tokens(), numbering_) {
+    : edition_(input.ciModel),
+      numbering_(edition_.tokens().size()),
+      // The edition's identifier index tells whether the model's repeat.
+      model_(edition_.tokens(), numbering_, edition_.distinctIds()) {
   witnesses_.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) witnesses_.emplace_back(witness.witnessText, numbering_);
 }
@@ -614,20 +794,24 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
                                   const CollInput& input, const PreparedUnit& unit) {
   const EditionTokens& edition = unit.edition();
-  const std::vector<IdTok>& modelTokens = edition.tokens();
   std::optional<ModelIndex> index;
-  if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(modelTokens);
+  if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(edition);
   const ModelIndex* modelIndex = index ? &*index : nullptr;
 
   Gathered gathered;
   for (std::size_t k = 0; k < input.ciImages.size(); ++k) {
-    gathered.add(processPrepared(elementNames, unit.model(), modelIndex, input.ciImages[k].witnessId,
-                                 unit.witnesses()[k]));
+    Result<PlacedWitness> placed = collatePrepared(elementNames, unit.model(), modelIndex,
+                                                   input.ciImages[k].witnessId, unit.witnesses()[k]);
+    if (placed.ok()) {
+      gathered.add(unit.model().wordTokens(), std::move(placed).value());
+    } else {
+      gathered.fail(placed.error());
+    }
   }
   // Fragments are collated only when every complete witness was.
   if (!gathered.failed) {
     for (const Fragment& fragment : input.ciFragments) {
-      gathered.add(processWitnessForFragment(elementNames, *index, fragment));
+      gathered.add(edition, processWitnessForFragment(elementNames, *index, fragment));
     }
   }
   if (gathered.failed) return Failure{std::move(gathered.errors), std::move(gathered.warnings)};
@@ -636,11 +820,8 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
                     {},         std::move(gathered.milestones)};
   output.coSupport.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) output.coSupport.push_back(witness.witnessId);
-  std::vector<ReadingGroup> groups =
-      contractReadings(developmentMode, std::move(gathered.readings));
-  output.coVariants.reserve(groups.size());
-  for (ReadingGroup& group : groups)
-    output.coVariants.push_back(withLemma(edition, std::move(group)));
+  output.coVariants = placedVariants(developmentMode, edition, unit.model().distinctIds(),
+                                     std::move(gathered.readings));
   if (gathered.warned)
     return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
   return Success{std::move(output)};

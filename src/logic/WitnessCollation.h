@@ -79,9 +79,6 @@ struct WordRef {
 [[nodiscard]] inline IdWord toIdWord(const WordRef& w) {
   return {*w.id, *w.word};
 }
-[[nodiscard]] inline const IdWord& toIdWord(const IdWord& w) noexcept {
-  return w;
-}
 
 /// The look-up message of the first position of a finding outside its word
 /// list, in the order in which findingToVariant looks them up: the first and
@@ -164,21 +161,33 @@ class IdPositions {
 class ModelIndex {
  public:
   explicit ModelIndex(std::span<const IdTok> tokens);
+  /// The index of an edition's tokens, borrowing its identifier index; the
+  /// edition must outlive it.
+  explicit ModelIndex(const EditionTokens& edition);
 
   [[nodiscard]] std::span<const IdTok> tokens() const noexcept { return tokens_; }
   /// The position of the first token with this identifier.
   [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
-    return first_.find(id);
+    return edition_ != nullptr ? edition_->first(id) : first_.find(id);
   }
-  /// The position of the last token with this identifier (a scan from the end).
+  /// The position of the last token with this identifier.
   [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const;
   /// The last token in front of the first one identified `partnerId` (of all
   /// tokens when none is) that is not skipped punctuation; none when there is none.
-  [[nodiscard]] std::optional<std::string> anchorBeforePartner(std::string_view partnerId) const;
+  [[nodiscard]] std::optional<std::string> anchorBeforePartner(std::string_view partnerId) const {
+    return anchorBefore(first(partnerId).value_or(tokens_.size()));
+  }
+  /// The last token in front of `position` (of all tokens for the list's
+  /// length) that is not skipped punctuation; none when there is none.
+  [[nodiscard]] std::optional<std::string> anchorBefore(std::size_t position) const;
 
  private:
+  /// Indexes the milestone anchors, and the identifiers when `ids`.
+  void index(bool ids);
+
   std::span<const IdTok> tokens_;
-  IdPositions first_;
+  const EditionTokens* edition_ = nullptr;
+  IdPositions first_;  // without an edition
   // anchorBefore_[k]: the last position before k that is not skipped punctuation, or -1.
   std::vector<std::int64_t> anchorBefore_;
 };
@@ -239,28 +248,40 @@ class KeyNumbering {
 
   /// The number and the text of the comparison key of a key source; the text
   /// lives as long as the numbering.
-  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source);
+  [[nodiscard]] std::pair<std::uint32_t, std::string_view> key(std::string_view source) {
+    // Most sources are met before: that path stays inline in the loops over words.
+    if (const std::uint32_t number = sources_.find(source); number != utils::TextIds::none) {
+      return keyOfSource_[number];
+    }
+    return addKey(source);
+  }
   /// How many distinct keys are numbered; every number is below it.
   [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
 
  private:
+  /// Numbers a source met for the first time.
+  std::pair<std::uint32_t, std::string_view> addKey(std::string_view source);
+
   utils::TextIds sources_;
-  std::vector<std::uint32_t> keyOfSource_;  // by source number
+  // By source number: its key's number and text, side by side for one load.
+  std::vector<std::pair<std::uint32_t, std::string_view>> keyOfSource_;
   utils::TextIds keys_;
   std::vector<std::string_view> keyText_;  // by key number
   std::deque<std::string> texts_;          // sources and keys the tables view; never moved
 };
 
 /// The words of a token list (anchors as empty words; punctuation, to-do and
-/// markup tokens left out) with their comparison keys, made once however
-/// often the list is aligned. It borrows from the token list, which must
-/// outlive it.
+/// markup tokens left out) with their comparison keys, and where its words
+/// and elements stand, all read in one pass and made once however often the
+/// list is aligned. It borrows from the token list, which must outlive it.
 class PreparedText {
  public:
   explicit PreparedText(const std::vector<IdTok>& tokens);
   /// The keys numbered in `numbering`, which must outlive the text: two
-  /// texts of one numbering align without hashing a key.
-  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering);
+  /// texts of one numbering align without hashing a key. `distinctIds`, when
+  /// given, tells whether no identifier repeats, so they are not hashed again.
+  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
+               std::optional<bool> distinctIds = std::nullopt);
   PreparedText(PreparedText&&) noexcept = default;
   PreparedText(const PreparedText&) = delete;
   PreparedText& operator=(const PreparedText&) = delete;
@@ -268,6 +289,12 @@ class PreparedText {
 
   [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
   [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
+  /// The position in tokens() of every word.
+  [[nodiscard]] std::span<const std::size_t> wordTokens() const noexcept { return wordTokens_; }
+  /// The positions of the element tokens, ascending.
+  [[nodiscard]] std::span<const std::size_t> elements() const noexcept { return elements_; }
+  /// Whether no identifier repeats among the tokens.
+  [[nodiscard]] bool distinctIds() const noexcept { return distinctIds_; }
   [[nodiscard]] KeyList keys() const noexcept { return keys_; }
   /// The numbers of the keys and their numbering; empty and null for a text
   /// prepared without one.
@@ -275,12 +302,16 @@ class PreparedText {
   [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
 
  private:
-  /// Collects the words, handing `onWord` the key source of each.
+  /// Collects the words, handing `onWord` the key source of each; tells
+  /// whether identifiers repeat unless `distinctIds` tells already.
   template <class OnWord>
-  void collectWords(OnWord&& onWord);
+  void collectWords(std::optional<bool> distinctIds, OnWord&& onWord);
 
   const std::vector<IdTok>* tokens_;
   std::vector<WordRef> words_;
+  std::vector<std::size_t> wordTokens_;
+  std::vector<std::size_t> elements_;
+  bool distinctIds_ = true;
   // Keys that differ from the word's own text; reserved once, so never moved.
   std::vector<std::string> lowered_;
   std::vector<std::string_view> keys_;

@@ -10,6 +10,7 @@
 
 #include "logic/CollationTestSupport.h"
 #include "utils/Show.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 namespace {
@@ -721,6 +722,88 @@ TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
     }
     ASSERT_TRUE(
         createEdition(byReading, elements, {"s", "S", structs(model), witnesses, {}}).isSuccess());
+  }
+}
+
+/// Gives some tokens the identifier of a token before them.
+void repeatSomeIdentifiers(std::mt19937& rng, std::vector<IdTok>& toks) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (std::size_t k = 1; k < toks.size(); ++k) {
+    if (percent(rng) < 8) {
+      toks[k].ann.first = toks[std::uniform_int_distribution<std::size_t>(0, k - 1)(rng)].ann.first;
+    }
+  }
+}
+
+TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemmas) {
+  // The section's collation places readings and milestones by positions;
+  // here they are found by identifiers, which may repeat in the model and
+  // in witnesses, and merged as separate readings.
+  std::mt19937 rng(2014);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const std::vector<std::string> elements{"pb"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> modelWords(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
+    for (std::string& w : modelWords) w = randomWord(rng);
+    std::string modelText = "# ";
+    for (const std::string& w : modelWords) modelText += w + " ";
+    std::vector<IdTok> model = tokens("m", modelText + "#");
+    if (percent(rng) < 50) repeatSomeIdentifiers(rng, model);
+
+    CollInput input{"s", "S", structs(model), {}, {}};
+    for (const std::string siglum : {"A", "B", "C"}) {
+      std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, modelWords) + "#");
+      if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
+      input.ciImages.push_back({siglum, std::move(text)});
+    }
+    if (percent(rng) < 40) {
+      const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
+      const std::size_t last = std::uniform_int_distribution<std::size_t>(first, model.size() - 1)(rng);
+      input.ciFragments.push_back(fragment("F", model[first].ann.first, model[last].ann.first,
+                                           randomWitness(rng, modelWords)));
+    }
+    SCOPED_TRACE(utils::show(input));
+
+    std::vector<Reading> readings;
+    std::vector<MilestoneAt> milestones;
+    bool failed = false;
+    for (const Witness& witness : input.ciImages) {
+      const auto outcome = processWitness(elements, model, witness);
+      ASSERT_TRUE(outcome.isSuccess());
+      std::ranges::copy(outcome.value().readings, std::back_inserter(readings));
+      std::ranges::copy(outcome.value().milestones, std::back_inserter(milestones));
+
+      const PreparedText m(model), w(witness.witnessText);
+      std::vector<std::string> ids;
+      for (const IdTok& tok : witness.witnessText) ids.push_back(tok.ann.first);
+      EXPECT_EQ(w.distinctIds(), utils::allDistinct(ids));
+      std::vector<LinkWithId> links;
+      for (const Link& link : alignTexts(m, w).links) {
+        links.push_back({link.model, getId(m.words()[std::size_t(link.model)]), link.witness,
+                         getId(w.words()[std::size_t(link.witness)])});
+      }
+      EXPECT_EQ(outcome.value().milestones,
+                witnessMilestones(elements, model, links, witness.witnessText));
+    }
+    for (const Fragment& f : input.ciFragments) {
+      const auto outcome = processWitnessForFragment(elements, model, f);
+      failed = failed || !outcome.isSuccess();
+      if (!outcome.isSuccess()) break;
+      std::ranges::copy(outcome.value().readings, std::back_inserter(readings));
+      std::ranges::copy(outcome.value().milestones, std::back_inserter(milestones));
+    }
+
+    const bool byReading = round % 2 == 0;
+    const auto collated = createEdition(byReading, elements, input);
+    ASSERT_EQ(collated.isSuccess(), !failed) << utils::show(collated);
+    if (failed) continue;
+    std::vector<types::Standoff<Variant>> variants;
+    const EditionTokens edition(input.ciModel);
+    for (ReadingGroup& group : contractReadings(byReading, readings)) {
+      variants.push_back(withLemma(edition, std::move(group)));
+    }
+    EXPECT_EQ(collated.value().coVariants, variants);
+    EXPECT_EQ(collated.value().coMetadata, milestones);
   }
 }
 
