@@ -171,7 +171,7 @@ class WitnessTextBuilder {
  private:
   // An anchor without identifier: the numbering names it.
   void frameAnchor() {
-    types::emplaceTok(out_, IdAnnotation{types::madeTokId(dashed_, state_, types::TokKind::AnchorTok), {}},
+    utils::emplaceAggregate(out_, IdAnnotation{types::madeTokId(dashed_, state_, types::TokKind::AnchorTok), {}},
                       std::monostate{});
     state_ = types::nextNumState(state_, types::TokKind::AnchorTok, false);
   }
@@ -183,7 +183,7 @@ class WitnessTextBuilder {
     if (listed) {
       PreparedAnnotation ann = reduce_(std::move(tok.ann));
       std::string id = ann.first ? std::move(*ann.first) : types::madeTokId(dashed_, state_, tok.kind());
-      types::emplaceTok(out_, IdAnnotation{std::move(id), std::move(ann.second)}, std::move(tok.body));
+      utils::emplaceAggregate(out_, IdAnnotation{std::move(id), std::move(ann.second)}, std::move(tok.body));
     }
     state_ = next;
   }

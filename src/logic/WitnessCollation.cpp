@@ -13,6 +13,7 @@
 #include "types/TokenOps.h"
 #include "utils/InternalError.h"
 #include "utils/Text.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 
@@ -110,7 +111,7 @@ PlacedReading placeFinding(const Finding& finding, std::size_t modelLength,
       const Word& word = witnessWords[static_cast<std::size_t>(position)];
       // Borrowed words are copied in place, not through a temporary.
       if constexpr (std::is_same_v<Word, WordRef>) {
-        own.emplace_back(*word.id, *word.word);
+        utils::emplaceAggregate(own, *word.id, *word.word);
       } else {
         own.push_back(word);
       }

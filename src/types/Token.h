@@ -104,18 +104,6 @@ struct Tok {
   friend bool operator==(const Tok&, const Tok&) = default;
 };
 
-/// Appends a token made from its annotation and payload where it stands in
-/// the list. Compilers without parenthesised aggregate initialisation (clang
-/// 14, which builds the fuzz targets) make the token first and move it in.
-template <class A, class... Args>
-Tok<A>& emplaceTok(std::vector<Tok<A>>& list, Args&&... args) {
-#ifdef __cpp_aggregate_paren_init
-  return list.emplace_back(std::forward<Args>(args)...);
-#else
-  return list.emplace_back(Tok<A>{std::forward<Args>(args)...});
-#endif
-}
-
 template <class A>
 [[nodiscard]] Tok<A> anchorTok(A ann) {
   return Tok<A>{std::move(ann), std::monostate{}};

@@ -22,6 +22,21 @@
 namespace fendo::utils {
 
 // ---------------------------------------------------------------------------
+// Building in place
+
+/// Appends an aggregate made from its fields where it stands in the list.
+/// Compilers without parenthesised aggregate initialisation (clang 14, which
+/// builds the fuzz targets) make it first and move it in.
+template <class T, class... Args>
+T& emplaceAggregate(std::vector<T>& list, Args&&... args) {
+#ifdef __cpp_aggregate_paren_init
+  return list.emplace_back(std::forward<Args>(args)...);
+#else
+  return list.emplace_back(T{std::forward<Args>(args)...});
+#endif
+}
+
+// ---------------------------------------------------------------------------
 // Mapping through containers
 
 /// Maps `f` over every element of a list.
