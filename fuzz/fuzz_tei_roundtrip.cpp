@@ -1,6 +1,6 @@
 // Fuzzes the way from a transcription to the edition: a section text is
 // parsed, numbered and written as a TEI document, which must be well-formed
-// XML whatever the text held.
+// XML that libxml2 reads whatever the text held, or refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   edition.teiEdText.push_back(logic::EdSection{section.edSectionId, section.edSection,
                                                std::move(section.edContent), {"A", "B"}});
   const auto xml = logic::teiEditionToXml(true, edition);
+  // A name no namespace-aware reader can read refuses the document.
+  if (xml.isFailure()) return 0;
   const auto& document = xml.value();
   const utils::XmlParsed reread = utils::parseXml(document, {.checkNamespaces = false}, "edition");
   if (!reread.document) fuzz::broken("the edition is not well-formed XML", reread.diagnosticsText() + document);

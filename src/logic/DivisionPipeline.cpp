@@ -327,7 +327,13 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
       buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
   Outcome<std::string> xml = teiEditionToXml(params.developmentMode, edition);
   for (const std::string& warning : xml.warnings()) log.logWarn(warning);
-  utils::writeUtf8(params.outputPath, *chain.take(std::move(xml)));
+  // A name no namespace-aware reader can read: nothing is written.
+  if (xml.isFailure()) {
+    for (const std::string& error : xml.errors()) log.logFail(error);
+  }
+  auto text = chain.take(std::move(xml));
+  if (!text) return std::move(chain).failure();
+  utils::writeUtf8(params.outputPath, *text);
 
   log.logInfo("DONE");
   return std::move(chain).finish(std::move(edition));

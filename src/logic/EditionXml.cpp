@@ -115,7 +115,7 @@ std::string divisionNumberText(std::optional<float> number) {
 }
 
 void appendEdSectionXml(std::string& out, const EdSection& section,
-                        types::XmlWarnings& warnings) {
+                        types::XmlReport& report) {
   out += "<tei:div ";
   appendAtt(out, "xml:id", section.esSectionId);
   out += ' ';
@@ -123,25 +123,25 @@ void appendEdSectionXml(std::string& out, const EdSection& section,
   out += ' ';
   appendSigla(out, "support", section.esSupport);
   out += '>';
-  types::appendStructsXml(out, section.edText, warnings);
+  types::appendStructsXml(out, section.edText, report);
   out += "</tei:div>";
 }
 
 std::string edSectionToXml(const EdSection& section) {
-  types::XmlWarnings warnings;
-  return appendedBy([&](std::string& out) { appendEdSectionXml(out, section, warnings); });
+  types::XmlReport report;
+  return appendedBy([&](std::string& out) { appendEdSectionXml(out, section, report); });
 }
 
-void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlWarnings& warnings) {
+void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlReport& report) {
   const Milestone& milestone = entry.val.stValue;
-  types::checkElementName(milestone.milestoneName, warnings);
+  types::checkElementName(milestone.milestoneName, report);
   appendAppStart(out, entry, milestone.milestoneName);
   out += '<';
   out += milestone.milestoneName;
   out += ' ';
   bool first = true;
   for (const auto& [name, value] : milestone.milestoneAtts) {
-    if (!types::keepElementAttribute(milestone.milestoneName, name, value, warnings)) continue;
+    if (!types::keepElementAttribute(milestone.milestoneName, name, value, report)) continue;
     if (!first) out += ' ';
     first = false;
     appendAtt(out, name, value);
@@ -168,8 +168,8 @@ void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& en
 }
 
 std::string idMilestoneToXml(const IdMilestone& entry) {
-  types::XmlWarnings warnings;
-  return appendedBy([&](std::string& out) { appendIdMilestoneXml(out, entry, warnings); });
+  types::XmlReport report;
+  return appendedBy([&](std::string& out) { appendIdMilestoneXml(out, entry, report); });
 }
 
 std::string idNoteToXml(const IdNote& entry) {
@@ -188,10 +188,11 @@ std::string rdgWordsText(bool readingTexts, const std::vector<IdWord>& words) {
   return readingTexts ? types::textAsTranscribed(words) : types::textNormalised(words);
 }
 
-utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition& edition) {
+namespace {
+
+std::string renderEdition(bool readingTexts, const TeiEdition& edition, types::XmlReport& report) {
   std::string out;
   out.reserve(estimatedSize(edition));
-  types::XmlWarnings warnings;
 
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tei:TEI ";
   appendAtt(out, "xmlns:tei", teiNamespace);
@@ -205,23 +206,32 @@ utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition&
   appendAtt(out, "n", divisionNumberText(edition.teiEdDivisionNr));
   out += '>';
   appendInElement(out, "<tei:head>", edition.teiEdDivision, "</tei:head>");
-  for (const EdSection& section : edition.teiEdText) appendEdSectionXml(out, section, warnings);
+  for (const EdSection& section : edition.teiEdText) appendEdSectionXml(out, section, report);
   out += "</tei:div></tei:body><tei:back><tei:listApp type=\"variants\">";
   for (const IdVariant& entry : edition.teiEdVariants) {
     appendIdVariantXml(out, readingTexts, entry);
   }
   out += "</tei:listApp>";
   appendList(out, edition.teiEdMilestones,
-             [&warnings](std::string& o, const IdMilestone& entry) { appendIdMilestoneXml(o, entry, warnings); });
+             [&report](std::string& o, const IdMilestone& entry) { appendIdMilestoneXml(o, entry, report); });
   appendList(out, edition.teiEdApps, appendIdNoteXml);
   out += "</tei:back></tei:text></tei:TEI>";
+  return out;
+}
 
-  if (warnings.empty()) return utils::Success<std::string>{std::move(out)};
-  return utils::Warning<std::string>{std::move(warnings), std::move(out)};
+}  // namespace
+
+utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition& edition) {
+  types::XmlReport report;
+  std::string out = renderEdition(readingTexts, edition, report);
+  if (!report.errors.empty()) return utils::Failure{std::move(report.errors), std::move(report.warnings)};
+  if (report.warnings.empty()) return utils::Success<std::string>{std::move(out)};
+  return utils::Warning<std::string>{std::move(report.warnings), std::move(out)};
 }
 
 std::string toXml(const TeiEdition& edition) {
-  return std::move(teiEditionToXml(false, edition)).value();
+  types::XmlReport report;
+  return renderEdition(false, edition, report);
 }
 
 }  // namespace fendo::logic

@@ -21,12 +21,14 @@ inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
 /// rendering (an attribute of a transcription element dropped because it
 /// repeats the element's identifier attribute, namespace declarations
 /// dropped from elements and milestones, names with a prefix the edition
-/// does not declare): Success or Warning, never a Failure. `readingTexts` (the division's development mode) puts the
-/// witnesses' transcripts into the readings of the variants; clear, their
+/// does not declare). A Failure, with those warnings, when an element or
+/// attribute name is not a qualified name: no namespace-aware reader could
+/// read the document. `readingTexts` (the division's development mode) puts
+/// the witnesses' transcripts into the readings of the variants; clear, their
 /// collation keys.
 [[nodiscard]] utils::Outcome<std::string> teiEditionToXml(bool readingTexts,
                                                           const TeiEdition& edition);
-/// The document with the flag clear; warnings are not reported.
+/// The document with the flag clear, whatever its rendering reports.
 [[nodiscard]] std::string toXml(const TeiEdition& edition);
 
 /// The "n" attribute of the division: the shortest float text, or
@@ -36,13 +38,13 @@ inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
 /// One section as a "tei:div" with its identifier, name and supporting
 /// witnesses around the XML of its text.
 void appendEdSectionXml(std::string& out, const EdSection& section,
-                        types::XmlWarnings& warnings);
+                        types::XmlReport& report);
 [[nodiscard]] std::string edSectionToXml(const EdSection& section);
 
 /// Apparatus entries: one "tei:app" each, with the entry identifier, its
 /// type and "#" references to the first and last token of its span. A
 /// milestone's namespaces are checked as a transcription element's are.
-void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlWarnings& warnings);
+void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlReport& report);
 void appendIdNoteXml(std::string& out, const IdNote& entry);
 void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& entry);
 [[nodiscard]] std::string idMilestoneToXml(const IdMilestone& entry);

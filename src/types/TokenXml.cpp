@@ -27,32 +27,55 @@ bool hasDeclaredPrefix(std::string_view name) noexcept {
 
 namespace {
 
+// What may begin a name: the transcription's names are ASCII, and other
+// names are left to the reader.
+bool beginsName(std::string_view name) noexcept {
+  if (name.empty()) return false;
+  const auto c = static_cast<unsigned char>(name.front());
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
 constexpr std::string_view undeclaredPrefix =
     ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
+constexpr std::string_view notQualified =
+    " is not a name of XML namespaces (one colon at most, a name on either side): no namespace-aware reader could "
+    "read the edition, so it is not written";
+
+// Reports `what` (an element or attribute, named) when its name is not
+// qualified or has a prefix the edition does not declare.
+void checkName(std::string_view name, std::string what, XmlReport& report) {
+  if (!isQualifiedName(name)) {
+    report.errors.push_back(what.append(notQualified));
+  } else if (!hasDeclaredPrefix(name)) {
+    report.warnings.push_back(what.append(undeclaredPrefix));
+  }
+}
 
 }  // namespace
 
-void checkElementName(std::string_view element, XmlWarnings& warnings) {
-  if (hasDeclaredPrefix(element)) return;
-  std::string warning = "Element ";
-  warning.append(element).append(undeclaredPrefix);
-  warnings.push_back(std::move(warning));
+bool isQualifiedName(std::string_view name) noexcept {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view local = name.substr(colon + 1);
+  return beginsName(name.substr(0, colon)) && beginsName(local) && local.find(':') == std::string_view::npos;
+}
+
+void checkElementName(std::string_view element, XmlReport& report) {
+  checkName(element, "Element " + std::string(element), report);
 }
 
 bool keepElementAttribute(std::string_view element, std::string_view name, std::string_view value,
-                          XmlWarnings& warnings) {
+                          XmlReport& report) {
   if (name == "xmlns" || name.starts_with("xmlns:")) {
     std::string warning = "Namespace declaration ";
     warning.append(name).append(" in element ").append(element).append(": the value \"");
     warning.append(value).append("\" is dropped, the edition declares its namespaces itself");
-    warnings.push_back(std::move(warning));
+    report.warnings.push_back(std::move(warning));
     return false;
   }
-  if (!hasDeclaredPrefix(name)) {
-    std::string warning = "Attribute ";
-    warning.append(name).append(" in element ").append(element).append(undeclaredPrefix);
-    warnings.push_back(std::move(warning));
-  }
+  std::string what = "Attribute ";
+  what.append(name).append(" in element ").append(element);
+  checkName(name, std::move(what), report);
   return true;
 }
 
@@ -123,21 +146,21 @@ void appendTodo(std::string& out, const std::string& id, const Todo& todo) {
 // attributes in name order. An attribute of the identifier's own name would
 // stand twice in the tag, so it gives way to the identifier.
 void appendElementStart(std::string& out, const std::string& id, const Context& element,
-                        XmlWarnings& warnings) {
+                        XmlReport& report) {
   const std::string_view idName = idAttributeName(element.contextName);
-  checkElementName(element.contextName, warnings);
+  checkElementName(element.contextName, report);
   out += '<';
   out += element.contextName;
   out += ' ';
   appendAtt(out, idName, id);
   for (const auto& [name, value] : element.contextAtts) {
     if (name == idName) {
-      warnings.push_back("Duplicate attribute " + name + " in element " + element.contextName +
+      report.warnings.push_back("Duplicate attribute " + name + " in element " + element.contextName +
                          ": the identifier \"" + id + "\" is written, the value \"" + value +
                          "\" is dropped");
       continue;
     }
-    if (!keepElementAttribute(element.contextName, name, value, warnings)) continue;
+    if (!keepElementAttribute(element.contextName, name, value, report)) continue;
     out += ' ';
     appendAtt(out, name, value);
   }
@@ -146,7 +169,7 @@ void appendElementStart(std::string& out, const std::string& id, const Context& 
 
 }  // namespace
 
-void appendIdTokenXml(std::string& out, const IdTok& tok, XmlWarnings& warnings) {
+void appendIdTokenXml(std::string& out, const IdTok& tok, XmlReport& report) {
   const std::string& id = tok.ann.first;
   switch (tok.kind()) {
     case TokKind::AnchorTok:
@@ -164,14 +187,14 @@ void appendIdTokenXml(std::string& out, const IdTok& tok, XmlWarnings& warnings)
       appendTodo(out, id, *tok.todo());
       return;
     case TokKind::XmlTok:
-      appendElementStart(out, id, *tok.context(), warnings);
+      appendElementStart(out, id, *tok.context(), report);
       appendEndTag(out, tok.context()->contextName);
       return;
   }
 }
 
 void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
-                      XmlWarnings& warnings) {
+                      XmlReport& report) {
   // An explicit stack: a structure's nesting never reaches the call stack.
   struct Frame {
     const std::vector<IdStruct>* list;
@@ -188,7 +211,7 @@ void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
     }
     const IdStruct& s = (*top.list)[top.next++];
     if (const IdTok* tok = s.tok()) {
-      appendIdTokenXml(out, *tok, warnings);
+      appendIdTokenXml(out, *tok, report);
       continue;
     }
     const IdRange& range = *s.range();
@@ -200,7 +223,7 @@ void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
       case RangeKind::Para:
         break;
       case RangeKind::XmlRange:
-        appendElementStart(out, range.ann.first, range.context, warnings);
+        appendElementStart(out, range.ann.first, range.context, report);
         stack.push_back({&range.children, 0, &range.context});
         break;
     }
@@ -209,16 +232,16 @@ void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
 
 std::string idTokenToXml(const IdTok& tok) {
   std::string out;
-  XmlWarnings warnings;
-  appendIdTokenXml(out, tok, warnings);
+  XmlReport report;
+  appendIdTokenXml(out, tok, report);
   return out;
 }
 
 std::string idFendoStructToXml(const std::vector<IdStruct>& structs) {
   std::string out;
   out.reserve(64 * structs.size());
-  XmlWarnings warnings;
-  appendStructsXml(out, structs, warnings);
+  XmlReport report;
+  appendStructsXml(out, structs, report);
   return out;
 }
 

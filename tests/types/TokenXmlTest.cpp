@@ -116,13 +116,17 @@ TEST(TokenXml, EveryTokenKind) {
 
 // The identifier stands once, namespace declarations would rebind the
 // edition's prefixes, and undeclared prefixes are written but warned of.
-TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenWarn) {
+TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenAreReported) {
   const std::string undeclared =
       ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
+  const std::string unqualified =
+      " is not a name of XML namespaces (one colon at most, a name on either side): no namespace-aware reader could "
+      "read the edition, so it is not written";
   struct Case {
     IdStruct s;
     std::string_view expected;
     std::vector<std::string> warnings;
+    std::vector<std::string> errors = {};
   };
   const Case cases[] = {
       {element("p2", "seg", {{"id", "p1"}, {"n", "1"}}), R"(<seg id="p2" n="1"></seg>)",
@@ -141,19 +145,26 @@ TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenWarn) {
       {element("p", "hi", {{"my:rend", "i"}, {"tei:rend", "b"}, {"xml:lang", "de"}, {"xmlnsx", "c"}}),
        R"(<hi id="p" my:rend="i" tei:rend="b" xml:lang="de" xmlnsx="c"></hi>)",
        {"Attribute my:rend in element hi" + undeclared}},
-      // Only a prefix and a local name without a colon are namespace-well-formed.
-      {element("p", ":pb"), R"(<:pb xml:id="p"></:pb>)", {"Element :pb" + undeclared}},
-      {element("p", "tei:"), R"(<tei: xml:id="p"></tei:>)", {"Element tei:" + undeclared}},
-      {element("p", "tei:a:b"), R"(<tei:a:b xml:id="p"></tei:a:b>)", {"Element tei:a:b" + undeclared}},
       {element("p", "xml:pb"), R"(<xml:pb xml:id="p"></xml:pb>)", {}},
+      // A name that is not a prefix and a local name, each beginning a name,
+      // is an error: namespace-aware readers cannot read it (libxml2 stops at
+      // "xml:idpe:2d").
+      {element("p", ":pb"), R"(<:pb xml:id="p"></:pb>)", {}, {"Element :pb" + unqualified}},
+      {element("p", "tei:"), R"(<tei: xml:id="p"></tei:>)", {}, {"Element tei:" + unqualified}},
+      {element("p", "tei:a:b"), R"(<tei:a:b xml:id="p"></tei:a:b>)", {}, {"Element tei:a:b" + unqualified}},
+      {element("p", "my:1b"), R"(<my:1b xml:id="p"></my:1b>)", {}, {"Element my:1b" + unqualified}},
+      {element("p", "seg", {{"pe", "a"}, {"xml:idpe:2d", "s1"}}), R"(<seg id="p" pe="a" xml:idpe:2d="s1"></seg>)",
+       {},
+       {"Attribute xml:idpe:2d in element seg" + unqualified}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     std::string out;
-    XmlWarnings warnings;
-    appendStructsXml(out, {c.s}, warnings);
+    XmlReport report;
+    appendStructsXml(out, {c.s}, report);
     EXPECT_EQ(out, c.expected);
-    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(report.warnings, c.warnings);
+    EXPECT_EQ(report.errors, c.errors);
   }
 }
 
