@@ -114,8 +114,7 @@ std::string divisionNumberText(std::optional<float> number) {
   return number ? utils::showFloat(*number) : "undefined";
 }
 
-void appendEdSectionXml(std::string& out, const EdSection& section,
-                        types::XmlReport& report) {
+void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlReport& report) {
   out += "<tei:div ";
   appendAtt(out, "xml:id", section.esSectionId);
   out += ' ';
@@ -212,8 +211,9 @@ std::string renderEdition(bool readingTexts, const TeiEdition& edition, types::X
     appendIdVariantXml(out, readingTexts, entry);
   }
   out += "</tei:listApp>";
-  appendList(out, edition.teiEdMilestones,
-             [&report](std::string& o, const IdMilestone& entry) { appendIdMilestoneXml(o, entry, report); });
+  appendList(out, edition.teiEdMilestones, [&report](std::string& o, const IdMilestone& entry) {
+    appendIdMilestoneXml(o, entry, report);
+  });
   appendList(out, edition.teiEdApps, appendIdNoteXml);
   out += "</tei:back></tei:text></tei:TEI>";
   return out;
@@ -224,7 +224,8 @@ std::string renderEdition(bool readingTexts, const TeiEdition& edition, types::X
 utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition& edition) {
   types::XmlReport report;
   std::string out = renderEdition(readingTexts, edition, report);
-  if (!report.errors.empty()) return utils::Failure{std::move(report.errors), std::move(report.warnings)};
+  if (!report.errors.empty())
+    return utils::Failure{std::move(report.errors), std::move(report.warnings)};
   if (report.warnings.empty()) return utils::Success<std::string>{std::move(out)};
   return utils::Warning<std::string>{std::move(report.warnings), std::move(out)};
 }

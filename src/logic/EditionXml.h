@@ -37,8 +37,7 @@ inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
 
 /// One section as a "tei:div" with its identifier, name and supporting
 /// witnesses around the XML of its text.
-void appendEdSectionXml(std::string& out, const EdSection& section,
-                        types::XmlReport& report);
+void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlReport& report);
 [[nodiscard]] std::string edSectionToXml(const EdSection& section);
 
 /// Apparatus entries: one "tei:app" each, with the entry identifier, its

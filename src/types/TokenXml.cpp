@@ -38,7 +38,8 @@ bool beginsName(std::string_view name) noexcept {
 constexpr std::string_view undeclaredPrefix =
     ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
 constexpr std::string_view notQualified =
-    " is not a name of XML namespaces (one colon at most, a name on either side): no namespace-aware reader could "
+    " is not a name of XML namespaces (one colon at most, a name on either side): no "
+    "namespace-aware reader could "
     "read the edition, so it is not written";
 
 // Reports `what` (an element or attribute, named) when its name is not
@@ -57,7 +58,8 @@ bool isQualifiedName(std::string_view name) noexcept {
   const std::size_t colon = name.find(':');
   if (colon == std::string_view::npos) return true;
   const std::string_view local = name.substr(colon + 1);
-  return beginsName(name.substr(0, colon)) && beginsName(local) && local.find(':') == std::string_view::npos;
+  return beginsName(name.substr(0, colon)) && beginsName(local) &&
+         local.find(':') == std::string_view::npos;
 }
 
 void checkElementName(std::string_view element, XmlReport& report) {
@@ -155,9 +157,9 @@ void appendElementStart(std::string& out, const std::string& id, const Context& 
   appendAtt(out, idName, id);
   for (const auto& [name, value] : element.contextAtts) {
     if (name == idName) {
-      report.warnings.push_back("Duplicate attribute " + name + " in element " + element.contextName +
-                         ": the identifier \"" + id + "\" is written, the value \"" + value +
-                         "\" is dropped");
+      report.warnings.push_back("Duplicate attribute " + name + " in element " +
+                                element.contextName + ": the identifier \"" + id +
+                                "\" is written, the value \"" + value + "\" is dropped");
       continue;
     }
     if (!keepElementAttribute(element.contextName, name, value, report)) continue;
@@ -193,8 +195,7 @@ void appendIdTokenXml(std::string& out, const IdTok& tok, XmlReport& report) {
   }
 }
 
-void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
-                      XmlReport& report) {
+void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, XmlReport& report) {
   // An explicit stack: a structure's nesting never reaches the call stack.
   struct Frame {
     const std::vector<IdStruct>* list;

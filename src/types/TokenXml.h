@@ -43,8 +43,8 @@ void checkElementName(std::string_view element, XmlReport& report);
 /// a namespace declaration ("xmlns", "xmlns:*") would rebind the edition's
 /// own prefixes, so it is dropped with a warning; other names are reported
 /// as checkElementName reports element names.
-[[nodiscard]] bool keepElementAttribute(std::string_view element, std::string_view name, std::string_view value,
-                                        XmlReport& report);
+[[nodiscard]] bool keepElementAttribute(std::string_view element, std::string_view name,
+                                        std::string_view value, XmlReport& report);
 
 /// The value of the TEI join attribute: "left", "right" or "both".
 [[nodiscard]] std::string_view joinValue(JoinDirective join) noexcept;
@@ -60,8 +60,7 @@ void appendIdTokenXml(std::string& out, const IdTok& tok, XmlReport& report);
 /// Appends the XML of numbered structures in document order: additions give
 /// their contents, deletions and paragraph ranges nothing, XML ranges their
 /// element around their contents.
-void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs,
-                      XmlReport& report);
+void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, XmlReport& report);
 
 /// The XML of one token or of a list of structures, for callers that report
 /// nothing (the duplicate attribute is dropped all the same).

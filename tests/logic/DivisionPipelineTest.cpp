@@ -309,14 +309,16 @@ TEST_F(Pipeline, LostTextAndRepeatedIdentifiersWarn) {
 
 TEST_F(Pipeline, ANameNoNamespaceAwareReaderCanReadFailsTheDivisionBeforeTheEditionIsWritten) {
   params_.developmentMode = true;
-  params_.modelPath = writeFile("model.yaml",
-                                "division: Prolog\ndivisionId: P\ntranscript:\n"
-                                "  - {section: One, sectionId: s1, content: 'Ein <seg pe=\"a\" xml:idpe:2d=\"s1\">"
-                                "König</seg> war da.'}\n");
+  params_.modelPath =
+      writeFile("model.yaml",
+                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                "  - {section: One, sectionId: s1, content: 'Ein <seg pe=\"a\" xml:idpe:2d=\"s1\">"
+                "König</seg> war da.'}\n");
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isFailure()) << fendo::utils::show(outcome);
   const std::string error =
-      "Attribute xml:idpe:2d in element seg is not a name of XML namespaces (one colon at most, a name on either "
+      "Attribute xml:idpe:2d in element seg is not a name of XML namespaces (one colon at most, a "
+      "name on either "
       "side): no namespace-aware reader could read the edition, so it is not written";
   EXPECT_EQ(outcome.errors(), fendo::utils::Messages{error});
   EXPECT_EQ(log.back(), "Fail: " + error);

@@ -286,15 +286,18 @@ TEST(EditionXml, MilestonesDropNamespaceDeclarationsAndWarnOfUndeclaredPrefixes)
 TEST(EditionXml, ANameThatIsNoQualifiedNameFailsTheDocument) {
   TeiEdition edition{std::nullopt, "Ode", "d1", std::nullopt, {}, {}, {}, {}};
   edition.teiEdText.push_back({"s1", "One", {wordTok("s-1-1", "a")}, {}});
-  edition.teiEdMilestones = {{"d1-milestones-1", {"s-1-1", "s-1-1", Milestone{"f:pb", {{"a:b:1", "x"}}}}}};
+  edition.teiEdMilestones = {
+      {"d1-milestones-1", {"s-1-1", "s-1-1", Milestone{"f:pb", {{"a:b:1", "x"}}}}}};
   const auto outcome = teiEditionToXml(false, edition);
   ASSERT_TRUE(outcome.isFailure());
-  EXPECT_EQ(outcome.errors(), (utils::Messages{"Attribute a:b:1 in element f:pb is not a name of XML namespaces (one "
-                                               "colon at most, a name on either side): no namespace-aware reader "
-                                               "could read the edition, so it is not written"}));
-  EXPECT_EQ(outcome.warnings(),
-            (utils::Messages{"Element f:pb: the edition declares no prefix but tei and xml, so it is not "
-                             "namespace-well-formed"}));
+  EXPECT_EQ(outcome.errors(),
+            (utils::Messages{"Attribute a:b:1 in element f:pb is not a name of XML namespaces (one "
+                             "colon at most, a name on either side): no namespace-aware reader "
+                             "could read the edition, so it is not written"}));
+  EXPECT_EQ(
+      outcome.warnings(),
+      (utils::Messages{"Element f:pb: the edition declares no prefix but tei and xml, so it is not "
+                       "namespace-well-formed"}));
   // The plain rendering reports nothing and writes the names as they stand.
   EXPECT_NE(toXml(edition).find(R"(<f:pb a:b:1="x"></f:pb>)"), std::string::npos);
 }

@@ -120,7 +120,8 @@ TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenAreReported) {
   const std::string undeclared =
       ": the edition declares no prefix but tei and xml, so it is not namespace-well-formed";
   const std::string unqualified =
-      " is not a name of XML namespaces (one colon at most, a name on either side): no namespace-aware reader could "
+      " is not a name of XML namespaces (one colon at most, a name on either side): no "
+      "namespace-aware reader could "
       "read the edition, so it is not written";
   struct Case {
     IdStruct s;
@@ -129,20 +130,25 @@ TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenAreReported) {
     std::vector<std::string> errors = {};
   };
   const Case cases[] = {
-      {element("p2", "seg", {{"id", "p1"}, {"n", "1"}}), R"(<seg id="p2" n="1"></seg>)",
+      {element("p2", "seg", {{"id", "p1"}, {"n", "1"}}),
+       R"(<seg id="p2" n="1"></seg>)",
        {R"(Duplicate attribute id in element seg: the identifier "p2" is written, the value "p1" is dropped)"}},
       {xml("p2", "tei:seg", {{"xml:id", "p1"}}, {word("w", "a")}),
        R"(<tei:seg xml:id="p2"><tei:w xml:id="w">a</tei:w></tei:seg>)",
        {R"(Duplicate attribute xml:id in element tei:seg: the identifier "p2" is written, the value "p1" is dropped)"}},
       // The other identifier attribute is no duplicate.
       {element("p1", "seg", {{"xml:id", "p2"}}), R"(<seg id="p1" xml:id="p2"></seg>)", {}},
-      {element("p", "pb", {{"n", "1"}, {"xmlns", "urn:a"}}), R"(<pb id="p" n="1"></pb>)",
+      {element("p", "pb", {{"n", "1"}, {"xmlns", "urn:a"}}),
+       R"(<pb id="p" n="1"></pb>)",
        {R"(Namespace declaration xmlns in element pb: the value "urn:a" is dropped, the edition declares its namespaces itself)"}},
       {xml("p", "tei:seg", {{"xmlns:tei", "urn:b"}}, {word("w", "a")}),
        R"(<tei:seg xml:id="p"><tei:w xml:id="w">a</tei:w></tei:seg>)",
        {R"(Namespace declaration xmlns:tei in element tei:seg: the value "urn:b" is dropped, the edition declares its namespaces itself)"}},
-      {element("p", "my:pb", {{"n", "1"}}), R"(<my:pb xml:id="p" n="1"></my:pb>)", {"Element my:pb" + undeclared}},
-      {element("p", "hi", {{"my:rend", "i"}, {"tei:rend", "b"}, {"xml:lang", "de"}, {"xmlnsx", "c"}}),
+      {element("p", "my:pb", {{"n", "1"}}),
+       R"(<my:pb xml:id="p" n="1"></my:pb>)",
+       {"Element my:pb" + undeclared}},
+      {element("p", "hi",
+               {{"my:rend", "i"}, {"tei:rend", "b"}, {"xml:lang", "de"}, {"xmlnsx", "c"}}),
        R"(<hi id="p" my:rend="i" tei:rend="b" xml:lang="de" xmlnsx="c"></hi>)",
        {"Attribute my:rend in element hi" + undeclared}},
       {element("p", "xml:pb"), R"(<xml:pb xml:id="p"></xml:pb>)", {}},
@@ -151,9 +157,13 @@ TEST(TokenXml, ElementNamesAndAttributesThatCannotStandAsWrittenAreReported) {
       // "xml:idpe:2d").
       {element("p", ":pb"), R"(<:pb xml:id="p"></:pb>)", {}, {"Element :pb" + unqualified}},
       {element("p", "tei:"), R"(<tei: xml:id="p"></tei:>)", {}, {"Element tei:" + unqualified}},
-      {element("p", "tei:a:b"), R"(<tei:a:b xml:id="p"></tei:a:b>)", {}, {"Element tei:a:b" + unqualified}},
+      {element("p", "tei:a:b"),
+       R"(<tei:a:b xml:id="p"></tei:a:b>)",
+       {},
+       {"Element tei:a:b" + unqualified}},
       {element("p", "my:1b"), R"(<my:1b xml:id="p"></my:1b>)", {}, {"Element my:1b" + unqualified}},
-      {element("p", "seg", {{"pe", "a"}, {"xml:idpe:2d", "s1"}}), R"(<seg id="p" pe="a" xml:idpe:2d="s1"></seg>)",
+      {element("p", "seg", {{"pe", "a"}, {"xml:idpe:2d", "s1"}}),
+       R"(<seg id="p" pe="a" xml:idpe:2d="s1"></seg>)",
        {},
        {"Attribute xml:idpe:2d in element seg" + unqualified}},
   };
