@@ -43,7 +43,11 @@ struct Collector {
       if (!full) lines.push_back(name + ": error: too many errors and warnings; the rest are left out");
       full = true;
       if (parser != nullptr && parser->wellFormed == 0 && parser->instate != XML_PARSER_EOF) {
-        xmlStopParser(parser);
+        // Marked as ended, not halted: xmlStopParser frees the inputs under
+        // the parser, which crashed libxml2 when an encoding error was
+        // being reported. The parser's loops end on this state.
+        parser->instate = XML_PARSER_EOF;
+        parser->disableSAX = 1;
       }
       return;
     }

@@ -306,6 +306,17 @@ TEST(XmlRead, KeepsAHundredDiagnosticsAndStopsReadingABrokenDocument) {
   EXPECT_EQ(read.diagnostics.size(), 101U);
 }
 
+// An unknown encoding, broken markup and stray bytes: the hundredth
+// diagnostic came while an encoding error was reported, and halting the
+// parser there made libxml2 read freed input.
+TEST(XmlRead, StopsABrokenDocumentSafelyWhileAnEncodingErrorIsReported) {
+  const std::string path = std::string(FENDO_TEST_DATA) + "/xml/encoding-error-with-many-diagnostics.xml";
+  const auto refused = readXmlFile(path, {});
+  EXPECT_FALSE(refused.document);
+  ASSERT_EQ(refused.diagnostics.size(), 101U);
+  EXPECT_EQ(refused.diagnostics.back(), path + ": error: too many errors and warnings; the rest are left out");
+}
+
 TEST(XmlRead, NodeHelpers) {
   const auto parsed = parseXml("<p:a xmlns:p=\"urn:x\" p:k=\"1\" k=\"2\"><b/></p:a>", {});
   ASSERT_TRUE(parsed.document);
