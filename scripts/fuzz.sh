@@ -32,7 +32,8 @@ fi
 # The dictionaries of a target: the markup wherever transcriptions are read.
 dictionaries() {
   case $1 in
-    fuzz_transcription | fuzz_tei_roundtrip) echo transcription ;;
+    fuzz_transcription) echo transcription ;;
+    fuzz_tei_roundtrip) echo transcription xml ;;
     fuzz_image | fuzz_model_yaml | fuzz_division) echo yaml transcription ;;
     fuzz_standoff_yaml | fuzz_configs | fuzz_norms) echo yaml ;;
     fuzz_model_xml) echo xml transcription ;;

@@ -3,6 +3,7 @@
 
 #include "utils/Text.h"
 #include "utils/Xml.h"
+#include "utils/XmlRead.h"
 
 namespace fendo::logic {
 
@@ -39,6 +40,27 @@ void appendInElement(std::string& out, std::string_view open, std::string_view t
   out += open;
   appendWellFormedContent(out, text);
   out += close;
+}
+
+// The elements around a note's text in the edition: markup in the note must
+// be well-formed there, with the edition's own namespace declarations.
+const utils::XmlContentContext& noteContext() {
+  static const utils::XmlContentContext context{
+      {{"tei", std::string(teiNamespace)}},
+      {"tei:TEI", "tei:text", "tei:back", "tei:listApp", "tei:app", "tei:note"}};
+  return context;
+}
+
+// A note's text may hold markup (the XML form of standoff files keeps it as
+// XML text): where that is well-formed in its place it goes out as it
+// stands, anything else is escaped. Text without "<" and "&" needs no parse.
+void appendNoteText(std::string& out, std::string_view text) {
+  if (text.find_first_of("<&") != std::string_view::npos &&
+      utils::isWellFormedContentIn(text, noteContext())) {
+    out += text;
+    return;
+  }
+  appendWellFormedContent(out, text);
 }
 
 void appendWordsText(std::string& out, bool readingTexts, const std::vector<IdWord>& words) {
@@ -153,7 +175,9 @@ void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::Xml
 void appendIdNoteXml(std::string& out, const IdNote& entry) {
   const types::BasicNote& note = entry.val.stValue;
   appendAppStart(out, entry, note.noteType);
-  appendInElement(out, "<tei:note>", note.noteText, "</tei:note>");
+  out += "<tei:note>";
+  appendNoteText(out, note.noteText);
+  out += "</tei:note>";
   if (note.noteUrl) appendInElement(out, "<tei:link>", *note.noteUrl, "</tei:link>");
   out += "</tei:app>";
 }

@@ -42,7 +42,10 @@ void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlRe
 
 /// Apparatus entries: one "tei:app" each, with the entry identifier, its
 /// type and "#" references to the first and last token of its span. A
-/// milestone's namespaces are checked as a transcription element's are.
+/// milestone's namespaces are checked as a transcription element's are. A
+/// note's text goes out as markup where it is well-formed XML content in its
+/// place (no prefix but "tei" and "xml" unless the note binds it itself),
+/// else escaped.
 void appendIdMilestoneXml(std::string& out, const IdMilestone& entry, types::XmlReport& report);
 void appendIdNoteXml(std::string& out, const IdNote& entry);
 void appendIdVariantXml(std::string& out, bool readingTexts, const IdVariant& entry);

@@ -11,24 +11,28 @@ namespace {
 
 constexpr std::string_view notFound = " <-- not found";
 constexpr std::string_view notWritten = " <-- not written in the edition";
+constexpr std::string_view standsAfterEnd = " <-- stands after the end ";
+constexpr std::string_view inTheText = " in the text";
 
-std::string report(std::string_view fromId, std::string_view fromRd, std::string_view toId, std::string_view toRd,
-                   const std::optional<std::string>& foundFrom, const std::optional<std::string>& foundTo,
-                   std::string_view fromMissing, std::string_view toMissing) {
+// `fromMark` and `toMark` follow the identifiers: why no anchor bears one,
+// or why the range does not fit although both are borne.
+std::string report(std::string_view fromId, std::string_view fromRd, std::string_view toId,
+                   std::string_view toRd, const std::optional<std::string>& foundFrom,
+                   const std::optional<std::string>& foundTo, std::string_view fromMark,
+                   std::string_view toMark) {
   // The labels are 15 characters wide, so that every value starts in column 16.
   std::string out = "Could not validate anchored value with:\n";
-  const auto side = [&out](std::string_view idLabel, std::string_view id, std::string_view valueLabel,
-                           std::string_view expected, const std::optional<std::string>& found,
-                           std::string_view missing) {
-    out.append(idLabel).append(id);
-    if (!found) out += missing;
+  const auto side = [&out](std::string_view idLabel, std::string_view id,
+                           std::string_view valueLabel, std::string_view expected,
+                           const std::optional<std::string>& found, std::string_view mark) {
+    out.append(idLabel).append(id).append(mark);
     out += '\n';
     out.append(valueLabel).append(expected);
     if (found && *found != expected) out.append(" <-- found: ").append(*found);
     out += '\n';
   };
-  side("  from (id)    ", fromId, "  from (value) ", fromRd, foundFrom, fromMissing);
-  side("  to (id)      ", toId, "  to (value)   ", toRd, foundTo, toMissing);
+  side("  from (id)    ", fromId, "  from (value) ", fromRd, foundFrom, fromMark);
+  side("  to (id)      ", toId, "  to (value)   ", toRd, foundTo, toMark);
   return out;
 }
 
@@ -37,35 +41,53 @@ std::string report(std::string_view fromId, std::string_view fromRd, std::string
 std::string anchoredRdReport(std::string_view fromId, std::string_view fromRd, std::string_view toId,
                              std::string_view toRd, const std::optional<std::string>& foundFrom,
                              const std::optional<std::string>& foundTo) {
-  return report(fromId, fromRd, toId, toRd, foundFrom, foundTo, notFound, notFound);
+  const auto mark = [](const std::optional<std::string>& found) {
+    return found ? std::string_view() : notFound;
+  };
+  return report(fromId, fromRd, toId, toRd, foundFrom, foundTo, mark(foundFrom), mark(foundTo));
 }
 
 std::string anchoredRdReport(const AnchorIndex& anchors, std::string_view fromId, std::string_view fromRd,
                              std::string_view toId, std::string_view toRd) {
+  const std::optional<std::string> foundFrom = anchors.find(fromId);
+  const std::optional<std::string> foundTo = anchors.find(toId);
   const auto missing = [&anchors](std::string_view id) { return anchors.unwritten(id) ? notWritten : notFound; };
-  return report(fromId, fromRd, toId, toRd, anchors.find(fromId), anchors.find(toId), missing(fromId),
-                missing(toId));
+  std::string fromMark;
+  if (!foundFrom) {
+    fromMark = missing(fromId);
+  } else if (anchors.backwards(fromId, toId)) {
+    fromMark.append(standsAfterEnd).append(toId).append(inTheText);
+  }
+  return report(fromId, fromRd, toId, toRd, foundFrom, foundTo, fromMark,
+                foundTo ? std::string_view() : missing(toId));
 }
 
 void AnchorIndex::add(std::string_view id, std::string reading) {
-  if (readings_.find(id) != readings_.end()) return;
-  readings_.emplace(std::string(id), std::move(reading));
+  const std::size_t place = added_++;
+  if (anchors_.find(id) != anchors_.end()) return;
+  anchors_.emplace(std::string(id), Anchor{std::move(reading), place});
 }
 
 void AnchorIndex::addUnwritten(std::string_view id) {
-  if (readings_.find(id) == readings_.end() && unwritten_.find(id) == unwritten_.end()) {
+  if (anchors_.find(id) == anchors_.end() && unwritten_.find(id) == unwritten_.end()) {
     unwritten_.emplace(id);
   }
 }
 
 bool AnchorIndex::unwritten(std::string_view id) const {
-  return readings_.find(id) == readings_.end() && unwritten_.find(id) != unwritten_.end();
+  return anchors_.find(id) == anchors_.end() && unwritten_.find(id) != unwritten_.end();
+}
+
+bool AnchorIndex::backwards(std::string_view fromId, std::string_view toId) const {
+  const auto from = anchors_.find(fromId);
+  const auto to = anchors_.find(toId);
+  return from != anchors_.end() && to != anchors_.end() && to->second.place < from->second.place;
 }
 
 std::optional<std::string> AnchorIndex::find(std::string_view id) const {
-  const auto found = readings_.find(id);
-  if (found == readings_.end()) return std::nullopt;
-  return found->second;
+  const auto found = anchors_.find(id);
+  if (found == anchors_.end()) return std::nullopt;
+  return found->second.reading;
 }
 
 namespace {
@@ -120,7 +142,9 @@ utils::Outcome<Notes> validateStandoffRdList(const AnchorIndex& anchors, const N
   std::string reports;
   std::size_t failed = 0;
   for (const auto& app : list.val.apps) {
-    if (!anchorsConfirm(app, anchors.find(app.stRdFrom), anchors.find(app.stRdTo))) {
+    // The order of the two anchors in the text counts, not that of their identifiers.
+    if (!anchorsConfirm(app, anchors.find(app.stRdFrom), anchors.find(app.stRdTo)) ||
+        anchors.backwards(app.stRdFrom, app.stRdTo)) {
       ++failed;
       reports += anchoredRdReport(anchors, app.stRdFrom, app.stRdFromW, app.stRdTo, app.stRdToW);
       continue;

@@ -67,9 +67,10 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-/// The anchors of a text by identifier. An identifier borne by several
-/// anchors keeps the reading of the first, as a walk from the start would
-/// find it; every look-up is one hash probe.
+/// The anchors of a text by identifier, with their order in the text. An
+/// identifier borne by several anchors keeps the reading and the place of
+/// the first, as a walk from the start would find it; every look-up is one
+/// hash probe.
 class AnchorIndex {
  public:
   AnchorIndex() = default;
@@ -80,7 +81,8 @@ class AnchorIndex {
     for (const auto& anchor : anchors) add(getId(anchor), txt(anchor));
   }
 
-  /// Adds an anchor unless its identifier is already borne by an earlier one.
+  /// Adds the anchor that follows every one added before it, unless its
+  /// identifier is already borne by an earlier one.
   void add(std::string_view id, std::string reading);
 
   /// Records an identifier that the text has but the edition does not
@@ -93,16 +95,27 @@ class AnchorIndex {
   /// Whether no anchor bears the identifier although the text has it.
   [[nodiscard]] bool unwritten(std::string_view id) const;
 
-  [[nodiscard]] std::size_t size() const noexcept { return readings_.size(); }
+  /// Whether anchors bear both identifiers and the one of `toId` stands
+  /// before the one of `fromId`: a range that runs backwards.
+  [[nodiscard]] bool backwards(std::string_view fromId, std::string_view toId) const;
+
+  [[nodiscard]] std::size_t size() const noexcept { return anchors_.size(); }
 
  private:
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> readings_;
+  struct Anchor {
+    std::string reading;
+    std::size_t place;  // in the order of `add`
+  };
+  std::unordered_map<std::string, Anchor, TextHash, std::equal_to<>> anchors_;
+  std::size_t added_ = 0;
   std::unordered_set<std::string, TextHash, std::equal_to<>> unwritten_;
 };
 
 /// The report as `anchoredRdReport` makes it, except that an identifier
 /// which the text has but the edition does not write is marked
-/// " <-- not written in the edition" instead of " <-- not found".
+/// " <-- not written in the edition" instead of " <-- not found", and a
+/// start that stands after the end is marked " <-- stands after the end ",
+/// the end's identifier and " in the text".
 [[nodiscard]] std::string anchoredRdReport(const AnchorIndex& anchors, std::string_view fromId,
                                            std::string_view fromRd, std::string_view toId, std::string_view toRd);
 
@@ -178,8 +191,9 @@ using Notes = std::vector<types::Standoff<types::BasicNote>>;
 /// Validates every annotation of a standoff list, its "undefined" note types
 /// first replaced by the list's type: the confirmed ones, without their
 /// expected readings and in file order, are the value; when any fails, one
-/// warning counts both kinds and holds the report on each failed one. Never
-/// a failure.
+/// warning counts both kinds and holds the report on each failed one. A
+/// range whose end stands before its start in the text fails like one whose
+/// readings do not match. Never a failure.
 [[nodiscard]] utils::Outcome<Notes> validateStandoffRdList(const AnchorIndex& anchors, const NoteList& list);
 
 /// The same against the anchors that the edition of `outputs` writes.

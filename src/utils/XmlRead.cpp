@@ -416,6 +416,57 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
   return result;
 }
 
+bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context) {
+  std::string document;
+  document.reserve(text.size() + 64 * context.elements.size());
+  for (const std::string& element : context.elements) {
+    document += '<';
+    document += element;
+    if (&element == &context.elements.front()) {
+      for (const auto& [prefix, uri] : context.namespaces) {
+        document += prefix.empty() ? " xmlns" : " xmlns:";
+        document += prefix;
+        document += "=\"";
+        appendEscapedAttValue(document, uri);
+        document += '"';
+      }
+    }
+    document += '>';
+  }
+  document += text;
+  for (auto element = context.elements.rbegin(); element != context.elements.rend(); ++element) {
+    document += "</";
+    document += *element;
+    document += '>';
+  }
+  if (document.size() > static_cast<std::size_t>(INT_MAX)) return false;
+
+  Collector collector{"content", {}};
+  xmlInitParser();
+  ParserGuard guard(collector);
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) return false;
+  // No NOENT and no DTD: a reference to any entity but the predefined ones
+  // is an error. Without XML_PARSE_HUGE libxml2 bounds the depth.
+  collector.parser = ctxt;
+  const XmlDocument parsed(xmlCtxtReadMemory(ctxt, document.data(),
+                                             static_cast<int>(document.size()), "content", nullptr,
+                                             XML_PARSE_NONET));
+  collector.parser = nullptr;
+  const bool wellFormed = ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0;
+  xmlFreeParserCtxt(ctxt);
+  if (!wellFormed || parsed.doc() == nullptr) return false;
+  // Content that closes an element of the context and opens one of the same
+  // name is well-formed too, but it would leave its place: every element of
+  // the context must hold exactly one node, the next one.
+  const xmlNode* node = parsed.root();
+  for (std::size_t level = 1; level < context.elements.size(); ++level) {
+    if (node == nullptr || node->children == nullptr || node->children != node->last) return false;
+    node = node->children;
+  }
+  return node != nullptr;
+}
+
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {
   const Result<std::string> content = readInputFile(path);
   if (!content) {

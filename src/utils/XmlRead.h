@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fendo::utils {
@@ -62,6 +63,22 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options,
 /// Reads and parses the file at `path`; a file that cannot be read gives a
 /// diagnostic and no document.
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
+
+/// The place in a document that a piece of content is written into: the
+/// elements around it by qualified name, outermost first (at least one), and
+/// the namespace declarations (prefix, URI) of the outermost.
+struct XmlContentContext {
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<std::string> elements;
+};
+
+/// Whether `text`, written as it stands into the innermost element of
+/// `context`, is well-formed and namespace-well-formed content there:
+/// balanced elements that stay inside that element, no prefix the context
+/// does not bind, only predefined entities and character references, no
+/// DTD. Nothing is loaded or expanded, and libxml2 bounds the depth of the
+/// whole document, the context's elements included, as a reader's would.
+[[nodiscard]] bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context);
 
 // ---------------------------------------------------------------------------
 // Looking at nodes

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "utils/XmlRead.h"
 
 namespace {
 
@@ -245,6 +246,38 @@ TEST_F(Pipeline, NotesThatDoNotFitTheTextWarnAndTheRestReachTheEdition) {
   const std::string edition = fendo::testing::readFile(params_.outputPath);
   EXPECT_NE(edition.find("A king."), std::string::npos);
   EXPECT_EQ(edition.find("None."), std::string::npos);
+}
+
+TEST_F(Pipeline, NotesKeepTheirMarkupInBothFormsAndBackwardsNotesStayOut) {
+  // Ein s1-1-1, König s1-1-2, war s1-1-3, da s1-1-4.
+  params_.standoffPaths = {
+      writeFile("notes.yaml",
+                "divisionId: P\nappType: comment\napps:\n"
+                "  - {from: s1-1-1, fromW: Ein, to: s1-1-2, toW: König, app: 'A <hi rend=\"italic\">king</hi>.'}\n"
+                "  - {from: s1-1-4, fromW: da, to: s1-1-1, toW: Ein, app: Backwards.}\n"
+                "  - {from: s1-1-3, fromW: war, to: s1-1-3, toW: war, app: 'a < b'}\n"),
+      writeFile("notes.xml",
+                "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
+                "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-4\" fromW=\"da\" to=\"s1-1-4\" "
+                "toW=\"da\">Compare <hi rend=\"italic\">Es war einmal</hi> &amp; more.</fdx:standoff>"
+                "</fdx:standoff-list>")};
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning());
+  EXPECT_EQ(outcome.warnings(),
+            std::vector<std::string>{"Could not (fully) validate standoff list '" + params_.standoffPaths[0] +
+                                     "'.\nValidations passed: 2\nValidations failed: 1\n"
+                                     "Could not validate anchored value with:\n"
+                                     "  from (id)    s1-1-4 <-- stands after the end s1-1-1 in the text\n"
+                                     "  from (value) da\n  to (id)      s1-1-1\n  to (value)   Ein\n"});
+  const std::string edition = fendo::testing::readFile(params_.outputPath);
+  EXPECT_NE(edition.find("<tei:note>A <hi rend=\"italic\">king</hi>.</tei:note>"), std::string::npos) << edition;
+  EXPECT_NE(edition.find("<tei:note>a &lt; b</tei:note>"), std::string::npos) << edition;
+  EXPECT_NE(edition.find("<tei:note>Compare <hi rend=\"italic\">Es war einmal</hi> &amp; more.</tei:note>"),
+            std::string::npos)
+      << edition;
+  EXPECT_EQ(edition.find("Backwards."), std::string::npos);
+  const auto reread = fendo::utils::parseXml(edition, {});
+  EXPECT_TRUE(reread.document) << reread.diagnosticsText();
 }
 
 TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {

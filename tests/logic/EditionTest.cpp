@@ -96,6 +96,43 @@ TEST(Edition, OrdersEntriesByToThenFromIdentifier) {
   EXPECT_EQ(edition.teiEdText[1].esSectionId, "s2");
 }
 
+// A sort that is not stable can still keep the order of a few equal keys
+// (std::sort sorts up to 16 elements by insertion): only a long run of
+// entries over the same span shows it.
+TEST(Edition, KeepsTheJoinedOrderOfManyEntriesOverTheSameSpan) {
+  std::vector<Standoff<BasicNote>> notes;
+  std::vector<std::string> expected;
+  std::vector<std::string> later;
+  for (int i = 0; i < 100; ++i) {
+    notes.push_back(note("s1-1-1", "s1-1-2", "same " + std::to_string(i)));
+    expected.push_back("same " + std::to_string(i));
+    if (i % 7 == 0) {
+      notes.push_back(note("s1-1-1", "s1-1-3", "later " + std::to_string(i)));
+      later.push_back("later " + std::to_string(i));
+    }
+  }
+  expected.insert(expected.end(), later.begin(), later.end());
+
+  DeepCollOutput output{"Ode", "d1", std::nullopt, {}};
+  std::vector<std::string> milestones;
+  for (const std::string unit : {"s1", "s2"}) {
+    std::vector<Standoff<Milestone>> units;
+    for (int i = 0; i < 30; ++i) {
+      units.push_back(milestone("s1-1-4", unit + " " + std::to_string(i)));
+      milestones.push_back(unit + " " + std::to_string(i));
+    }
+    output.dcoCollOutputs.push_back({unit, unit, {}, {}, {}, std::move(units)});
+  }
+
+  const TeiEdition edition = buildEdition(std::nullopt, output, notes);
+  std::vector<std::string> noteTexts;
+  for (const auto& entry : edition.teiEdApps) noteTexts.push_back(entry.val.stValue.noteText);
+  EXPECT_EQ(noteTexts, expected);
+  std::vector<std::string> names;
+  for (const auto& entry : edition.teiEdMilestones) names.push_back(entry.val.stValue.milestoneName);
+  EXPECT_EQ(names, milestones);
+}
+
 TEST(Edition, WithoutUnitsOnlyNotesAreNumbered) {
   const TeiEdition edition =
       buildEdition(std::nullopt, DeepCollOutput{"", "d1", std::nullopt, {}},

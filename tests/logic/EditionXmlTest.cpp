@@ -63,6 +63,39 @@ TEST(EditionXml, MilestoneAndNoteEntries) {
   }
 }
 
+TEST(EditionXml, NoteTextsThatAreWellFormedInTheirPlaceGoOutAsMarkup) {
+  struct Case {
+    std::string_view text, written;
+  };
+  const Case cases[] = {
+      {R"(compare <hi rend="italic">Es war einmal</hi> in other tales.)",
+       R"(compare <hi rend="italic">Es war einmal</hi> in other tales.)"},
+      {R"(Found in <tei:hi xml:lang="de">all</tei:hi> &amp; more<lb/>)",
+       R"(Found in <tei:hi xml:lang="de">all</tei:hi> &amp; more<lb/>)"},
+      {R"(<x:hi xmlns:x="urn:x">all</x:hi>)", R"(<x:hi xmlns:x="urn:x">all</x:hi>)"},
+      // Anything else is escaped as plain text.
+      {"<x:hi>all</x:hi>", "&lt;x:hi>all&lt;/x:hi>"},
+      {"a <b", "a &lt;b"},
+      {"<hi>open", "&lt;hi>open"},
+      {"</tei:note><tei:note>", "&lt;/tei:note>&lt;tei:note>"},
+      {"<hi>x</hi> ]]>", "&lt;hi>x&lt;/hi> ]]&gt;"},
+      {"<hi>\x01</hi>", "&lt;hi>\xEF\xBF\xBD&lt;/hi>"},
+      {"&nbsp;<hi/>", "&amp;nbsp;&lt;hi/>"},
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"a ]]> b", "a ]]&gt; b"},
+  };
+  TeiEdition edition{std::nullopt, "Ode", "d1", std::nullopt, {}, {}, {}, {}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const IdNote note{"d1-app-1", {"s-1", "s-1", BasicNote{"c", std::string(c.text), std::nullopt}}};
+    EXPECT_EQ(idNoteToXml(note), R"(<tei:app xml:id="d1-app-1" type="c" from="#s-1" to="#s-1"><tei:note>)" +
+                                     std::string(c.written) + "</tei:note></tei:app>");
+    edition.teiEdApps.push_back(note);
+  }
+  // Namespace-aware readers read the edition with all of them.
+  expectWellFormed(toXml(edition));
+}
+
 TEST(EditionXml, SectionsListTheirSupportInOrder) {
   const std::vector<IdStruct> text{wordTok("s1-1-1", "a")};
   struct Case {

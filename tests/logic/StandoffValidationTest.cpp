@@ -154,6 +154,47 @@ TEST(StandoffValidation, KeepsConfirmedNotesAndSumsUpTheOthersInOneWarning) {
   EXPECT_EQ(twice, utils::Outcome<Notes>(utils::Success<Notes>{{types::unRd(good1), types::unRd(good1)}}));
 }
 
+TEST(StandoffValidation, RefusesANoteWhoseStartStandsAfterItsEnd) {
+  // The order of the anchors in the text counts, not that of the identifiers:
+  // "s-9" stands before "s-10".
+  const AnchorIndex anchors = anchorsOf({{"s-9", "a"}, {"s-10", "b"}, {"s-11", "c"}});
+  const std::string head = "Could not validate anchored value with:\n";
+  struct Case {
+    const char* name;
+    Entry entry;
+    std::string report;  // empty: confirmed
+  };
+  const std::vector<Case> cases = {
+      {"forwards", note("s-9", "a", "s-10", "b"), ""},
+      {"one token", note("s-10", "b", "s-10", "b"), ""},
+      {"backwards", note("s-10", "b", "s-9", "a"),
+       head + "  from (id)    s-10 <-- stands after the end s-9 in the text\n  from (value) b\n"
+              "  to (id)      s-9\n  to (value)   a\n"},
+      {"backwards and misread", note("s-11", "C", "s-9", "a"),
+       head + "  from (id)    s-11 <-- stands after the end s-9 in the text\n  from (value) C <-- found: c\n"
+              "  to (id)      s-9\n  to (value)   a\n"},
+      {"end not found", note("s-11", "c", "s-1", "a"),
+       head + "  from (id)    s-11\n  from (value) c\n  to (id)      s-1 <-- not found\n  to (value)   a\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = validateStandoffRdList(anchors, noteList({c.entry}));
+    if (c.report.empty()) {
+      EXPECT_EQ(result, utils::Outcome<Notes>(utils::Success<Notes>{{types::unRd(c.entry)}}));
+      continue;
+    }
+    EXPECT_EQ(result, utils::Outcome<Notes>(utils::Warning<Notes>{
+                          {"Could not (fully) validate standoff list 'notes/apps.yaml'.\nValidations passed: 0\n"
+                           "Validations failed: 1\n" +
+                           c.report},
+                          {}}));
+  }
+  // A repeated identifier keeps the place of its first anchor.
+  AnchorIndex repeated = anchorsOf({{"s-1", "a"}, {"s-2", "b"}});
+  repeated.add("s-1", "a");
+  EXPECT_TRUE(validateStandoffRdList(repeated, noteList({note("s-1", "a", "s-2", "b")})).isSuccess());
+}
+
 TEST(StandoffValidation, GivesTheListTypeToNotesOfTypeUndefinedOnly) {
   const AnchorIndex anchors = anchorsOf({{"s-1", "a"}});
   const auto result = validateStandoffRdList(
@@ -219,6 +260,12 @@ TEST(StandoffValidation, ConfirmsOnlyNotesOnWhatTheEditionWrites) {
       EXPECT_EQ(xml.find("id=\"" + c.entry.stRdFrom + "\"") != std::string::npos, c.confirmed) << xml;
     }
   }
+  // An element range stands where its start tag does, before what it holds.
+  const AnchorIndex written = editionAnchors(outputs);
+  EXPECT_FALSE(written.backwards("S1-o4", "S1-0-5"));
+  EXPECT_TRUE(written.backwards("S1-0-5", "S1-o4"));
+  EXPECT_TRUE(written.backwards("S1-o6", "S1-0-1"));
+  EXPECT_FALSE(written.backwards("S1-0-1", "S1-0-2"));  // S1-0-2 is not written
   // The report tells an identifier that the edition does not write from one the text lacks.
   const std::vector<NoteList> lists = {noteList({note("S1-0-2", "b", "S1-9", "z")})};
   const auto unwritten = validateStandoffRdList(outputs, lists[0]);

@@ -317,6 +317,75 @@ TEST(XmlRead, StopsABrokenDocumentSafelyWhileAnEncodingErrorIsReported) {
   EXPECT_EQ(refused.diagnostics.back(), path + ": error: too many errors and warnings; the rest are left out");
 }
 
+TEST(XmlRead, TellsWellFormedContentInItsPlace) {
+  const XmlContentContext context{{{"t", "urn:t"}}, {"t:doc", "t:list", "t:note"}};
+  struct Case {
+    std::string_view text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain text", true},
+      {"see <hi rend=\"italic\">this</hi> &amp; more", true},
+      {"<a/><b>x</b>", true},
+      {"&lt;&gt;&amp;&apos;&quot; &#65;&#x42;", true},
+      {"<t:hi xml:lang=\"de\">Es</t:hi>", true},            // prefixes the context binds
+      {"<p:hi xmlns:p=\"urn:p\">Es</p:hi>", true},          // and one the note binds itself
+      {"<!-- a comment --><?pi data?><![CDATA[a < b]]>", true},
+      {"Tom & Jerry", false},
+      {"a < b", false},
+      {"<hi>open", false},
+      {"close</hi>", false},
+      {"<a></b>", false},
+      {"<a x=\"1\" x=\"2\"/>", false},
+      {"&nbsp;", false},                                    // no DTD declares it
+      {"&#0;", false},
+      {"&#x1;", false},
+      {"a ]]> b", false},
+      {"a \x01 b", false},
+      {"caf\xC3", false},                                   // not UTF-8
+      {"<p:hi>Es</p:hi>", false},                           // a prefix nothing binds
+      {"<hi p:rend=\"x\">Es</hi>", false},
+      {"<a:b:c/>", false},
+      {"<?xml version=\"1.0\"?>", false},
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]>&e;", false},
+      // Content that leaves its element and comes back is well-formed as a
+      // whole but not in its place.
+      {"</t:note><t:note>", false},
+      {"x</t:note></t:list><t:list><t:note>y", false},
+      {"</t:note></t:list></t:doc><t:doc><t:list><t:note>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(isWellFormedContentIn(c.text, context), c.fits);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+  // Without the context's declaration its prefix is unbound.
+  EXPECT_FALSE(isWellFormedContentIn("<t:hi/>", {{}, {"note"}}));
+  EXPECT_TRUE(isWellFormedContentIn("<t:hi/>", {{{"t", "urn:t"}}, {"note"}}));
+}
+
+TEST(XmlRead, BoundsTheDepthOfContentWithItsPlace) {
+  // libxml2 reads no document deeper than 257 elements; the context counts.
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+  };
+  const XmlContentContext one{{}, {"n"}};
+  const XmlContentContext six{{}, {"a", "b", "c", "d", "e", "n"}};
+  EXPECT_TRUE(isWellFormedContentIn(nested(256), one));
+  EXPECT_FALSE(isWellFormedContentIn(nested(257), one));
+  EXPECT_TRUE(isWellFormedContentIn(nested(251), six));
+  EXPECT_FALSE(isWellFormedContentIn(nested(252), six));
+  EXPECT_FALSE(isWellFormedContentIn(nested(100000), one));
+  std::string open;
+  for (int i = 0; i < 100000; ++i) open += "<a>";
+  EXPECT_FALSE(isWellFormedContentIn(open, one));
+}
+
 TEST(XmlRead, NodeHelpers) {
   const auto parsed = parseXml("<p:a xmlns:p=\"urn:x\" p:k=\"1\" k=\"2\"><b/></p:a>", {});
   ASSERT_TRUE(parsed.document);
