@@ -637,6 +637,13 @@ std::string randomWord(std::mt19937& rng) {
   return vocabulary[std::uniform_int_distribution<std::size_t>(0, vocabulary.size() - 1)(rng)];
 }
 
+/// The words, each followed by a blank.
+std::string spaced(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
 std::string randomWitness(std::mt19937& rng, const std::vector<std::string>& model) {
   std::uniform_int_distribution<int> percent(0, 99);
   std::vector<std::string> out;
@@ -648,9 +655,7 @@ std::string randomWitness(std::mt19937& rng, const std::vector<std::string>& mod
   }
   if (out.size() > 3 && percent(rng) < 30) std::swap(out[1], out[out.size() - 2]);
   if (percent(rng) < 30) out.insert(out.begin(), randomWord(rng));
-  std::string text;
-  for (const std::string& w : out) text += w + " ";
-  return text;
+  return spaced(out);
 }
 
 TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
@@ -904,9 +909,7 @@ std::string randomFragmentText(std::mt19937& rng, const std::vector<IdTok>& mode
       std::swap(out[at(rng)], out[at(rng)]);
     }
   }
-  std::string text;
-  for (const std::string& w : out) text += w + " ";
-  return text;
+  return spaced(out);
 }
 
 TEST(WitnessCollation, RebuildsEveryFragmentFromTheApparatus) {
