@@ -580,12 +580,12 @@ struct PlacedWitness {
   std::vector<MilestoneAt> milestones;
 };
 
-/// processPrepared with the readings at model word positions; the failure
-/// text on failure.
-Result<PlacedWitness> collatePrepared(std::span<const std::string> elementNames,
-                                      const PreparedText& model, const ModelIndex* modelIndex,
-                                      std::string_view siglum, const PreparedText& witness) {
-  const Alignment alignment = alignTexts(model, witness);
+/// The readings and milestones of a witness aligned with the model, the
+/// readings at model word positions; the failure text on failure.
+Result<PlacedWitness> collateAligned(std::span<const std::string> elementNames,
+                                     const PreparedText& model, const ModelIndex* modelIndex,
+                                     std::string_view siglum, const PreparedText& witness,
+                                     const Alignment& alignment) {
   const std::vector<Finding> findings = variations(alignment);
   PlacedWitness out;
   out.readings.reserve(findings.size());
@@ -604,12 +604,17 @@ Result<PlacedWitness> collatePrepared(std::span<const std::string> elementNames,
   return Result<PlacedWitness>::success(std::move(out));
 }
 
-}  // namespace
+/// processPrepared with the readings at model word positions; the failure
+/// text on failure.
+Result<PlacedWitness> collatePrepared(std::span<const std::string> elementNames,
+                                      const PreparedText& model, const ModelIndex* modelIndex,
+                                      std::string_view siglum, const PreparedText& witness) {
+  return collateAligned(elementNames, model, modelIndex, siglum, witness,
+                        alignTexts(model, witness));
+}
 
-Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
-                                         const PreparedText& model, const ModelIndex* modelIndex,
-                                         std::string_view siglum, const PreparedText& witness) {
-  Result<PlacedWitness> placed = collatePrepared(elementNames, model, modelIndex, siglum, witness);
+/// The outcome of collateAligned, its readings anchored at identifiers.
+Outcome<WitnessReadings> namedOutcome(const PreparedText& model, Result<PlacedWitness> placed) {
   if (!placed.ok()) return Failure{{placed.error()}, {}};
   WitnessReadings out{{}, std::move(placed.value().milestones)};
   out.readings.reserve(placed.value().readings.size());
@@ -617,6 +622,14 @@ Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNam
     out.readings.push_back(namedReading(model.words(), std::move(reading)));
   }
   return Success{std::move(out)};
+}
+
+}  // namespace
+
+Outcome<WitnessReadings> processPrepared(std::span<const std::string> elementNames,
+                                         const PreparedText& model, const ModelIndex* modelIndex,
+                                         std::string_view siglum, const PreparedText& witness) {
+  return namedOutcome(model, collatePrepared(elementNames, model, modelIndex, siglum, witness));
 }
 
 Outcome<WitnessReadings> processWitness(std::span<const std::string> elementNames,
@@ -628,6 +641,27 @@ Outcome<WitnessReadings> processWitness(std::span<const std::string> elementName
 
 // ---------------------------------------------------------------------------
 // Section collation
+
+namespace {
+
+/// The alignment of a fragment's words with its model segment's, both headed
+/// by the predecessor: the predecessor linked to its copy, the rest aligned
+/// after it. Aligned whole, a fragment word that repeats the predecessor and
+/// opens a longer common run would take the predecessor's place, and the copy
+/// would read as an added word.
+Alignment fragmentAlignment(KeyList segment, KeyList text) {
+  if (segment.empty() || text.empty()) {
+    throw utils::InternalError("A fragment collated without its predecessor");
+  }
+  const Alignment rest = alignKeys(segment.subspan(1), text.subspan(1));
+  Alignment out{{}, rest.modelCount + 1, rest.witnessCount + 1};
+  out.links.reserve(rest.links.size() + 1);
+  out.links.push_back({0, 0});
+  for (const Link& link : rest.links) out.links.push_back({link.model + 1, link.witness + 1});
+  return out;
+}
+
+}  // namespace
 
 Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> elementNames,
                                                    const ModelIndex& model,
@@ -651,12 +685,14 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
   // fragment's start: milestones find their anchors as in a complete witness.
   const std::vector<IdTok> segment(tokens.begin() + static_cast<std::ptrdiff_t>(*predecessor),
                                    tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
-  Witness witness{fragment.theId, {}};
-  witness.witnessText.reserve(anchors.stRdValue.size() + 1);
-  witness.witnessText.push_back(tokens[*predecessor]);
-  witness.witnessText.insert(witness.witnessText.end(), anchors.stRdValue.begin(),
-                             anchors.stRdValue.end());
-  return processWitness(elementNames, segment, witness);
+  std::vector<IdTok> witnessText;
+  witnessText.reserve(anchors.stRdValue.size() + 1);
+  witnessText.push_back(tokens[*predecessor]);
+  witnessText.insert(witnessText.end(), anchors.stRdValue.begin(), anchors.stRdValue.end());
+  const PreparedText segmentText(segment), witness(witnessText);
+  return namedOutcome(segmentText,
+                      collateAligned(elementNames, segmentText, nullptr, fragment.theId, witness,
+                                     fragmentAlignment(segmentText.keys(), witness.keys())));
 }
 
 Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> elementNames,

@@ -368,7 +368,8 @@ inline constexpr std::string_view fragmentAnchorsMessage =
 /// Collates a fragment under its siglum: the model tokens from the nearest
 /// model word or anchor in front of the fragment's first anchor (its
 /// predecessor) through its last anchor, against the predecessor followed by
-/// the fragment.
+/// the fragment. The predecessor is always linked to its copy, and the rest
+/// of the fragment aligned after it.
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(
     std::span<const std::string> elementNames, const ModelIndex& model, const Fragment& fragment);
 [[nodiscard]] utils::Outcome<WitnessReadings> processWitnessForFragment(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "logic/CollationTestSupport.h"
@@ -559,6 +560,11 @@ TEST(WitnessCollation, CollatesFragmentsAgainstTheirStretchOfTheModel) {
       {"opening with an added word after the section anchor",
        fragment("F", "m-3", "m-3", "z a"),
        {R"(m-2..m-2 : z/f-1 fromList ["F"])"}},
+      // The fragment's own "a" opens the longest common run, but the
+      // predecessor stays linked to its copy: "x a" is added after "a".
+      {"repeating the predecessor after an added word",
+       fragment("F", "m-5", "m-6", "x a b c"),
+       {R"(m-3..m-3 a: x/f-1 a/f-2 fromList ["F"])"}},
       {"starting at the first model token", fragment("F", "m-1", "m-3", "( # a"), {bad}},
       {"starting after nothing but punctuation", fragment("F", "m-2", "m-3", "# a"), {bad}},
       {"an unknown start", fragment("F", "nowhere", "m-3", "a"), {bad}},
@@ -631,6 +637,13 @@ std::string randomWord(std::mt19937& rng) {
   return vocabulary[std::uniform_int_distribution<std::size_t>(0, vocabulary.size() - 1)(rng)];
 }
 
+/// The words, each followed by a blank.
+std::string spaced(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
 std::string randomWitness(std::mt19937& rng, const std::vector<std::string>& model) {
   std::uniform_int_distribution<int> percent(0, 99);
   std::vector<std::string> out;
@@ -642,9 +655,7 @@ std::string randomWitness(std::mt19937& rng, const std::vector<std::string>& mod
   }
   if (out.size() > 3 && percent(rng) < 30) std::swap(out[1], out[out.size() - 2]);
   if (percent(rng) < 30) out.insert(out.begin(), randomWord(rng));
-  std::string text;
-  for (const std::string& w : out) text += w + " ";
-  return text;
+  return spaced(out);
 }
 
 TEST(WitnessCollation, EveryUnalignedWitnessWordLiesInExactlyOneReading) {
@@ -804,6 +815,144 @@ TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemm
     }
     EXPECT_EQ(collated.value().coVariants, variants);
     EXPECT_EQ(collated.value().coMetadata, milestones);
+  }
+}
+
+/// The comparison key of a token's word; the empty key of an anchor.
+std::string keyOf(const IdTok& tok) {
+  const types::W* word = tok.word();
+  return word == nullptr ? std::string() : comparisonKey(IdWord{tok.ann.first, *word});
+}
+
+/// The keys of what the witness `siglum` reads over the model's words and
+/// anchors from `first` to `last`, rebuilt from the apparatus: the model's
+/// word where the witness has no reading, its reading where it has one, its
+/// additions after the word they follow. A reading outside the stretch, or
+/// one that overlaps another, fails the test.
+std::vector<std::string> rebuiltKeys(const std::vector<IdTok>& model, std::size_t first,
+                                     std::size_t last,
+                                     const std::vector<types::Standoff<Variant>>& variants,
+                                     const std::string& siglum) {
+  std::map<std::string, std::size_t> position;
+  for (std::size_t k = 0; k < model.size(); ++k) position.emplace(model[k].ann.first, k);
+  struct Placed {
+    std::size_t to;
+    const VariantReading* reading;
+    bool used = false;
+  };
+  std::multimap<std::size_t, Placed> readings;  // by the position they start at
+  for (const auto& variant : variants) {
+    for (const VariantReading& reading : variant.stValue.varRdgs) {
+      if (!reading.rdgWits.contains(siglum)) continue;
+      readings.emplace(position.at(variant.stFrom), Placed{position.at(variant.stTo), &reading});
+    }
+  }
+  std::vector<std::string> keys;
+  const auto take = [&keys](Placed& placed) {
+    placed.used = true;
+    for (const IdWord& word : placed.reading->rdgText.items) keys.push_back(comparisonKey(word));
+  };
+  for (std::size_t k = first; k <= last; ++k) {
+    if (!model[k].isWord() && !model[k].isAnchor()) continue;
+    auto [begin, end] = readings.equal_range(k);
+    Placed* replacing = nullptr;
+    for (auto it = begin; it != end; ++it) {
+      if (it->second.reading->rdgText.kind == Kind::VarAddition) continue;
+      EXPECT_EQ(replacing, nullptr) << "two readings replace " << model[k].ann.first;
+      replacing = &it->second;
+    }
+    if (replacing != nullptr) {
+      take(*replacing);
+      EXPECT_GE(replacing->to, k) << "a reading ends before it starts";
+      k = std::max(k, replacing->to);
+    } else {
+      keys.push_back(keyOf(model[k]));
+    }
+    for (auto [from, to] = readings.equal_range(k); from != to; ++from) {
+      if (from->second.reading->rdgText.kind == Kind::VarAddition) take(from->second);
+    }
+  }
+  for (const auto& [from, placed] : readings) {
+    EXPECT_TRUE(placed.used) << "a reading at " << model[from].ann.first << " is not read";
+  }
+  return keys;
+}
+
+// Few words, so that a fragment's words repeat its predecessor and each other.
+const std::vector<std::string> fewWords{"a", "b", "c", "A", "d", ","};
+
+std::string anyOfFewWords(std::mt19937& rng) {
+  return fewWords[std::uniform_int_distribution<std::size_t>(0, fewWords.size() - 1)(rng)];
+}
+
+/// A fragment's text: random words, or the model's words from `first` to
+/// `last` edited, often with the word in front of them repeated.
+std::string randomFragmentText(std::mt19937& rng, const std::vector<IdTok>& model,
+                               std::size_t first, std::size_t last,
+                               const std::string& predecessor) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  const auto anyWord = [&rng] { return anyOfFewWords(rng); };
+  std::vector<std::string> out;
+  if (percent(rng) < 20) {
+    out.resize(std::uniform_int_distribution<std::size_t>(0, 8)(rng));
+    for (std::string& w : out) w = anyWord();
+  } else {
+    for (std::size_t k = first; k <= last; ++k) {
+      const types::W* word = model[k].word();
+      const int p = percent(rng);
+      if (p < 15) out.push_back(anyWord());
+      if (p < 30 && !predecessor.empty()) out.push_back(predecessor);
+      if (word != nullptr && (p < 15 || p >= 45)) out.push_back(word->wreading);
+    }
+    if (out.size() > 2 && percent(rng) < 40) {
+      std::uniform_int_distribution<std::size_t> at(0, out.size() - 1);
+      std::swap(out[at(rng)], out[at(rng)]);
+    }
+  }
+  return spaced(out);
+}
+
+TEST(WitnessCollation, RebuildsEveryFragmentFromTheApparatus) {
+  std::mt19937 rng(2424);
+  for (int round = 0; round < 600; ++round) {
+    std::string modelText = "# ";
+    for (std::size_t n = std::uniform_int_distribution<std::size_t>(1, 12)(rng); n > 0; --n) {
+      modelText += anyOfFewWords(rng) + " ";
+    }
+    const std::vector<IdTok> model = tokens("m", modelText + "#");
+    struct Stretch {
+      std::size_t predecessor, first, last;
+    };
+    std::vector<Fragment> fragments;
+    std::vector<Stretch> stretches;
+    for (const std::string siglum : {"F", "G"}) {
+      const std::size_t first =
+          std::uniform_int_distribution<std::size_t>(1, model.size() - 1)(rng);
+      const std::size_t last =
+          std::uniform_int_distribution<std::size_t>(first, model.size() - 1)(rng);
+      std::size_t predecessor = first - 1;
+      while (!model[predecessor].isWord() && !model[predecessor].isAnchor()) --predecessor;
+      const types::W* before = model[predecessor].word();
+      fragments.push_back(fragment(
+          siglum, model[first].ann.first, model[last].ann.first,
+          randomFragmentText(rng, model, first, last, before == nullptr ? "" : before->wreading)));
+      stretches.push_back({predecessor, first, last});
+    }
+    const CollInput input = unit(modelText + "#", {}, fragments);
+    const auto outcome = createEdition(round % 2 == 0, {}, input);
+    ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome) << "\n" << utils::show(input);
+    for (std::size_t f = 0; f < fragments.size(); ++f) {
+      const Fragment& fragment = fragments[f];
+      std::vector<std::string> expected{keyOf(model[stretches[f].predecessor])};
+      for (const IdTok& tok : fragment.val.stRdValue) {
+        if (tok.isWord()) expected.push_back(keyOf(tok));
+      }
+      EXPECT_EQ(rebuiltKeys(model, stretches[f].predecessor, stretches[f].last,
+                            outcome.value().coVariants, fragment.theId),
+                expected)
+          << fragment.theId << "\n"
+          << utils::show(input);
+    }
   }
 }
 
