@@ -60,7 +60,8 @@ std::string readAs(const std::string& kind, const std::string& path) {
   return read.ok() ? "" : read.error();
 }
 
-const std::vector<std::string> kKinds = {"config", "model", "witness", "standoff", "rules", "references"};
+const std::vector<std::string> kKinds = {"config",   "model", "witness",
+                                         "standoff", "rules", "references"};
 
 TEST_F(Guide, FileExamplesAreReadByTheirReaders) {
   const std::string page = readPage("files.md");
@@ -74,7 +75,8 @@ TEST_F(Guide, FileExamplesAreReadByTheirReaders) {
       ++read[kind];
     }
   }
-  for (const std::string& kind : kKinds) EXPECT_GT(read[kind], 0) << "no " << kind << " example is read";
+  for (const std::string& kind : kKinds)
+    EXPECT_GT(read[kind], 0) << "no " << kind << " example is read";
 }
 
 TEST_F(Guide, FileExamplesMakeAProjectThatRunsWithoutWarnings) {
@@ -109,7 +111,8 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
       const std::size_t arrow = line.find(" → ");
       ASSERT_NE(arrow, std::string::npos) << line;
       const std::string word = line.substr(0, arrow);
-      const types::W normalised = normaliser.normaliseWord(types::W{word, word, std::nullopt, std::nullopt});
+      const types::W normalised =
+          normaliser.normaliseWord(types::W{word, word, std::nullopt, std::nullopt});
       EXPECT_EQ(word + " → " + normalised.wnorm.value_or(word), line);
     }
   }

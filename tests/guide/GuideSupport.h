@@ -21,8 +21,8 @@ namespace fendo::guide {
 /// ("markup", "model" ...), and a word name=value gives a setting.
 struct Block {
   std::vector<std::string> info;
-  std::string text;       // the lines between the fences, each ended by a line feed
-  std::size_t line = 0;   // of the opening fence, counted from 1
+  std::string text;      // the lines between the fences, each ended by a line feed
+  std::size_t line = 0;  // of the opening fence, counted from 1
 
   [[nodiscard]] const std::string& language() const {
     static const std::string none;

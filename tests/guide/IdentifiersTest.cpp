@@ -39,7 +39,8 @@ std::vector<std::string> modelAnchors(const Block& block) {
   std::vector<std::string> out;
   for (auto& section : logic::prepareModelSections(model.edDivisionId, model.edTranscript)) {
     for (const auto& s : logic::reduceModelSection(std::move(section)).edContent) {
-      for (const auto& anchor : types::getAnchorRds(s)) out.push_back(anchor.anchorId + " " + anchor.anchorRd);
+      for (const auto& anchor : types::getAnchorRds(s))
+        out.push_back(anchor.anchorId + " " + anchor.anchorRd);
     }
   }
   return out;

@@ -2,7 +2,9 @@
 // and must give what the page says it becomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GuideSupport.h"
@@ -19,11 +21,14 @@ using input::ParsedStruct;
 using input::ParsedStructs;
 
 // A block holds the markup, then the lines of what it becomes, each after
-// this arrow: one line per token or range (a range's contents indented by two
-// blanks), then optionally "model:", "witness:" and "edition:" lines.
-constexpr std::string_view kArrow = "→ ";
+// an arrow and a blank: one line per token or range (a range's contents
+// indented by two blanks), then optionally "model:", "witness:" and
+// "edition:" lines.
+constexpr std::string_view kArrow = "→";
 
-std::string shown(const std::string& text) { return text.empty() ? "\"\"" : text; }
+std::string shown(const std::string& text) {
+  return text.empty() ? "\"\"" : text;
+}
 
 std::string describeWord(const types::W& word) {
   std::string out = "word " + shown(word.wtranscript);
@@ -58,7 +63,8 @@ std::string describeAnnotation(const input::ParseAnnotation& ann) {
   return out;
 }
 
-void describe(std::vector<std::string>& out, const ParsedStructs& structs, const std::string& indent) {
+void describe(std::vector<std::string>& out, const ParsedStructs& structs,
+              const std::string& indent) {
   for (const ParsedStruct& s : structs) {
     if (const auto* tok = s.tok()) {
       std::string line;
@@ -88,7 +94,8 @@ void describe(std::vector<std::string>& out, const ParsedStructs& structs, const
 std::string collatedKeys(const ParsedStructs& structs) {
   std::string out;
   for (const auto& tok : types::getIdToks(structs)) {
-    if (const types::W* word = tok.word()) out += (out.empty() ? "" : " ") + shown(types::norm(*word));
+    if (const types::W* word = tok.word())
+      out += (out.empty() ? "" : " ") + shown(types::norm(*word));
   }
   return out.empty() ? "(nothing)" : out;
 }
@@ -117,10 +124,9 @@ Example splitExample(const Block& block) {
   for (const std::string& line : linesOf(block.text)) {
     if (line.starts_with(kArrow)) {
       result = true;
-      example.expected.push_back(line.substr(kArrow.size()));
-    } else if (line == "→") {
-      result = true;
-      example.expected.emplace_back();
+      std::string said = line.substr(kArrow.size());
+      if (said.starts_with(' ')) said.erase(0, 1);
+      example.expected.push_back(std::move(said));
     } else if (!result) {
       example.markup += (example.markup.empty() ? "" : "\n") + line;
     }
@@ -129,9 +135,11 @@ Example splitExample(const Block& block) {
 }
 
 std::vector<std::string> actualLines(const Block& block, const Example& example) {
-  const auto flag = [&block](std::string_view name) { return block.setting(name).value_or("true") == "true"; };
-  auto options = input::mkParseOptions(flag("applyCorrection"), flag("normaliseImages"), block.setting("runningText"),
-                                       block.setting("punctuation"));
+  const auto flag = [&block](std::string_view name) {
+    return block.setting(name).value_or("true") == "true";
+  };
+  auto options = input::mkParseOptions(flag("applyCorrection"), flag("normaliseImages"),
+                                       block.setting("runningText"), block.setting("punctuation"));
   std::vector<std::string> out;
   if (!options.ok()) {
     out.push_back("error " + options.error());
@@ -140,7 +148,8 @@ std::vector<std::string> actualLines(const Block& block, const Example& example)
   const auto parsed = input::parseTranscription(options.value(), example.markup);
   if (!parsed.ok()) {
     const std::vector<std::string> error = linesOf(parsed.error());
-    for (std::size_t i = 0; i < error.size(); ++i) out.push_back((i == 0 ? "error " : "") + error[i]);
+    for (std::size_t i = 0; i < error.size(); ++i)
+      out.push_back((i == 0 ? "error " : "") + error[i]);
     return out;
   }
   describe(out, parsed.value(), "");
@@ -149,7 +158,8 @@ std::vector<std::string> actualLines(const Block& block, const Example& example)
                        [prefix](const std::string& line) { return line.starts_with(prefix); });
   };
   if (wants("model:")) out.push_back("model: " + collatedKeys(parsed.value()));
-  if (wants("witness:")) out.push_back("witness: " + collatedKeys(types::removeAuthoredChanges(parsed.value())));
+  if (wants("witness:"))
+    out.push_back("witness: " + collatedKeys(types::removeAuthoredChanges(parsed.value())));
   if (wants("edition:")) out.push_back("edition: " + editionOf(parsed.value()));
   return out;
 }
@@ -162,11 +172,16 @@ TEST_F(Guide, TranscriptionExamplesBecomeWhatThePageSays) {
     SCOPED_TRACE(block.where("docs/transcription.md"));
     const Example example = splitExample(block);
     EXPECT_FALSE(example.expected.empty()) << "an example without its result";
-    std::string actual;
-    for (const std::string& line : actualLines(block, example)) actual += std::string(kArrow) + line + "\n";
-    std::string expected;
-    for (const std::string& line : example.expected) expected += std::string(kArrow) + line + "\n";
-    EXPECT_EQ(actual, expected) << "for the markup\n" << example.markup;
+    // Both as the page would show them, trailing blanks dropped.
+    const auto asPage = [](const std::vector<std::string>& lines) {
+      std::string text;
+      for (const std::string& line : lines) text += std::string(kArrow) + " " + line + "\n";
+      std::string out;
+      for (const std::string& line : linesOf(text)) out += line + "\n";
+      return out;
+    };
+    EXPECT_EQ(asPage(actualLines(block, example)), asPage(example.expected)) << "for the markup\n"
+                                                                             << example.markup;
   }
 }
 
