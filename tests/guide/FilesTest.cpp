@@ -1,0 +1,122 @@
+// The file examples of docs/files.md: every complete example is read by its
+// reader, the examples together make a project that Fendo runs without a
+// warning, and the normalisations the page lists are those of its rules.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GuideSupport.h"
+#include "ProcessSupport.h"
+#include "input/NestedImage.h"
+#include "input/NestedModel.h"
+#include "input/Parse.h"
+#include "norms/NormTable.h"
+#include "norms/Normalise.h"
+#include "norms/RuleValidation.h"
+#include "types/StandoffFile.h"
+#include "utils/Configs.h"
+#include "utils/Logging.h"
+
+namespace fendo::guide {
+namespace {
+
+constexpr std::string_view kPage = "docs/files.md";
+
+/// Reads a file with the reader of its kind: the error text, or "" when the
+/// file is read (and its transcriptions parse) without a word of complaint.
+std::string readAs(const std::string& kind, const std::string& path) {
+  const input::ParseOptions options;
+  if (kind == "config") {
+    const auto read = utils::readRunConfigs(path);
+    return read.ok() ? "" : read.error();
+  }
+  if (kind == "model") {
+    const auto read = input::readNestedModel(path);
+    if (!read.ok()) return read.error();
+    const auto parsed = input::parseNestedModel(options, read.value());
+    return parsed.ok() ? "" : parsed.error();
+  }
+  if (kind == "witness") {
+    const auto read = input::readNestedImage(path);
+    if (!read.ok()) return read.error();
+    const auto parsed = input::parseNestedImage(options, read.value());
+    if (!parsed.ok()) return parsed.error();
+    return parsed.value().notices.empty() ? "" : parsed.value().notices.front();
+  }
+  if (kind == "standoff") {
+    const auto read = types::readStandoff(path);
+    return read.ok() ? "" : read.error();
+  }
+  std::ostringstream logged;
+  utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::Warn, &logged);
+  if (kind == "rules") {
+    const auto read = norms::readNormRulesFromJson(log, path);
+    return read.isSuccess() ? "" : logged.str();
+  }
+  const auto read = norms::readNormReferencesFromJson(log, path);
+  return read.ok() ? "" : read.error();
+}
+
+const std::vector<std::string> kKinds = {"config",   "model", "witness",
+                                         "standoff", "rules", "references"};
+
+TEST_F(Guide, FileExamplesAreReadByTheirReaders) {
+  const std::string page = readPage("files.md");
+  const std::map<std::string, Block> files = writeExamples(fencedBlocks(page));
+  std::map<std::string, int> read;
+  for (const auto& [name, block] : files) {
+    SCOPED_TRACE(block.where(kPage) + " " + name);
+    for (const std::string& kind : kKinds) {
+      if (!block.marked(kind)) continue;
+      EXPECT_EQ(readAs(kind, (dir_ / name).string()), "");
+      ++read[kind];
+    }
+  }
+  for (const std::string& kind : kKinds)
+    EXPECT_GT(read[kind], 0) << "no " << kind << " example is read";
+}
+
+TEST_F(Guide, FileExamplesMakeAProjectThatRunsWithoutWarnings) {
+  const std::string page = readPage("files.md");
+  writeExamples(fencedBlocks(page));
+  const auto run = testing::runFendo({"--config-file", "Configs.yaml"}, dir_, dir_);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "output" / "KHM153.xml"));
+}
+
+// A block marked "normalised" lists words and what the rules of the page's
+// rules example make of them: "word → normal form" a line.
+TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
+  const std::string page = readPage("files.md");
+  const std::vector<Block> rulesBlocks = blocksMarked(page, "rules");
+  ASSERT_EQ(rulesBlocks.size(), 1U) << "one rules example";
+  const std::string path = writeFile("rules.yaml", rulesBlocks.front().text);
+  std::ostringstream logged;
+  utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
+  const auto rules = norms::readNormRulesFromJson(log, path);
+  ASSERT_TRUE(rules.isSuccess());
+  const norms::PreparedRules prepared(rules.value());
+  norms::NormCounts counts;
+  norms::WordNormaliser normaliser(log, prepared, counts);
+
+  const std::vector<Block> lists = blocksMarked(page, "normalised");
+  ASSERT_FALSE(lists.empty());
+  for (const Block& list : lists) {
+    SCOPED_TRACE(list.where(kPage));
+    for (const std::string& line : linesOf(list.text)) {
+      const std::size_t arrow = line.find(" → ");
+      ASSERT_NE(arrow, std::string::npos) << line;
+      const std::string word = line.substr(0, arrow);
+      const types::W normalised =
+          normaliser.normaliseWord(types::W{word, word, std::nullopt, std::nullopt});
+      EXPECT_EQ(word + " → " + normalised.wnorm.value_or(word), line);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fendo::guide
