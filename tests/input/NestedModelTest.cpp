@@ -223,6 +223,31 @@ TEST_F(NestedModelFileTest, TextOfAnEntityItCannotSubstituteFailsTheRead) {
                                ": warning: external entity not loaded: " + secret);
 }
 
+TEST_F(NestedModelFileTest, RefusesARepeatedKeyAndBytesThatAreNoUtf8WhereTheyStand) {
+  const std::string yaml = writeFile("model.yaml",
+                                     "division: D\ndivisionId: d\ntranscript:\n- section: n\n"
+                                     "  sectionId: s1\n  content: a\n  content: b\n");
+  const auto repeated = readNestedModel(yaml);
+  ASSERT_FALSE(repeated.ok());
+  EXPECT_EQ(repeated.error(),
+            "DuplicateKey {_duplicateKey = \"content\", _firstKeyMark = YamlMark {yamlIndex = 69, "
+            "yamlLine = 5, yamlColumn = 2}, _duplicateKeyMark = YamlMark {yamlIndex = 82, yamlLine = "
+            "6, yamlColumn = 2}}");
+
+  // A Latin-1 "ä" on the fourth line.
+  const std::string xml = writeFile(
+      "model.xml",
+      "<fdx:model xmlns:fdx=\"urn:fendo:fdx\">\n<fdx:division>D</fdx:division>\n"
+      "<fdx:divisionId>d</fdx:divisionId><fdx:transcript><fdx:section>\n"
+      "<fdx:sectionName>n</fdx:sectionName><fdx:sectionId>i</fdx:sectionId><fdx:content>\xC3\xA4 "
+      "\xE4r</fdx:content></fdx:section></fdx:transcript></fdx:model>\n");
+  const auto latin1 = readNestedModel(xml);
+  ASSERT_FALSE(latin1.ok());
+  EXPECT_EQ(latin1.error(), "Could not parse model from file " + xml + "\n" + xml +
+                                ":4: error: Input is not proper UTF-8, indicate encoding ! Bytes: "
+                                "0xE4 0x72 0x3C 0x2F (byte offset 217, column 84)");
+}
+
 TEST(NestedModelTest, SectionsCompareFieldByFieldToAnyDepth) {
   const Section a{"n", "i", "x", {Section{"m", "j", "y", {}}}};
   EXPECT_EQ(a, a);

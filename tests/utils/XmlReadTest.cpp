@@ -177,6 +177,33 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
   EXPECT_EQ(unused.diagnostics, std::vector<std::string>{});
 }
 
+TEST(XmlRead, LocatesACharacterItCannotReadByByteLineAndColumn) {
+  struct Case {
+    std::string_view in;
+    std::vector<std::string> diagnostics;
+  };
+  // Columns count characters from 1; a byte-order mark takes none.
+  const Case cases[] = {
+      {"<a>\n<b>x</b>\n  <c>x\n\nab\xFFy</c></a>",
+       {"m.xml:5: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x79 0x3C 0x2F "
+        "(byte offset 23, column 3)"}},
+      {"\xEF\xBB\xBF<a>\n<b>\xC3\xBC\xC3x</b></a>",
+       {"m.xml:2: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xC3 0x78 0x3C 0x2F "
+        "(byte offset 12, column 5)"}},
+      {"<a>\n<b>x\x01y</b></a>", {"m.xml:2: error: PCDATA invalid Char value 1 (byte offset 8, column 5)"}},
+      // inside an entity's text the place would be no place in the file
+      {"<!DOCTYPE a [<!ENTITY e \"&#38;#1;\">]>\n<a>&e;</a>",
+       {"m.xml:1: error: xmlParseCharRef: invalid xmlChar value 1",
+        "m.xml:2: error: Entity 'e' failed to parse"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto parsed = parseXml(c.in, {}, "m.xml");
+    EXPECT_FALSE(parsed.document);
+    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
+  }
+}
+
 TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {
   const auto checked = parseXml("<a><p:b/></a>", {});
   EXPECT_FALSE(checked.document);
