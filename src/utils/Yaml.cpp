@@ -443,13 +443,16 @@ class Builder {
 
   static void checkUnique(const Frame& frame, std::string_view key, const yaml_mark_t& mark) {
     const auto first = frame.keyMarks.find(key);
-    if (first != frame.keyMarks.end()) throw YamlFailure{duplicateKeyText(key, first->second, mark)};
+    if (first != frame.keyMarks.end()) {
+      throw YamlFailure{duplicateKeyText(key, first->second, mark)};
+    }
   }
 
   static std::string duplicateKeyText(std::string_view key, const yaml_mark_t& first,
                                       const yaml_mark_t& repeated) {
-    return "DuplicateKey {_duplicateKey = " + showText(key) + ", _firstKeyMark = " +
-           markText(first) + ", _duplicateKeyMark = " + markText(repeated) + "}";
+    return "DuplicateKey {_duplicateKey = " + showText(key) +
+           ", _firstKeyMark = " + markText(first) + ", _duplicateKeyMark = " + markText(repeated) +
+           "}";
   }
 
   /// Only a plain "<<" is the merge key: quoted, it is a key like any other.

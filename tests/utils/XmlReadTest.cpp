@@ -146,12 +146,23 @@ TEST(XmlRead, SubstitutesAnyNumberOfEntityReferencesIntoOneText) {
   expectRereads(cases, {.removeWhiteSpace = true});
 }
 
+/// A document the reader refuses, with its diagnostics.
+struct RefusedCase {
+  std::string_view in;
+  std::vector<std::string> diagnostics;
+};
+
+void expectRefused(std::span<const RefusedCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto parsed = parseXml(c.in, {}, "m.xml");
+    EXPECT_FALSE(parsed.document);
+    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
+  }
+}
+
 TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
-  struct Case {
-    std::string_view in;
-    std::vector<std::string> diagnostics;
-  };
-  const Case cases[] = {
+  const RefusedCase cases[] = {
       {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n<r>Host &xxe; here</r>",
        {"m.xml:2: error: Entity 'xxe' not substituted",
         "m.xml: warning: external entity not loaded: file:///etc/hostname"}},
@@ -162,12 +173,7 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
        {"m.xml:2: error: Entity 'undefined' not defined",
         "m.xml:2: error: Entity 'undefined' not substituted"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    const auto parsed = parseXml(c.in, {}, "m.xml");
-    EXPECT_FALSE(parsed.document);
-    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
-  }
+  expectRefused(cases);
   // Entities the document declares itself are substituted as before, and an
   // external one that is declared but never used does no harm.
   EXPECT_EQ(reread("<!DOCTYPE r [<!ENTITY e \"E&#38;amp;\">]><r>a &e; b</r>"), "<r>a E&amp; b</r>");
@@ -178,12 +184,8 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
 }
 
 TEST(XmlRead, LocatesACharacterItCannotReadByByteLineAndColumn) {
-  struct Case {
-    std::string_view in;
-    std::vector<std::string> diagnostics;
-  };
   // Columns count characters from 1; a byte-order mark takes none.
-  const Case cases[] = {
+  const RefusedCase cases[] = {
       {"<a>\n<b>x</b>\n  <c>x\n\nab\xFFy</c></a>",
        {"m.xml:5: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x79 0x3C 0x2F "
         "(byte offset 23, column 3)"}},
@@ -196,12 +198,7 @@ TEST(XmlRead, LocatesACharacterItCannotReadByByteLineAndColumn) {
        {"m.xml:1: error: xmlParseCharRef: invalid xmlChar value 1",
         "m.xml:2: error: Entity 'e' failed to parse"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    const auto parsed = parseXml(c.in, {}, "m.xml");
-    EXPECT_FALSE(parsed.document);
-    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
-  }
+  expectRefused(cases);
 }
 
 TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {
