@@ -38,7 +38,9 @@ struct Collector {
   xmlParserCtxtPtr parser = nullptr;
   bool full = false;
 
-  void add(std::string_view level, int line, std::string_view message) {
+  /// One diagnostic; `place` follows the message (without its line ends).
+  void add(std::string_view level, int line, std::string_view message,
+           std::string_view place = {}) {
     if (lines.size() >= kMaxDiagnostics) {
       if (!full) lines.push_back(name + ": error: too many errors and warnings; the rest are left out");
       full = true;
@@ -62,8 +64,24 @@ struct Collector {
     text += ": ";
     text += level;
     text += ": ";
-    text += message;
+    // One line each: libxml2 puts the bytes of bad UTF-8 on a line of their own.
+    for (const char c : message) text.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    text += place;
     lines.push_back(std::move(text));
+  }
+
+  /// Where the document's parser stands in its bytes, as " (byte offset N,
+  /// column C)"; empty for the parser of an entity's text, or inside one, or
+  /// in a converted encoding, where its position is no place in the file.
+  std::string place(const void* errorParser, int column) const {
+    if (parser == nullptr || errorParser != parser || parser->inputNr != 1 ||
+        parser->input == nullptr ||
+        (parser->input->buf != nullptr && parser->input->buf->encoder != nullptr)) {
+      return {};
+    }
+    const xmlParserInput& input = *parser->input;
+    const auto offset = input.consumed + static_cast<unsigned long>(input.cur - input.base);
+    return " (byte offset " + std::to_string(offset) + ", column " + std::to_string(column) + ")";
   }
 
   void refuse(int line, std::string_view message) {
@@ -79,7 +97,11 @@ void onStructuredError(void* data, xmlErrorPtr error) {
   auto* collector = static_cast<Collector*>(data);
   if (collector == nullptr || error == nullptr) return;
   const std::string_view level = error->level == XML_ERR_WARNING ? "warning" : "error";
-  collector->add(level, error->line, error->message != nullptr ? error->message : "unknown error");
+  // A character that is no UTF-8 or not allowed in XML: its line alone would
+  // not find it on a long line.
+  const bool badCharacter = error->code == XML_ERR_INVALID_CHAR && error->domain == XML_FROM_PARSER;
+  collector->add(level, error->line, error->message != nullptr ? error->message : "unknown error",
+                 badCharacter ? collector->place(error->ctxt, error->int2) : std::string());
 }
 
 void onGenericError(void* data, const char* format, ...) {

@@ -4,6 +4,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,14 +28,89 @@ std::string invalidYaml(const std::string& exception) {
   return "InvalidYaml (Just (" + exception + "))";
 }
 
-std::string parseErrorText(const yaml_parser_t& parser) {
-  const auto text = [](const char* s) { return showText(s ? std::string_view(s) : ""); };
-  const yaml_mark_t& mark = parser.problem_mark;
-  return invalidYaml("YamlParseException {yamlProblem = " + text(parser.problem) +
-                     ", yamlContext = " + text(parser.context) +
-                     ", yamlProblemMark = YamlMark {yamlIndex = " + std::to_string(mark.index) +
-                     ", yamlLine = " + std::to_string(mark.line) +
-                     ", yamlColumn = " + std::to_string(mark.column) + "}}");
+std::string markText(const yaml_mark_t& mark) {
+  return "YamlMark {yamlIndex = " + std::to_string(mark.index) +
+         ", yamlLine = " + std::to_string(mark.line) +
+         ", yamlColumn = " + std::to_string(mark.column) + "}";
+}
+
+/// The next code point of `text` at `pos` in libyaml's input encoding; bytes
+/// that form no character count as one each.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos, yaml_encoding_t encoding) {
+  if (encoding != YAML_UTF16LE_ENCODING && encoding != YAML_UTF16BE_ENCODING) {
+    return decodeUtf8(text, pos);
+  }
+  // A byte-order mark chose UTF-16; a lone surrogate counts as a character.
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto lo = static_cast<unsigned char>(text[at + (encoding == YAML_UTF16BE_ENCODING)]);
+    const auto hi = static_cast<unsigned char>(text[at + (encoding == YAML_UTF16LE_ENCODING)]);
+    return static_cast<char32_t>(hi << 8 | lo);
+  };
+  if (pos + 2 > text.size()) {
+    pos = text.size();
+    return 0xFFFD;
+  }
+  const char32_t first = unit(pos);
+  pos += 2;
+  if (first >= 0xD800 && first < 0xDC00 && pos + 2 <= text.size()) {
+    const char32_t second = unit(pos);
+    if (second >= 0xDC00 && second < 0xE000) {
+      pos += 2;
+      return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+    }
+  }
+  return first;
+}
+
+/// Where the UTF-8 sequence holding the byte at `offset` starts: libyaml
+/// reports a bad trailing octet at that octet, but what is to be mended is
+/// the character its leading octet began.
+std::size_t sequenceStart(std::string_view text, std::size_t offset) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
+    const unsigned char b = byte(offset - back);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t width = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return width > back ? offset - back : offset;
+  }
+  return offset;
+}
+
+/// The place of the input that libyaml could not read: it gives a byte
+/// offset alone, so line and column are counted here as libyaml counts them
+/// (characters from 0; CR LF, CR, LF, NEL, LS and PS each end a line; a
+/// byte-order mark takes no column).
+yaml_mark_t markOfOffset(std::string_view text, std::size_t offset, yaml_encoding_t encoding) {
+  const bool utf16 = encoding == YAML_UTF16LE_ENCODING || encoding == YAML_UTF16BE_ENCODING;
+  offset = std::min(offset, text.size());
+  if (!utf16) offset = sequenceStart(text, offset);
+  yaml_mark_t mark{offset, 0, 0};
+  std::size_t pos = utf16 ? 2 : text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (pos < offset) {
+    const char32_t c = nextCodePoint(text, pos, encoding);
+    if (c == '\r' && pos < offset) {
+      std::size_t after = pos;
+      if (nextCodePoint(text, after, encoding) == '\n') pos = after;
+    }
+    if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      ++mark.line;
+      mark.column = 0;
+    } else {
+      ++mark.column;
+    }
+  }
+  return mark;
+}
+
+/// libyaml's own failure; `text` is the input it was reading.
+std::string parseErrorText(const yaml_parser_t& parser, std::string_view text) {
+  const auto quoted = [](const char* s) { return showText(s ? std::string_view(s) : ""); };
+  const yaml_mark_t mark = parser.error == YAML_READER_ERROR
+                               ? markOfOffset(text, parser.problem_offset, parser.encoding)
+                               : parser.problem_mark;
+  return invalidYaml("YamlParseException {yamlProblem = " + quoted(parser.problem) +
+                     ", yamlContext = " + quoted(parser.context) +
+                     ", yamlProblemMark = " + markText(mark) + "}");
 }
 
 // ---------------------------------------------------------------------------
@@ -195,12 +271,12 @@ std::string anchorName(const yaml_char_t* anchor) {
 
 class Builder {
  public:
-  explicit Builder(yaml_parser_t& parser) : parser_(parser) {}
+  Builder(yaml_parser_t& parser, std::string_view text) : parser_(parser), text_(text) {}
 
   JsonValue run() {
     Event event;
     while (true) {
-      if (!event.next(parser_)) throw YamlFailure{parseErrorText(parser_)};
+      if (!event.next(parser_)) throw YamlFailure{parseErrorText(parser_, text_)};
       switch (event->type) {
         case YAML_STREAM_END_EVENT:
           if (documents_ > 1) throw YamlFailure{"MultipleDocuments"};
@@ -222,7 +298,7 @@ class Builder {
           scalar(*event);
           break;
         case YAML_ALIAS_EVENT:
-          alias(anchorName(event->data.alias.anchor));
+          alias(anchorName(event->data.alias.anchor), event->start_mark);
           break;
         default:
           break;
@@ -239,6 +315,11 @@ class Builder {
     JsonValue::Object members;
     std::optional<std::string> key;  // a mapping's key awaiting its value
     bool keyMerges = false;          // that key is the merge key
+    yaml_mark_t keyMark{};           // where that key stands
+    // Where each key written in the mapping stands, keyed by views of the
+    // member keys; merged keys are not here, as written keys override them.
+    std::unordered_map<std::string_view, yaml_mark_t> keyMarks;
+    std::optional<yaml_mark_t> mergeMark;  // the merge key, once seen
   };
   struct Anchored {
     JsonValue value;
@@ -290,10 +371,8 @@ class Builder {
     if (atKey()) {
       // A key is its text, whatever it looks like; so is what its anchor marks.
       remember(anchor, JsonValue(text), weight);
-      Frame& frame = frames_.back();
-      frame.keyMerges = isMergeKey(text, s.style, reinterpret_cast<const char*>(s.tag));
-      frame.key = std::move(text);
-      frame.weight += weight;
+      const bool merges = isMergeKey(text, s.style, reinterpret_cast<const char*>(s.tag));
+      setKey(std::move(text), merges, event.start_mark, weight);
       return;
     }
     JsonValue value = scalarValue(std::move(text), s.style, reinterpret_cast<const char*>(s.tag));
@@ -301,7 +380,7 @@ class Builder {
     deliver(std::move(value), weight);
   }
 
-  void alias(const std::string& name) {
+  void alias(const std::string& name, const yaml_mark_t& mark) {
     const auto found = anchors_.find(name);
     if (found == anchors_.end()) {
       throw YamlFailure{"UnknownAlias {_anchorName = " + showText(name) + "}"};
@@ -316,9 +395,7 @@ class Builder {
       if (anchored.value.kind() != JsonKind::String) {
         throw YamlFailure{"NonStringKeyAlias " + showText(name) + " " + anchored.value.dump()};
       }
-      frames_.back().key = anchored.value.asString();
-      frames_.back().keyMerges = false;
-      frames_.back().weight += anchored.weight;
+      setKey(anchored.value.asString(), false, mark, anchored.weight);
       return;
     }
     deliver(anchored.value, anchored.weight);
@@ -341,7 +418,41 @@ class Builder {
     }
     std::string key = std::move(*frame.key);
     frame.key.reset();
-    insertMember(frame.members, std::move(key), frame.keyMerges, std::move(value));
+    if (frame.keyMerges && merge(frame.members, value)) return;
+    // A merge key whose value merges nothing stands as the key "<<".
+    if (frame.keyMerges) checkUnique(frame, key, frame.keyMark);
+    const auto at = frame.members.insert_or_assign(std::move(key), std::move(value)).first;
+    frame.keyMarks.emplace(at->first, frame.keyMark);
+  }
+
+  /// The key of the innermost mapping, which awaits its value; a key that
+  /// the mapping already has is refused, as the later one would replace it.
+  void setKey(std::string key, bool merges, const yaml_mark_t& mark, std::size_t weight) {
+    Frame& frame = frames_.back();
+    if (merges) {
+      if (frame.mergeMark) throw YamlFailure{duplicateKeyText(key, *frame.mergeMark, mark)};
+      frame.mergeMark = mark;
+    } else {
+      checkUnique(frame, key, mark);
+    }
+    frame.key = std::move(key);
+    frame.keyMerges = merges;
+    frame.keyMark = mark;
+    frame.weight += weight;
+  }
+
+  static void checkUnique(const Frame& frame, std::string_view key, const yaml_mark_t& mark) {
+    const auto first = frame.keyMarks.find(key);
+    if (first != frame.keyMarks.end()) {
+      throw YamlFailure{duplicateKeyText(key, first->second, mark)};
+    }
+  }
+
+  static std::string duplicateKeyText(std::string_view key, const yaml_mark_t& first,
+                                      const yaml_mark_t& repeated) {
+    return "DuplicateKey {_duplicateKey = " + showText(key) +
+           ", _firstKeyMark = " + markText(first) + ", _duplicateKeyMark = " + markText(repeated) +
+           "}";
   }
 
   /// Only a plain "<<" is the merge key: quoted, it is a key like any other.
@@ -350,27 +461,26 @@ class Builder {
            (tag == nullptr || std::string_view(tag) == "tag:yaml.org,2002:merge");
   }
 
-  /// A later key replaces an earlier one; the merge key adds the keys of its
-  /// mapping (or of each mapping of its sequence) that are not there yet.
-  static void insertMember(JsonValue::Object& members, std::string key, bool merges,
-                           JsonValue value) {
-    if (merges) {
-      if (value.kind() == JsonKind::Object) {
-        for (const auto& [k, v] : value.asObject()) members.try_emplace(k, v);
-        return;
-      }
-      if (value.kind() == JsonKind::Array) {
-        for (const JsonValue& item : value.asArray()) {
-          if (item.kind() != JsonKind::Object) continue;
-          for (const auto& [k, v] : item.asObject()) members.try_emplace(k, v);
-        }
-        return;
-      }
+  /// The merge key adds the keys of its mapping (or of each mapping of its
+  /// sequence) that are not there yet; a key written later replaces a merged
+  /// one. False when the value is neither, and so merges nothing.
+  static bool merge(JsonValue::Object& members, const JsonValue& value) {
+    if (value.kind() == JsonKind::Object) {
+      for (const auto& [k, v] : value.asObject()) members.try_emplace(k, v);
+      return true;
     }
-    members.insert_or_assign(std::move(key), std::move(value));
+    if (value.kind() == JsonKind::Array) {
+      for (const JsonValue& item : value.asArray()) {
+        if (item.kind() != JsonKind::Object) continue;
+        for (const auto& [k, v] : item.asObject()) members.try_emplace(k, v);
+      }
+      return true;
+    }
+    return false;
   }
 
   yaml_parser_t& parser_;
+  std::string_view text_;
   std::vector<Frame> frames_;
   std::unordered_map<std::string, Anchored> anchors_;
   std::size_t aliasExpansion_ = 0;
@@ -410,7 +520,7 @@ Result<JsonValue> parseYamlText(std::string_view text) {
   yaml_parser_set_input_string(&parser.parser, reinterpret_cast<const unsigned char*>(text.data()),
                                text.size());
   try {
-    return Result<JsonValue>::success(Builder(parser.parser).run());
+    return Result<JsonValue>::success(Builder(parser.parser, text).run());
   } catch (const YamlFailure& failure) {
     return Result<JsonValue>::failure(failure.text);
   }

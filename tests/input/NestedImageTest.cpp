@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "utils/InternalError.h"
 #include "utils/Text.h"
 #include "utils/Yaml.h"
@@ -81,6 +82,28 @@ TEST(NestedImageTest, RefusesBadImagesAtTheFirstFaultInReadingOrder) {
       ASSERT_FALSE(image.ok());
       EXPECT_EQ(image.error(), "DecodingFailure " + utils::showText(c.expected));
     }
+  }
+}
+
+using NestedImageFileTest = fendo::testing::TempDirTest;
+
+TEST_F(NestedImageFileTest, RefusesARepeatedKeyAndBytesThatAreNoUtf8WhereTheyStand) {
+  const std::string head = "divisionId: d\nwitnessId: w\ntranscript:\n- sectionId: s1\n";
+  const Case cases[] = {
+      {head + "  content: a b\n- sectionId: s2\n  content: c\n  sectionId: s3\n",
+       "DuplicateKey {_duplicateKey = \"sectionId\", _firstKeyMark = YamlMark {yamlIndex = 72, "
+       "yamlLine = 5, yamlColumn = 2}, _duplicateKeyMark = YamlMark {yamlIndex = 101, yamlLine = 7, "
+       "yamlColumn = 2}}"},
+      {head + "  content: Stra\xDF" "e\n",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid trailing UTF-8 octet\", "
+       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 70, yamlLine = 4, yamlColumn = "
+       "15}}))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto image = readNestedImage(writeFile("w.yaml", c.input));
+    ASSERT_FALSE(image.ok());
+    EXPECT_EQ(image.error(), c.expected);
   }
 }
 

@@ -22,7 +22,15 @@ using Model = NestedModel<std::string>;
 
 std::string dataPath(std::string_view name) { return std::string(FENDO_TEST_DATA) + "/input/" + std::string(name); }
 
-class NestedModelFileTest : public fendo::testing::TempDirTest {};
+class NestedModelFileTest : public fendo::testing::TempDirTest {
+ protected:
+  /// The refusal of the model file `name` holding `text`.
+  std::string refusal(const std::string& name, std::string_view text) const {
+    const auto model = readNestedModel(writeFile(name, text));
+    EXPECT_FALSE(model.ok());
+    return model.ok() ? std::string() : model.error();
+  }
+};
 
 struct Case {
   std::string input;
@@ -209,18 +217,36 @@ TEST_F(NestedModelFileTest, BindsTheXmlFormStrictly) {
 
 TEST_F(NestedModelFileTest, TextOfAnEntityItCannotSubstituteFailsTheRead) {
   const std::string secret = writeFile("secret.txt", "SECRET");
-  const std::string path = writeFile(
-      "model.xml",
-      "<!DOCTYPE fdx:model [<!ENTITY xxe SYSTEM \"" + secret + "\">]>\n"
-      "<fdx:model xmlns:fdx=\"urn:fendo:fdx\"><fdx:division>D</fdx:division><fdx:divisionId>d</fdx:divisionId>"
-      "<fdx:divisionNr>1</fdx:divisionNr><fdx:transcript><fdx:section><fdx:sectionName>n</fdx:sectionName>"
-      "<fdx:sectionId>i</fdx:sectionId>\n<fdx:content>Host &xxe; here</fdx:content></fdx:section>"
-      "</fdx:transcript></fdx:model>\n");
-  const auto model = readNestedModel(path);
-  ASSERT_FALSE(model.ok());
-  EXPECT_EQ(model.error(), "Could not parse model from file " + path + "\n" + path +
-                               ":3: error: Entity 'xxe' not substituted\n" + path +
-                               ": warning: external entity not loaded: " + secret);
+  const std::string path = (dir_ / "model.xml").string();
+  EXPECT_EQ(refusal("model.xml",
+                    "<!DOCTYPE fdx:model [<!ENTITY xxe SYSTEM \"" + secret + "\">]>\n"
+                    "<fdx:model xmlns:fdx=\"urn:fendo:fdx\"><fdx:division>D</fdx:division><fdx:divisionId>d</fdx:divisionId>"
+                    "<fdx:divisionNr>1</fdx:divisionNr><fdx:transcript><fdx:section><fdx:sectionName>n</fdx:sectionName>"
+                    "<fdx:sectionId>i</fdx:sectionId>\n<fdx:content>Host &xxe; here</fdx:content></fdx:section>"
+                    "</fdx:transcript></fdx:model>\n"),
+            "Could not parse model from file " + path + "\n" + path +
+                ":3: error: Entity 'xxe' not substituted\n" + path +
+                ": warning: external entity not loaded: " + secret);
+}
+
+TEST_F(NestedModelFileTest, RefusesARepeatedKeyAndBytesThatAreNoUtf8WhereTheyStand) {
+  EXPECT_EQ(refusal("model.yaml",
+                    "division: D\ndivisionId: d\ntranscript:\n- section: n\n"
+                    "  sectionId: s1\n  content: a\n  content: b\n"),
+            "DuplicateKey {_duplicateKey = \"content\", _firstKeyMark = YamlMark {yamlIndex = 69, "
+            "yamlLine = 5, yamlColumn = 2}, _duplicateKeyMark = YamlMark {yamlIndex = 82, yamlLine = "
+            "6, yamlColumn = 2}}");
+
+  // A Latin-1 "ä" on the fourth line.
+  const std::string xml = (dir_ / "model.xml").string();
+  EXPECT_EQ(refusal("model.xml",
+                    "<fdx:model xmlns:fdx=\"urn:fendo:fdx\">\n<fdx:division>D</fdx:division>\n"
+                    "<fdx:divisionId>d</fdx:divisionId><fdx:transcript><fdx:section>\n"
+                    "<fdx:sectionName>n</fdx:sectionName><fdx:sectionId>i</fdx:sectionId><fdx:content>"
+                    "\xC3\xA4 \xE4r</fdx:content></fdx:section></fdx:transcript></fdx:model>\n"),
+            "Could not parse model from file " + xml + "\n" + xml +
+                ":4: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xE4 0x72 0x3C "
+                "0x2F (byte offset 217, column 84)");
 }
 
 TEST(NestedModelTest, SectionsCompareFieldByFieldToAnyDepth) {

@@ -131,6 +131,14 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + missing + "\"))"},
       {bad, utils::decodingErrorText(
                 {"$.a.manual", "parsing [] failed, expected Array, but encountered String"})},
+      {writeFile("repeated.yaml", "vnd: {default: und}\nthal: {default: tal}\nvnd: {default: vnd}\n"),
+       "DuplicateKey {_duplicateKey = \"vnd\", _firstKeyMark = YamlMark {yamlIndex = 0, yamlLine = "
+       "0, yamlColumn = 0}, _duplicateKeyMark = YamlMark {yamlIndex = 41, yamlLine = 2, yamlColumn "
+       "= 0}}"},
+      {writeFile("latin1.yaml", "vnd: {default: und}\nthal: {default: t\xE4l}\n"),
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid trailing UTF-8 octet\", "
+       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 37, yamlLine = 1, yamlColumn "
+       "= 17}}))"},
   };
   for (const Case& c : cases) {
     const auto table = read(c.path, utils::LogLevel::Full);

@@ -567,6 +567,15 @@ TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
             "parsing Rule failed, expected String or Object, but encountered Boolean"})},
       {writeFile("empty-pattern.yaml", classes + "anywhere: {\"\": x}\n"),
        utils::decodingErrorText({"$.anywhere['']", "empty pattern in class \"anywhere\""})},
+      // a repeated key would silently drop a rule
+      {writeFile("repeated.yaml", classes + "anywhere: {th: t, th: d}\n"),
+       "DuplicateKey {_duplicateKey = \"th\", _firstKeyMark = YamlMark {yamlIndex = 91, yamlLine = "
+       "6, yamlColumn = 11}, _duplicateKeyMark = YamlMark {yamlIndex = 98, yamlLine = 6, "
+       "yamlColumn = 18}}"},
+      {writeFile("latin1.yaml", classes + "anywhere:\n  th: t\n  ae: \xE4\n  oe: o\n"),
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid trailing UTF-8 octet\", "
+       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 104, yamlLine = 8, yamlColumn "
+       "= 6}}))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -278,6 +278,14 @@ TEST_F(StandoffFileTest, PassesReaderMessagesOn) {
   ASSERT_FALSE(y.ok());
   EXPECT_EQ(y.error(), utils::readFromYaml(yaml, decodeStandoffNoteList).error());
   EXPECT_EQ(y.error(), "DecodingFailure \"Error in $.apps[0]: key \\\"fromW\\\" not found\"");
+
+  const std::string twice = writeFile("twice.yaml", "divisionId: d\nappType: c\nappType: n\napps: []\n");
+  const auto t = readStandoff(twice);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error(),
+            "DuplicateKey {_duplicateKey = \"appType\", _firstKeyMark = YamlMark {yamlIndex = 14, "
+            "yamlLine = 1, yamlColumn = 0}, _duplicateKeyMark = YamlMark {yamlIndex = 25, yamlLine = 2, "
+            "yamlColumn = 0}}");
 }
 
 TEST_F(StandoffFileTest, BindsTheXmlFormStrictly) {

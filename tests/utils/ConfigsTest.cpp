@@ -256,5 +256,30 @@ TEST_F(ConfigFileTest, ConfigurationThatCannotBeOpenedIsNotFound) {
   }
 }
 
+TEST_F(ConfigFileTest, RefusesARepeatedKeyAndBytesThatAreNoUtf8WhereTheyStand) {
+  struct Case {
+    std::string yaml;
+    std::string error;
+  };
+  const Case cases[] = {
+      // the second output would silently win over the first
+      {"repoRoot: r\nrelPaths:\n- division: D1\n  divisionId: d1\n  model: m.xml\n  images: []\n"
+       "  output: out/d1.xml\n  output: m.xml\n",
+       "DuplicateKey {_duplicateKey = \"output\", _firstKeyMark = YamlMark {yamlIndex = 84, "
+       "yamlLine = 6, yamlColumn = 2}, _duplicateKeyMark = YamlMark {yamlIndex = 105, yamlLine = 7, "
+       "yamlColumn = 2}}"},
+      {"settings:\n  logLevel: Info\nrepoRoot: r\nrelPaths:\n- division: K\xF6nig\n",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid trailing UTF-8 octet\", "
+       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 62, yamlLine = 4, yamlColumn = "
+       "13}}))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    const Result<RunConfigs> configs = readRunConfigs(writeFile("Configs.yaml", c.yaml));
+    ASSERT_FALSE(configs.ok());
+    EXPECT_EQ(configs.error(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace fendo::utils

@@ -146,12 +146,23 @@ TEST(XmlRead, SubstitutesAnyNumberOfEntityReferencesIntoOneText) {
   expectRereads(cases, {.removeWhiteSpace = true});
 }
 
+/// A document the reader refuses, with its diagnostics.
+struct RefusedCase {
+  std::string_view in;
+  std::vector<std::string> diagnostics;
+};
+
+void expectRefused(std::span<const RefusedCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto parsed = parseXml(c.in, {}, "m.xml");
+    EXPECT_FALSE(parsed.document);
+    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
+  }
+}
+
 TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
-  struct Case {
-    std::string_view in;
-    std::vector<std::string> diagnostics;
-  };
-  const Case cases[] = {
+  const RefusedCase cases[] = {
       {"<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n<r>Host &xxe; here</r>",
        {"m.xml:2: error: Entity 'xxe' not substituted",
         "m.xml: warning: external entity not loaded: file:///etc/hostname"}},
@@ -162,12 +173,7 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
        {"m.xml:2: error: Entity 'undefined' not defined",
         "m.xml:2: error: Entity 'undefined' not substituted"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    const auto parsed = parseXml(c.in, {}, "m.xml");
-    EXPECT_FALSE(parsed.document);
-    EXPECT_EQ(parsed.diagnostics, c.diagnostics);
-  }
+  expectRefused(cases);
   // Entities the document declares itself are substituted as before, and an
   // external one that is declared but never used does no harm.
   EXPECT_EQ(reread("<!DOCTYPE r [<!ENTITY e \"E&#38;amp;\">]><r>a &e; b</r>"), "<r>a E&amp; b</r>");
@@ -175,6 +181,24 @@ TEST(XmlRead, RefusesEntityReferencesItCannotSubstitute) {
       parseXml("<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>plain</r>", {}, "m.xml");
   EXPECT_TRUE(unused.document);
   EXPECT_EQ(unused.diagnostics, std::vector<std::string>{});
+}
+
+TEST(XmlRead, LocatesACharacterItCannotReadByByteLineAndColumn) {
+  // Columns count characters from 1; a byte-order mark takes none.
+  const RefusedCase cases[] = {
+      {"<a>\n<b>x</b>\n  <c>x\n\nab\xFFy</c></a>",
+       {"m.xml:5: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x79 0x3C 0x2F "
+        "(byte offset 23, column 3)"}},
+      {"\xEF\xBB\xBF<a>\n<b>\xC3\xBC\xC3x</b></a>",
+       {"m.xml:2: error: Input is not proper UTF-8, indicate encoding ! Bytes: 0xC3 0x78 0x3C 0x2F "
+        "(byte offset 12, column 5)"}},
+      {"<a>\n<b>x\x01y</b></a>", {"m.xml:2: error: PCDATA invalid Char value 1 (byte offset 8, column 5)"}},
+      // inside an entity's text the place would be no place in the file
+      {"<!DOCTYPE a [<!ENTITY e \"&#38;#1;\">]>\n<a>&e;</a>",
+       {"m.xml:1: error: xmlParseCharRef: invalid xmlChar value 1",
+        "m.xml:2: error: Entity 'e' failed to parse"}},
+  };
+  expectRefused(cases);
 }
 
 TEST(XmlRead, NamespaceErrorsRefuseTheDocumentOnlyWhenChecked) {

@@ -91,7 +91,7 @@ TEST(YamlTest, TypesScalarsByStyleAndText) {
   }
 }
 
-TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
+TEST(YamlTest, BuildsMappingsWithMergeKeysAndAliases) {
   struct Case {
     std::string_view yaml;
     std::string json;
@@ -100,7 +100,8 @@ TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
       {"", "null"},
       {"# only a comment\n", "null"},
       {"---\n", "null"},
-      {"{a: 1, a: 2}", "{\"a\":2}"},
+      // one key in two mappings
+      {"a: {x: 1}\nb: {x: 2}", "{\"a\":{\"x\":1},\"b\":{\"x\":2}}"},
       {"a: &x [1, 2]\nb: *x", "{\"a\":[1,2],\"b\":[1,2]}"},
       {"a: {<<: {x: 1, y: 2}, y: 3}", "{\"a\":{\"x\":1,\"y\":3}}"},
       {"a: {y: 3, <<: {x: 1, y: 2}}", "{\"a\":{\"x\":1,\"y\":3}}"},
@@ -110,6 +111,7 @@ TEST(YamlTest, BuildsMappingsWithMergeKeysAliasesAndDuplicates) {
       // only the plain key merges; quoted, "<<" is a key like any other
       {"a: {'<<': {x: 1}, y: 2}", "{\"a\":{\"<<\":{\"x\":1},\"y\":2}}"},
       {"a: {\"<<\": {x: 1}}", "{\"a\":{\"<<\":{\"x\":1}}}"},
+      {"a: {<<: {x: 1}, '<<': 2}", "{\"a\":{\"<<\":2,\"x\":1}}"},
       {"a: {!!merge <<: {x: 1}}", "{\"a\":{\"x\":1}}"},
       {"k: &m <<\na: {*m : {x: 1}}", "{\"a\":{\"<<\":{\"x\":1}},\"k\":\"<<\"}"},
       // an anchored key marks its text; an alias to it may stand as a key
@@ -182,14 +184,79 @@ TEST(YamlTest, RefusesBadDocumentsWithTheirErrorTexts) {
        "InvalidYaml (Just (YamlParseException {yamlProblem = \"did not find expected ',' or ']'\", "
        "yamlContext = \"while parsing a flow sequence\", yamlProblemMark = YamlMark {yamlIndex = "
        "10, yamlLine = 1, yamlColumn = 0}}))"},
-      {"\xFF",
-       "InvalidYaml (Just (YamlParseException {yamlProblem = \"invalid leading UTF-8 octet\", "
-       "yamlContext = \"\", yamlProblemMark = YamlMark {yamlIndex = 0, yamlLine = 0, yamlColumn = "
-       "0}}))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
     EXPECT_EQ(readText(c.yaml), c.error);
+  }
+}
+
+std::string mark(int index, int line, int column) {
+  return "YamlMark {yamlIndex = " + std::to_string(index) + ", yamlLine = " +
+         std::to_string(line) + ", yamlColumn = " + std::to_string(column) + "}";
+}
+
+TEST(YamlTest, RefusesARepeatedKeyNamingItAndBothPlaces) {
+  struct Case {
+    std::string_view yaml;
+    std::string key;
+    std::string first;
+    std::string repeated;
+  };
+  // Lines and columns count from 0, columns and the index in characters.
+  const Case cases[] = {
+      {"anywhere: {th: t, th: d}", "\"th\"", mark(11, 0, 11), mark(18, 0, 18)},
+      {"rules:\n  \xC3\xA4: ae\n  x: y\n  \"\xC3\xA4\": a\n", "\"\\228\"", mark(9, 1, 2),
+       mark(24, 3, 2)},
+      // keys are compared as the texts they become
+      {"{1: a, \"1\": b}", "\"1\"", mark(1, 0, 1), mark(7, 0, 7)},
+      {"{true: a, 'true': b}", "\"true\"", mark(1, 0, 1), mark(10, 0, 10)},
+      {"- &k x\n- {x: 1, *k : 2}", "\"x\"", mark(10, 1, 3), mark(16, 1, 9)},
+      {"{\"a\": {\"b\": 1},\n \"c\": 2,\n \"a\": 3}", "\"a\"", mark(1, 0, 1), mark(26, 2, 1)},
+      {"a: {x: 1, y: {x: 2, z: 1, z: 3}}", "\"z\"", mark(20, 0, 20), mark(26, 0, 26)},
+      // a written key may override a merged one, but not another written one
+      {"a: {<<: {x: 1}, x: 2, x: 3}", "\"x\"", mark(16, 0, 16), mark(22, 0, 22)},
+      {"a: {<<: {x: 1}, <<: {y: 2}}", "\"<<\"", mark(4, 0, 4), mark(16, 0, 16)},
+      // a merge key that merges nothing stands as the key "<<"
+      {"a: {'<<': 1, <<: 5}", "\"<<\"", mark(4, 0, 4), mark(13, 0, 13)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    EXPECT_EQ(readText(c.yaml), "DuplicateKey {_duplicateKey = " + c.key + ", _firstKeyMark = " +
+                                    c.first + ", _duplicateKeyMark = " + c.repeated + "}");
+  }
+}
+
+TEST(YamlTest, LocatesInputThatIsNoUtf8AtItsByte) {
+  struct Case {
+    std::string_view yaml;
+    std::string problem;
+    std::string where;
+  };
+  using namespace std::string_view_literals;
+  // The index is the byte offset; columns count characters.
+  const Case cases[] = {
+      {"\xFF", "invalid leading UTF-8 octet", mark(0, 0, 0)},
+      {"a: 1\nb: [x, \xC3\xBC]\nc: d\xFF\n", "invalid leading UTF-8 octet", mark(20, 2, 4)},
+      // the place of a bad trailing octet is that of the character it ends
+      {"a: \xC3\xBC\xC3\x41", "invalid trailing UTF-8 octet", mark(5, 0, 4)},
+      {"a: \xC3\xBC\xF0\x9F\x98!", "invalid trailing UTF-8 octet", mark(5, 0, 4)},
+      {"a: 1\r\nb: x\x01", "control characters are not allowed", mark(10, 1, 4)},
+      {"a: x\xE2\x82", "incomplete UTF-8 octet sequence", mark(4, 0, 4)},
+      // a byte-order mark takes no column; CR LF, CR, NEL and LS end lines
+      {"\xEF\xBB\xBF" "a: \xC3\xBC\r\n\rc: d\xC2\x85x\xE2\x80\xA8 y\xFE",
+       "invalid leading UTF-8 octet", mark(23, 4, 2)},
+      // UTF-16, chosen by its byte-order mark: a surrogate pair is one character
+      {"\xFF\xFE" "a\0:\0 \0b\0\n\0c\0:\0 \0\x3D\xD8\x00\xDE\0\xDC"sv,
+       "unexpected low surrogate area", mark(22, 1, 4)},
+      {"\xFE\xFF" "\0a\0:\0 \0b\0\r\0\n\0c\xDC\0"sv, "unexpected low surrogate area",
+       mark(16, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    EXPECT_EQ(readText(c.yaml), "InvalidYaml (Just (YamlParseException {yamlProblem = \"" +
+                                    c.problem + "\", yamlContext = \"\", yamlProblemMark = " +
+                                    c.where + "}))");
   }
 }
 
