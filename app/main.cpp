@@ -32,7 +32,7 @@ int run(const std::vector<std::string>& args) {
   printFendoPreamble();
 
   Outcome<Unit> combined = Success{unit};
-  const Result<std::vector<Params>> params = processParamsAndRuntimeArgs(args, std::cout);
+  const Result<RunParams> params = processParamsAndRuntimeArgs(args, std::cout);
   if (!params) {
     std::cout << params.error() << '\n';
     combined = Failure{{params.error()}, {}};

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)input::mkParseOptions(p.applyCorrection, p.normaliseImages, p.customAlphabets.runningText,
                                 p.customAlphabets.punctuation);
   }
-  (void)logic::outputClashes(params);
+  (void)logic::outputClashes(
+      utils::RunParams{.configPath = path, .configured = params, .divisions = params});
   (void)utils::paramsListToText(params, "");
   return 0;
 }

@@ -338,32 +338,31 @@ Result<SectionReadings> readingsFromGraph(const Result<VarianceGraph>& graph,
 
 namespace {
 
-/// Why a file of the tool would replace a file of the division; none when
-/// it names a file of its own.
-std::optional<std::string> toolFileClash(const std::string& id, std::string_view kind, const std::string& path,
-                                         std::span<const utils::ParamsFile> divisionFiles) {
-  const std::string key = utils::fileIdentity(path);
-  for (const utils::ParamsFile& file : divisionFiles) {
-    if (utils::fileIdentity(*file.path) == key) {
-      return "CollateX cannot run for section " + id + ": its " + std::string(kind) + " path '" + path +
-             "' names the same file as the division's " + utils::describeParamsFile(file) +
-             ", which it would overwrite";
-    }
-  }
-  return std::nullopt;
+/// Why a file of the tool would replace a file that the guard names: one of
+/// the division's own, the configuration file or a file of another division.
+std::optional<std::string> toolFileClash(const std::string& id, std::string_view kind,
+                                         const std::string& path, const utils::FileGuard& guard) {
+  const std::optional<utils::GuardedFile> file = guard(path);
+  if (!file) return std::nullopt;
+  // The message for a file of the division's own keeps its long-standing wording.
+  const bool own = file->division == nullptr && file->file.role != utils::configurationRole;
+  return "CollateX cannot run for section " + id + ": its " + std::string(kind) + " path '" + path +
+         "' names the same file as the " + (own ? "division's " : "") +
+         utils::describeGuardedFile(*file) + ", which it would overwrite";
 }
 
 /// Runs the tool on the section's witnesses that have words and reads its
 /// graph back; every way in which the tool fails is the section's error.
-Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm, const std::string& toolDirectory,
-                              std::span<const utils::ParamsFile> divisionFiles, const CollInput& input) {
+Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm,
+                              const std::string& toolDirectory, const utils::FileGuard& guard,
+                              const CollInput& input) {
   using R = Result<VarianceGraph>;
   const std::string& id = input.ciId;
   if (auto bad = badSectionIdentifier(id)) return R::failure(std::move(*bad));
   const std::string inputPath = collateXJsonPath(toolDirectory, input);
   const std::string outputPath = collateXGraphmlPath(toolDirectory, input);
-  if (auto clash = toolFileClash(id, "input", inputPath, divisionFiles)) return R::failure(std::move(*clash));
-  if (auto clash = toolFileClash(id, "graph", outputPath, divisionFiles)) return R::failure(std::move(*clash));
+  if (auto clash = toolFileClash(id, "input", inputPath, guard)) return R::failure(std::move(*clash));
+  if (auto clash = toolFileClash(id, "graph", outputPath, guard)) return R::failure(std::move(*clash));
 
   std::error_code error;
   std::filesystem::create_directories(toolDirectory, error);
@@ -417,15 +416,16 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
 
 }  // namespace
 
-Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode, CollateXAlgorithm algorithm,
+Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode,
+                                       CollateXAlgorithm algorithm,
                                        const std::string& toolDirectory,
-                                       std::span<const utils::ParamsFile> divisionFiles, const CollInput& input) {
+                                       const utils::FileGuard& guard, const CollInput& input) {
   const std::string& id = input.ciId;
   const std::string step = "Run CollateX for section " + id;
   logger.logStart(step);
   Result<VarianceGraph> graph = Result<VarianceGraph>::failure("");
   if (hasWordToken(types::getIdToks(input.ciModel))) {
-    graph = runTool(logger, algorithm, toolDirectory, divisionFiles, input);
+    graph = runTool(logger, algorithm, toolDirectory, guard, input);
     logger.logFull(id + " Variance graph parsed");
   } else if (!input.ciImages.empty()) {
     logger.logWarn("CollateX section " + id +

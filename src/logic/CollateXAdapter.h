@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,12 +131,10 @@ struct SectionReadings {
 /// section's variants (no supporting witnesses, no milestones), or the
 /// section's error text. A section whose model has no words is collated by
 /// the own aligner, with a Warn line when it has witnesses; so is every
-/// witness without words. A tool file that names one of `divisionFiles` is
-/// the section's error before anything is written or removed.
-[[nodiscard]] utils::Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode,
-                                                            CollateXAlgorithm algorithm,
-                                                            const std::string& toolDirectory,
-                                                            std::span<const utils::ParamsFile> divisionFiles,
-                                                            const CollInput& input);
+/// witness without words. A tool file that `guard` names is the section's
+/// error before anything is written or removed.
+[[nodiscard]] utils::Result<CollOutput> processWithCollateX(
+    utils::Logger& logger, bool developmentMode, CollateXAlgorithm algorithm,
+    const std::string& toolDirectory, const utils::FileGuard& guard, const CollInput& input);
 
 }  // namespace fendo::logic

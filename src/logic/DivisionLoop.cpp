@@ -2,8 +2,7 @@
 #include "logic/DivisionLoop.h"
 
 #include <ostream>
-#include <string_view>
-#include <unordered_map>
+#include <string>
 #include <utility>
 
 #include "logic/DivisionPipeline.h"
@@ -16,94 +15,172 @@ namespace fendo::logic {
 
 namespace {
 
+using utils::GuardedFile;
 using utils::Outcome;
 using utils::Params;
+using utils::ParamsFile;
+using utils::RunParams;
 using utils::Unit;
 
-using NamedPath = utils::ParamsFile;
+/// The configuration file belongs to no division.
+constexpr std::size_t kNoDivision = static_cast<std::size_t>(-1);
 
-struct KeyedPath {
-  std::size_t division;
-  NamedPath path;
-  std::string key;
+struct RunFile {
+  std::size_t division;  // kNoDivision for the configuration file
+  ParamsFile file;
+  bool toolDirectory = false;
 };
 
-std::string clashMessage(const NamedPath& output, const KeyedPath& other, const Params* otherDivision) {
-  std::string message = "The " + utils::describeParamsFile(output) + " names the same file as the " +
-                        utils::describeParamsFile(other.path);
-  if (otherDivision != nullptr) message += " of division " + otherDivision->divisionIdentifier;
-  return message + ". The division is not processed, so that no file is overwritten.";
+std::string clashMessage(const ParamsFile& output, const GuardedFile& other) {
+  return "The " + utils::describeParamsFile(output) + " names the same file as the " +
+         utils::describeGuardedFile(other) +
+         ". The division is not processed, so that no file is overwritten.";
 }
 
-Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal, std::ostream& out) {
-  const utils::LogMode mode =
-      params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
+/// Every file of a run, looked up on the file system once, before any division runs: the
+/// configuration file, then for each division its inputs as configured and, when it is processed,
+/// its outputs and tool directory.
+class RunFiles {
+ public:
+  explicit RunFiles(const RunParams& run)
+      : run_(run), toolDirectories_(run.divisions.size()), outputs_(run.divisions.size()) {
+    if (run.configured.size() != run.divisions.size()) {
+      throw utils::InternalError("a run has " + std::to_string(run.configured.size()) +
+                                 " configured divisions but " +
+                                 std::to_string(run.divisions.size()) + " divisions");
+    }
+    if (run.configPath) add(kNoDivision, {utils::configurationRole, &*run.configPath, true});
+    for (std::size_t d = 0; d < run.divisions.size(); ++d) {
+      // Inputs as configured: a witness that --wit leaves out keeps its file.
+      for (const ParamsFile& file : utils::paramsFiles(run.configured[d])) {
+        if (file.isInput) add(d, file);
+      }
+      const Params& params = run.divisions[d];
+      if (!params.processFlag) continue;
+      outputs_[d].first = files_.size();
+      for (const ParamsFile& file : utils::paramsFiles(params)) {
+        if (!file.isInput) add(d, file);
+      }
+      if (params.collateX) {
+        toolDirectories_[d] = collateXDirectory(params.outputPath);
+        add(d, {"collateX", &toolDirectories_[d], false}, true);
+      }
+      outputs_[d].second = files_.size();
+    }
+  }
+
+  /// The outputs against the division's own inputs and earlier outputs
+  /// first, then against the configuration file, then against the files of
+  /// the other divisions in their order. Divisions share tool directories.
+  [[nodiscard]] std::optional<Refusal> refusal(std::size_t d) const {
+    if (!run_.divisions[d].processFlag) return std::nullopt;
+    const auto firstClash = [&](const auto& clashes) -> std::optional<Refusal> {
+      for (std::size_t k = outputs_[d].first; k < outputs_[d].second; ++k) {
+        for (const std::size_t other : index_.sameFile(k)) {
+          if (clashes(files_[k], files_[other], other < k)) {
+            return Refusal{clashMessage(files_[k].file, guarded(files_[other], d))};
+          }
+        }
+      }
+      return std::nullopt;
+    };
+    std::optional<Refusal> found =
+        firstClash([d](const RunFile&, const RunFile& other, bool before) {
+          return other.division == d && before;
+        });
+    if (!found) {
+      found = firstClash(
+          [](const RunFile&, const RunFile& other, bool) { return other.division == kNoDivision; });
+    }
+    if (!found) {
+      found = firstClash([d](const RunFile& output, const RunFile& other, bool) {
+        return other.division != d && other.division != kNoDivision &&
+               !(output.toolDirectory && other.toolDirectory);
+      });
+    }
+    return found;
+  }
+
+  /// Every refusal, worked out before the first division writes anything.
+  [[nodiscard]] std::vector<std::optional<Refusal>> refusals() const {
+    std::vector<std::optional<Refusal>> all;
+    all.reserve(run_.divisions.size());
+    for (std::size_t d = 0; d < run_.divisions.size(); ++d) all.push_back(refusal(d));
+    return all;
+  }
+
+  /// What the outside tool of division `d` must not write: the files that
+  /// refusal checks its outputs against, its own first, then the
+  /// configuration file, then those of the other divisions in their order.
+  /// The guard must not outlive this table.
+  [[nodiscard]] utils::FileGuard guard(std::size_t d) const {
+    return [this, d](const std::string& path) -> std::optional<GuardedFile> {
+      const auto rank = [d](std::size_t division) {
+        return division == d ? 0 : division == kNoDivision ? 1 : 2;
+      };
+      const RunFile* best = nullptr;
+      for (const std::size_t position : index_.find(path)) {
+        const RunFile& file = files_[position];
+        if (file.toolDirectory) continue;
+        if (best == nullptr || rank(file.division) < rank(best->division)) best = &file;
+      }
+      if (best == nullptr) return std::nullopt;
+      return guarded(*best, d);
+    };
+  }
+
+ private:
+  void add(std::size_t division, ParamsFile file, bool toolDirectory = false) {
+    index_.add(*file.path);
+    files_.push_back({division, file, toolDirectory});
+  }
+
+  /// The file as division `d` sees it: its own, the configuration, or another division's.
+  [[nodiscard]] GuardedFile guarded(const RunFile& file, std::size_t d) const {
+    const bool foreign = file.division != d && file.division != kNoDivision;
+    return {file.file, foreign ? &run_.divisions[file.division].divisionIdentifier : nullptr};
+  }
+
+  const RunParams& run_;
+  // The tool directories live here while the files point at them.
+  std::vector<std::string> toolDirectories_;
+  // The positions of each division's outputs in `files_`, from first to past the last.
+  std::vector<std::pair<std::size_t, std::size_t>> outputs_;
+  std::vector<RunFile> files_;
+  utils::FileIndex index_;
+};
+
+Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal,
+                          const utils::FileGuard& guard, std::ostream& out) {
   if (refusal) {
-    // The refusal is told in the log too, unless the log is a file it protects.
-    if (!refusal->logClashes) {
+    // The refusal protects every file, the division's own log file included;
+    // a log on standard output tells it.
+    if (!params.logFilePath) {
       utils::runWithLogger(
-          mode, params.logLevel, [&refusal](utils::Logger& log) { log.logFail(refusal->message); }, &out);
+          utils::LogMode::stdOut(), params.logLevel,
+          [&refusal](utils::Logger& log) { log.logFail(refusal->message); }, &out);
     }
     return utils::Failure{{refusal->message}, {}};
   }
+  const utils::LogMode mode =
+      params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
   return utils::runWithLogger(
-      mode, params.logLevel, [&params](utils::Logger& log) {
+      mode, params.logLevel,
+      [&params, &guard](utils::Logger& log) {
         // Nothing reads a division's edition once its file is written.
-        return processDivision(log, params).replaceValue(utils::unit);
+        return processDivision(log, params, guard).replaceValue(utils::unit);
       },
       &out);
 }
 
 }  // namespace
 
-std::vector<std::optional<Refusal>> outputClashes(const std::vector<Params>& divisions) {
-  std::vector<KeyedPath> paths;
-  std::unordered_map<std::string, std::vector<std::size_t>> byKey;  // positions in `paths`, in order
-  std::vector<std::size_t> firstOutput(divisions.size(), 0);
-  for (std::size_t d = 0; d < divisions.size(); ++d) {
-    if (!divisions[d].processFlag) continue;
-    bool outputs = false;  // the inputs come first
-    for (const NamedPath& path : utils::paramsFiles(divisions[d])) {
-      if (!path.isInput && !outputs) {
-        outputs = true;
-        firstOutput[d] = paths.size();
-      }
-      std::string key = utils::fileIdentity(*path.path);
-      byKey[key].push_back(paths.size());
-      paths.push_back({d, path, std::move(key)});
-    }
-  }
-
-  std::vector<std::optional<Refusal>> refusals(divisions.size());
-  for (std::size_t d = 0; d < divisions.size(); ++d) {
-    if (!divisions[d].processFlag) continue;
-    // The outputs against the division's own inputs and earlier outputs
-    // first, then against the files of the other divisions in their order.
-    const auto firstClash = [&](bool own) -> std::optional<std::string> {
-      for (std::size_t k = firstOutput[d]; k < paths.size() && paths[k].division == d; ++k) {
-        for (const std::size_t other : byKey[paths[k].key]) {
-          if (own && paths[other].division == d && other < k) {
-            return clashMessage(paths[k].path, paths[other], nullptr);
-          }
-          if (!own && paths[other].division != d) {
-            return clashMessage(paths[k].path, paths[other], &divisions[paths[other].division]);
-          }
-        }
-      }
-      return std::nullopt;
-    };
-    std::optional<std::string> message = firstClash(true);
-    if (!message) message = firstClash(false);
-    if (!message) continue;
-    // The log file itself clashes when another path of the run names it.
-    const std::optional<std::string>& log = divisions[d].logFilePath;
-    const bool logClashes = log && byKey[utils::fileIdentity(*log)].size() > 1;
-    refusals[d] = Refusal{std::move(*message), logClashes};
-  }
-  return refusals;
+std::vector<std::optional<Refusal>> outputClashes(const RunParams& run) {
+  return RunFiles(run).refusals();
 }
 
-Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, const std::optional<Refusal>& refusal,
+Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
+                           const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
                            std::ostream& out) {
   if (combined.isFailure()) return combined;
   out << std::string(33, '-') << '\n' << params.divisionIdentifier << " = " << params.divisionName << '\n';
@@ -112,7 +189,7 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, const s
     return combined;
   }
   const utils::Clock::time_point start = utils::Clock::now();
-  Outcome<Unit> outcome = runPipeline(params, refusal, out);
+  Outcome<Unit> outcome = runPipeline(params, refusal, guard, out);
   out << utils::inSeconds(start, utils::Clock::now()) << '\n';
   utils::printOutcome(outcome, out);
   if (outcome.isWarning() && !params.developmentMode) {
@@ -123,15 +200,18 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, const s
 }
 
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
-  const std::optional<Refusal> refusal = params.processFlag ? outputClashes({params}).front() : std::nullopt;
-  return divisionStep(std::move(combined), params, refusal, out);
+  const RunParams run{.configPath = std::nullopt, .configured = {params}, .divisions = {params}};
+  const RunFiles files(run);
+  return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), out);
 }
 
-Outcome<Unit> runDivisions(const std::vector<Params>& divisions, std::ostream& out) {
-  const std::vector<std::optional<Refusal>> refusals = outputClashes(divisions);
+Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
+  const RunFiles files(run);
+  const std::vector<std::optional<Refusal>> refusals = files.refusals();
   Outcome<Unit> combined = utils::Success{utils::unit};
-  for (std::size_t d = 0; d < divisions.size(); ++d) {
-    combined = divisionStep(std::move(combined), divisions[d], refusals[d], out);
+  for (std::size_t d = 0; d < run.divisions.size(); ++d) {
+    combined =
+        divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d), out);
   }
   return combined;
 }

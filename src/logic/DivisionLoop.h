@@ -12,39 +12,43 @@
 
 namespace fendo::logic {
 
-/// Why a division is not processed, and whether its log file is one of the
-/// files that the refusal protects (it is then left alone).
+/// Why a division is not processed.
 struct Refusal {
   std::string message;
-  bool logClashes = false;
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
 
 /// For every division in order, the refusal of a processed division whose
-/// edition, log or statistics path names one of its input files or another
-/// of its outputs, or an input or output of another processed division
-/// (links and hard links resolved); nothing for the others. Worked out for
-/// all divisions before the first runs, so that no division overwrites a
-/// file that a later one reads or writes.
-[[nodiscard]] std::vector<std::optional<Refusal>> outputClashes(const std::vector<utils::Params>& divisions);
+/// edition, log, statistics or tool directory path names a file that it must
+/// not write; nothing for the others. Those are the configuration file, every
+/// input file of every division as configured (also of divisions that are not
+/// processed and of witnesses that the options leave out), its own other
+/// outputs and the outputs of every other processed division, compared by
+/// fileKeys. Worked out for all divisions before the first runs, so that no
+/// division overwrites a file that a later one reads or writes.
+[[nodiscard]] std::vector<std::optional<Refusal>> outputClashes(const utils::RunParams& run);
 
 /// One division on `out`: passed over silently once `combined` has failed;
 /// otherwise the rule, "id = name", then "SKIPPED", or the division's log (when
 /// it has no file), its elapsed time and outcome line. A refused division
-/// runs nothing: its log gets the line "Fail: " and the refusal (unless the
-/// log file is one of the clashing files) and it fails with the refusal. In
-/// production mode a division with warnings fails. Gives the combined outcome after it.
+/// runs nothing and writes no file, not even its log file: a log on standard
+/// output gets the line "Fail: " and the refusal, and the division fails with
+/// the refusal. The outside tool of a division that runs writes no file
+/// that `guard` names. In production mode a division with warnings fails. Gives the
+/// combined outcome after it.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params,
                                                        const std::optional<Refusal>& refusal,
+                                                       const utils::FileGuard& guard,
                                                        std::ostream& out);
 /// divisionStep for a division on its own: refused only for its own files.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params, std::ostream& out);
 
 /// divisionStep over every division in order, from a Success, with the
-/// refusals of outputClashes.
-[[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const std::vector<utils::Params>& divisions,
+/// refusals of outputClashes; each division's tool guards the files that its
+/// outputs are checked against.
+[[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const utils::RunParams& run,
                                                        std::ostream& out);
 
 }  // namespace fendo::logic

@@ -191,17 +191,18 @@ struct PairwiseCounts {
 // aligner (every unit's outcome logged, all of them reported together). The
 // own aligner compares the witnesses pairwise too when that is asked for,
 // from the texts it prepares anyway; stage 9 logs the counts.
-Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params, const DeepCollInput& input,
+Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
+                                              const utils::FileGuard& guard,
+                                              const DeepCollInput& input,
                                               PairwiseCounts& pairwise) {
   if (params.collateX) {
     const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
     const std::string directory = collateXDirectory(params.outputPath);
-    // The tool's files must not replace a file that the division reads or writes.
-    const std::vector<utils::ParamsFile> files = utils::paramsFiles(params);
     std::vector<Result<CollOutput>> results;
     results.reserve(input.dciCollInputs.size());
     for (const CollInput& unit : input.dciCollInputs) {
-      results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, files, unit));
+      results.push_back(
+          processWithCollateX(log, params.developmentMode, algorithm, directory, guard, unit));
     }
     return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
   }
@@ -284,6 +285,11 @@ std::string collateXDirectory(std::string_view outputPath) {
 }
 
 Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
+  return processDivision(log, params, utils::guardOwnFiles(params));
+}
+
+Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
+                                    const utils::FileGuard& guard) {
   logBannerAndParams(log, params);
   StepChain chain;
 
@@ -309,7 +315,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
 
   // Stages 7 and 8.
   PairwiseCounts pairwise;
-  auto outputs = chain.take(collateUnits(log, params, *input, pairwise));
+  auto outputs = chain.take(collateUnits(log, params, guard, *input, pairwise));
   if (!outputs) return std::move(chain).failure();
   DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,
                           std::move(*outputs)};

@@ -118,20 +118,21 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-/// The path a write to `path` must replace: the end of its chain of symbolic
-/// links (possibly a file that does not exist yet), or `path` itself.
-std::string followLinks(const std::string& path) {
+/// Follows the chain of symbolic links that begins at `path`: `target` gets
+/// its end (possibly a file that does not exist yet), or `path` itself. Gives
+/// 0, or the errno that stopped it with `target` at the last link reached.
+int followLinks(const std::string& path, std::string& target) {
   // As many links as the kernel follows before it gives up.
   constexpr int kMaxLinks = 40;
-  std::string target = path;
+  target = path;
   for (int hops = 0;; ++hops) {
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-    if (hops == kMaxLinks) failWrite("cannot write", path, ELOOP);
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    if (hops == kMaxLinks) return ELOOP;
     char link[PATH_MAX];
     const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-    if (n < 0) failWrite("cannot write", path, errno);
-    if (static_cast<std::size_t>(n) == sizeof link) failWrite("cannot write", path, ENAMETOOLONG);
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) == sizeof link) return ENAMETOOLONG;
     const std::string_view to(link, static_cast<std::size_t>(n));
     target = to.starts_with('/') ? std::string(to) : directoryOf(target) + "/" + std::string(to);
   }
@@ -156,7 +157,8 @@ int replaceRefusal(const std::string& target, int (*mayWrite)(const char*, int))
 }
 
 void writeUtf8(const std::string& path, std::string_view text) {
-  const std::string target = followLinks(path);
+  std::string target;
+  if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
   if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
   std::string tmpl = directoryOf(target) + "/.fendo-XXXXXX";
   Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
@@ -274,14 +276,45 @@ std::string directoryPart(std::string_view path) {
   return std::string(path.substr(0, end + 1));
 }
 
-std::string fileIdentity(const std::string& path) {
+std::vector<std::string> fileKeys(const std::string& path) {
+  // A chain of links that cannot be followed to its end is compared as far as it goes.
+  std::string target;
+  (void)followLinks(path, target);
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  std::vector<std::string> keys = {"p" + (error ? target : resolved.string())};
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    keys.push_back("i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
   }
-  std::error_code error;
-  const auto canonical = std::filesystem::weakly_canonical(path, error);
-  return "p" + (error ? path : canonical.string());
+  return keys;
+}
+
+void FileIndex::add(const std::string& path) {
+  std::vector<std::string> keys = fileKeys(path);
+  for (const std::string& key : keys) byKey_[key].push_back(keys_.size());
+  keys_.push_back(std::move(keys));
+}
+
+std::vector<std::size_t> FileIndex::find(const std::string& path) const {
+  return positionsOf(fileKeys(path));
+}
+
+std::vector<std::size_t> FileIndex::sameFile(std::size_t position) const {
+  return positionsOf(keys_.at(position));
+}
+
+std::vector<std::size_t> FileIndex::positionsOf(const std::vector<std::string>& keys) const {
+  std::vector<std::size_t> positions;
+  for (const std::string& key : keys) {
+    const auto found = byKey_.find(key);
+    if (found == byKey_.end()) continue;
+    positions.insert(positions.end(), found->second.begin(), found->second.end());
+  }
+  // A path found under both its keys is one position.
+  std::ranges::sort(positions);
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  return positions;
 }
 
 std::string fileExtension(std::string_view path) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "utils/Result.h"
@@ -69,10 +70,29 @@ std::string absoluteFrom(std::string_view base, std::string_view path);
 /// at the root; separators at the end are dropped.
 std::string directoryPart(std::string_view path);
 
-/// A key that two paths share exactly when they name one file: the device
-/// and inode of a file that exists (so links and hard links agree), else the
-/// path with its links resolved as far as it exists.
-[[nodiscard]] std::string fileIdentity(const std::string& path);
+/// The keys under which a path is compared with others: its spelling with
+/// symbolic links and ".." resolved (as far as the path exists, and a link
+/// at its end followed also when its target does not exist yet), and, for a
+/// file that exists, its device and inode. Two paths that share a key name
+/// one file, so links, hard links and second spellings are caught.
+[[nodiscard]] std::vector<std::string> fileKeys(const std::string& path);
+
+/// Paths by the files they name, each at the position in which it was added.
+/// Every path is looked up on the file system when it is added.
+class FileIndex {
+ public:
+  void add(const std::string& path);
+  /// The positions of the added paths that name the file `path` names, ascending.
+  [[nodiscard]] std::vector<std::size_t> find(const std::string& path) const;
+  /// find for the path added at `position`: itself and every other spelling of its file.
+  [[nodiscard]] std::vector<std::size_t> sameFile(std::size_t position) const;
+
+ private:
+  [[nodiscard]] std::vector<std::size_t> positionsOf(const std::vector<std::string>& keys) const;
+
+  std::vector<std::vector<std::string>> keys_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey_;
+};
 
 /// The extension of the file name (the last component after "/"): from its
 /// last "." to the end, the dot included; empty when the name has no dot.

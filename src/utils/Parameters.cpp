@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
@@ -76,7 +77,34 @@ std::vector<ParamsFile> paramsFiles(const Params& params) {
 }
 
 std::string describeParamsFile(const ParamsFile& file) {
+  if (file.role == configurationRole) return "configuration file '" + *file.path + "'";
   return std::string(file.role) + (file.isInput ? " input '" : " path '") + *file.path + "'";
+}
+
+std::string describeGuardedFile(const GuardedFile& guarded) {
+  std::string text = describeParamsFile(guarded.file);
+  if (guarded.division != nullptr) text += " of division " + *guarded.division;
+  return text;
+}
+
+FileGuard guardFiles(std::vector<GuardedFile> files) {
+  struct Guarded {
+    std::vector<GuardedFile> files;
+    FileIndex index;
+  };
+  auto guarded = std::make_shared<Guarded>(Guarded{std::move(files), {}});
+  for (const GuardedFile& file : guarded->files) guarded->index.add(*file.file.path);
+  return [guarded](const std::string& path) -> std::optional<GuardedFile> {
+    const std::vector<std::size_t> positions = guarded->index.find(path);
+    if (positions.empty()) return std::nullopt;
+    return guarded->files[positions.front()];
+  };
+}
+
+FileGuard guardOwnFiles(const Params& params) {
+  std::vector<GuardedFile> files;
+  for (const ParamsFile& file : paramsFiles(params)) files.push_back({file});
+  return guardFiles(std::move(files));
 }
 
 std::string repositoryRoot(const std::string& workingDir, const std::string& repoRoot) {
@@ -169,9 +197,9 @@ std::optional<std::string> sharedFileProblem(const std::vector<FendoOption>& opt
 
 }  // namespace
 
-Result<std::vector<Params>> processParamsAndRuntimeArgs(std::span<const std::string> args,
-                                                        std::ostream& out) {
-  using R = Result<std::vector<Params>>;
+Result<RunParams> processParamsAndRuntimeArgs(std::span<const std::string> args,
+                                              std::ostream& out) {
+  using R = Result<RunParams>;
   out << "Process runtime args ...\n";
   const Result<std::vector<FendoOption>> parsed = processRuntimeArgs(args);
   const std::string cwd = workingDirectory();
@@ -188,18 +216,18 @@ Result<std::vector<Params>> processParamsAndRuntimeArgs(std::span<const std::str
 
   out << "Validate configs ...\n";
   const std::string root = repositoryRoot(cwd, configs.value().repoRoot);
-  std::vector<Params> params;
-  params.reserve(configs.value().relPaths.size());
+  RunParams run{.configPath = configPath, .configured = {}, .divisions = {}};
+  run.configured.reserve(configs.value().relPaths.size());
   for (const Paths& paths : configs.value().relPaths) {
-    params.push_back(mkParams(configs.value().settings, paths, root));
+    run.configured.push_back(mkParams(configs.value().settings, paths, root));
   }
-  params = applyRuntimeArgs(options, std::move(params));
-  if (auto problem = sharedFileProblem(options, params)) {
+  run.divisions = applyRuntimeArgs(options, run.configured);
+  if (auto problem = sharedFileProblem(options, run.divisions)) {
     return R::failure(std::string(failureHeading) + *problem);
   }
   // Skipped divisions get theirs too: the layout does not depend on the selection.
-  for (const Params& record : params) createDirectories(directoryPart(record.outputPath));
-  return R::success(std::move(params));
+  for (const Params& record : run.divisions) createDirectories(directoryPart(record.outputPath));
+  return R::success(std::move(run));
 }
 
 namespace {

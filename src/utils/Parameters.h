@@ -2,6 +2,7 @@
 // and the command line, and their text forms.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -47,19 +48,52 @@ struct Params {
 
 /// A file that a division reads or writes: the name of its setting
 /// ("model", "image", "normRules", "normTable", "standoff"; "output",
-/// "logFile", "normStats") and its path, which lives in the Params.
+/// "logFile", "normStats") and its path, which lives in the Params. The
+/// configuration file of a run is one too, with the role configurationRole.
 struct ParamsFile {
   std::string_view role;
   const std::string* path;
   bool isInput;
 };
 
+inline constexpr std::string_view configurationRole = "configuration";
+
 /// The files of the division: the ones it reads, in the order above, then
 /// the ones it writes.
 [[nodiscard]] std::vector<ParamsFile> paramsFiles(const Params& params);
 /// "<role> input '<path>'" for a file the division reads, "<role> path
-/// '<path>'" for one it writes.
+/// '<path>'" for one it writes, "configuration file '<path>'".
 [[nodiscard]] std::string describeParamsFile(const ParamsFile& file);
+
+/// A file that a division must not write: one of its own, the configuration
+/// file, or a file of another division, whose identifier `division` names.
+struct GuardedFile {
+  ParamsFile file;
+  const std::string* division = nullptr;
+};
+
+/// describeParamsFile, followed by " of division <id>" for a file of another division.
+[[nodiscard]] std::string describeGuardedFile(const GuardedFile& guarded);
+
+/// The guarded file that a path names, if any: what the outside tool of a
+/// division asks before it writes or removes a file.
+using FileGuard = std::function<std::optional<GuardedFile>(const std::string& path)>;
+
+/// A guard over `files`: the first of them in list order that a path names.
+/// Every file is looked up on the file system now, once.
+[[nodiscard]] FileGuard guardFiles(std::vector<GuardedFile> files);
+/// guardFiles over the division's own files.
+[[nodiscard]] FileGuard guardOwnFiles(const Params& params);
+
+/// A run: the configuration file as written (none for runs made without
+/// one), every division as configured, and every division with the options
+/// applied. Options select divisions and witnesses; the files that the
+/// configuration names are the run's whatever they select.
+struct RunParams {
+  std::optional<std::string> configPath;
+  std::vector<Params> configured;
+  std::vector<Params> divisions;
+};
 
 /// The repository root: `repoRoot` joined to the working directory unless absolute.
 [[nodiscard]] std::string repositoryRoot(const std::string& workingDir,
@@ -82,8 +116,8 @@ struct ParamsFile {
 /// processing configs and runtime arguments". Throws InternalError when the
 /// working directory is unknown, a --log-level is invalid or a directory
 /// cannot be created.
-[[nodiscard]] Result<std::vector<Params>> processParamsAndRuntimeArgs(
-    std::span<const std::string> args, std::ostream& out);
+[[nodiscard]] Result<RunParams> processParamsAndRuntimeArgs(std::span<const std::string> args,
+                                                            std::ostream& out);
 
 /// The labelled block of settings and paths that every division logs.
 [[nodiscard]] std::string prettyParams(const Params& params);

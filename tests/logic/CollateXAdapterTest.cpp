@@ -227,7 +227,8 @@ class CollateXRun : public fendo::testing::TempDirTest {
   }
 
   utils::Result<CollOutput> run(const CollInput& input, std::string_view mode = "",
-                                bool developmentMode = false, std::span<const utils::ParamsFile> files = {}) {
+                                bool developmentMode = false,
+                                std::vector<utils::GuardedFile> guarded = {}) {
     if (mode.empty()) {
       ::unsetenv("COLLATEX_STANDIN_MODE");
     } else {
@@ -235,7 +236,8 @@ class CollateXRun : public fendo::testing::TempDirTest {
     }
     log_.str("");
     utils::Logger logger(utils::LogMode::stdOut(), utils::LogLevel::Full, &log_);
-    return processWithCollateX(logger, developmentMode, CollateXAlgorithm::Dekker, toolDir(), files, input);
+    return processWithCollateX(logger, developmentMode, CollateXAlgorithm::Dekker, toolDir(),
+                               utils::guardFiles(std::move(guarded)), input);
   }
 
   std::string toolDir() const { return (dir_ / "out" / "collateX").string(); }
@@ -421,16 +423,22 @@ TEST_F(CollateXRun, WritesTheInputBeforeItChecksTheWitnessesAndTheJar) {
                         "Step: ===== FINISHED: Run CollateX for section s2 =====\n");
 }
 
-TEST_F(CollateXRun, RefusesToolFilesThatNameAFileOfTheDivision) {
+TEST_F(CollateXRun, RefusesToolFilesThatNameAGuardedFile) {
   const CollInput input = section("s1", "a b", {{"W", "a c"}});
   fs::create_directories(toolDir());
   const std::string graph = toolDir() + "/s1.graphml";
   const std::string json = toolDir() + "/s1.json";
   const std::string log = writeFile("D.log", "the division's log\n");
   const std::string model = writeFile("model.yaml", "the model\n");
+  const std::string config = writeFile("Configs.yaml", "the configuration\n");
+  const std::string other = writeFile("other.yaml", "another division's image\n");
+  const std::string otherId = "D2";
   fs::create_symlink(log, graph);
-  const std::vector<utils::ParamsFile> files = {
-      {"model", &model, true}, {"output", &log, false}, {"logFile", &log, false}};
+  const std::vector<utils::GuardedFile> files = {{{"model", &model, true}},
+                                                 {{"output", &log, false}},
+                                                 {{"logFile", &log, false}},
+                                                 {{utils::configurationRole, &config, true}},
+                                                 {{"image", &other, true}, &otherId}};
 
   // The graph is a link to the log: the log stays as it was.
   auto result = run(input, "", false, files);
@@ -441,15 +449,24 @@ TEST_F(CollateXRun, RefusesToolFilesThatNameAFileOfTheDivision) {
   EXPECT_EQ(fendo::testing::readFile(log), "the division's log\n");
   EXPECT_FALSE(fs::exists(json));
 
-  // The input document would replace the model.
+  // The input document would replace the model, the configuration or a file of another division.
   fs::remove(graph);
-  fs::create_symlink(model, json);
-  result = run(input, "", false, files);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "CollateX cannot run for section s1: its input path '" + json +
-                                "' names the same file as the division's model input '" + model +
-                                "', which it would overwrite");
-  EXPECT_EQ(fendo::testing::readFile(model), "the model\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {model, "the division's model input '" + model + "'"},
+      {config, "the configuration file '" + config + "'"},
+      {other, "the image input '" + other + "' of division D2"}};
+  for (const auto& [target, named] : cases) {
+    SCOPED_TRACE(named);
+    fs::remove(json);
+    fs::create_hard_link(target, json);
+    const std::string before = fendo::testing::readFile(target);
+    result = run(input, "", false, files);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "CollateX cannot run for section s1: its input path '" + json +
+                                  "' names the same file as " + named +
+                                  ", which it would overwrite");
+    EXPECT_EQ(fendo::testing::readFile(target), before);
+  }
 
   // Files of its own are the tool's to write.
   fs::remove(json);

@@ -24,6 +24,7 @@ using fendo::logic::runDivisions;
 using fendo::utils::Failure;
 using fendo::utils::Outcome;
 using fendo::utils::Params;
+using fendo::utils::RunParams;
 using fendo::utils::Success;
 using fendo::utils::Unit;
 using fendo::utils::unit;
@@ -34,7 +35,7 @@ using fendo::utils::Warning;
 namespace fendo::logic {
 // Refusals in the messages of failed expectations.
 void PrintTo(const Refusal& refusal, std::ostream* out) {
-  *out << refusal.message << (refusal.logClashes ? " (log clashes)" : "");
+  *out << refusal.message;
 }
 }  // namespace fendo::logic
 
@@ -63,9 +64,14 @@ class DivisionLoop : public fendo::testing::TempDirTest {
     return params;
   }
 
+  /// A run of `divisions` as configured, without a configuration file.
+  static RunParams runOf(std::vector<Params> divisions) {
+    return {.configPath = std::nullopt, .configured = divisions, .divisions = divisions};
+  }
+
   /// The refusal of a division on its own.
   static std::optional<std::string> ownClash(const Params& params) {
-    const std::optional<Refusal> refusal = outputClashes({params}).front();
+    const std::optional<Refusal> refusal = outputClashes(runOf({params})).front();
     if (!refusal) return std::nullopt;
     return refusal->message;
   }
@@ -149,8 +155,15 @@ TEST_F(DivisionLoop, ARefusedDivisionFailsBeforeTouchingAnyFile) {
 }
 
 TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
-  const std::string d = dir_.string();
-  const std::string tail = ". The division is not processed, so that no file is overwritten.";
+  // The refusal of an output `role` named `file` (in the scratch directory)
+  // that `other` of division `owner` (none: the division's own) names too.
+  const auto refused = [&](std::string role, std::string file, std::string other,
+                           std::string owner = "") {
+    const std::string path = "'" + dir_.string() + "/" + file + "'";
+    return Refusal{"The " + role + " path " + path + " names the same file as the " + other + " " +
+                   path + (owner.empty() ? "" : " of division " + owner) +
+                   ". The division is not processed, so that no file is overwritten."};
+  };
   struct Case {
     std::string name;
     std::function<void(Params&, Params&)> change;
@@ -158,43 +171,43 @@ TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
   };
   const std::vector<Case> cases = {
       {"apart", [](Params&, Params&) {}, std::nullopt, std::nullopt},
-      {"an edition over the other's model", [](Params& a, Params& b) { a.outputPath = b.modelPath; },
-       Refusal{"The output path '" + d + "/b-model.xml' names the same file as the model input '" + d +
-                   "/b-model.xml' of division D2" + tail,
-               false},
-       std::nullopt},
-      {"a later log over an earlier image", [](Params& a, Params& b) { b.logFilePath = a.imagePaths[1]; },
-       std::nullopt,
-       Refusal{"The logFile path '" + d + "/a-B.yaml' names the same file as the image input '" + d +
-                   "/a-B.yaml' of division D1" + tail,
-               true}},
-      {"statistics and edition in one file", [](Params& a, Params& b) { a.normStatsPath = b.outputPath; },
-       Refusal{"The normStats path '" + d + "/b-out.xml' names the same file as the output path '" + d +
-                   "/b-out.xml' of division D2" + tail,
-               false},
-       Refusal{"The output path '" + d + "/b-out.xml' names the same file as the normStats path '" + d +
-                   "/b-out.xml' of division D1" + tail,
-               false}},
+      {"an edition over the other's model",
+       [](Params& a, Params& b) { a.outputPath = b.modelPath; },
+       refused("output", "b-model.xml", "model input", "D2"), std::nullopt},
+      {"a later log over an earlier image",
+       [](Params& a, Params& b) { b.logFilePath = a.imagePaths[1]; }, std::nullopt,
+       refused("logFile", "a-B.yaml", "image input", "D1")},
+      {"statistics and edition in one file",
+       [](Params& a, Params& b) { a.normStatsPath = b.outputPath; },
+       refused("normStats", "b-out.xml", "output path", "D2"),
+       refused("output", "b-out.xml", "normStats path", "D1")},
       {"one log for both", [](Params& a, Params& b) { b.logFilePath = a.logFilePath; },
-       Refusal{"The logFile path '" + d + "/a-out.log' names the same file as the logFile path '" + d +
-                   "/a-out.log' of division D2" + tail,
-               true},
-       Refusal{"The logFile path '" + d + "/a-out.log' names the same file as the logFile path '" + d +
-                   "/a-out.log' of division D1" + tail,
-               true}},
+       refused("logFile", "a-out.log", "logFile path", "D2"),
+       refused("logFile", "a-out.log", "logFile path", "D1")},
       {"an own clash comes first",
        [](Params& a, Params& b) {
          a.outputPath = b.modelPath;
          a.logFilePath = a.modelPath;
        },
-       Refusal{"The logFile path '" + d + "/a-model.xml' names the same file as the model input '" + d +
-                   "/a-model.xml'" + tail,
-               true},
-       std::nullopt},
-      {"a skipped division's files are free",
+       refused("logFile", "a-model.xml", "model input"), std::nullopt},
+      {"a skipped division's outputs are free",
        [](Params& a, Params& b) {
-         a.outputPath = b.modelPath;
+         a.outputPath = b.outputPath;
+         a.logFilePath = b.logFilePath;
          b.processFlag = false;
+       },
+       std::nullopt, std::nullopt},
+      {"the edition over the other's tool directory",
+       [&](Params& a, Params& b) {
+         b.collateX = "dekker";
+         a.outputPath = (dir_ / "collateX").string();
+       },
+       refused("output", "collateX", "collateX path", "D2"),
+       refused("collateX", "collateX", "output path", "D1")},
+      {"one tool directory for both",
+       [](Params& a, Params& b) {
+         a.collateX = "dekker";
+         b.collateX = "dekker";
        },
        std::nullopt, std::nullopt},
   };
@@ -204,39 +217,113 @@ TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
     Params b = division("b-");
     b.divisionIdentifier = "D2";
     c.change(a, b);
-    EXPECT_EQ(outputClashes({a, b}), (std::vector<std::optional<Refusal>>{c.first, c.second}));
+    EXPECT_EQ(outputClashes(runOf({a, b})),
+              (std::vector<std::optional<Refusal>>{c.first, c.second}));
   }
 }
 
-TEST_F(DivisionLoop, ARefusalIsLoggedUnlessTheLogIsAClashingFile) {
+// Whatever the options select, the configuration file and every file that
+// the configuration names as an input stay guarded, under every spelling.
+TEST_F(DivisionLoop, OutputsNamingTheConfigurationOrAnInputLeftOutByTheOptionsAreRefused) {
+  const std::string d = dir_.string();
+  const std::string config = writeFile("Configs.yaml", "relPaths: []\n");
+  fs::create_directories(dir_ / "sub");
+  fs::create_hard_link(config, dir_ / "hard.yaml");
+  fs::create_symlink("Configs.yaml", dir_ / "link.yaml");
+  const Params a = division("a-");
+  Params b = division("b-");
+  b.divisionIdentifier = "D2";
+  struct Case {
+    std::string name;
+    std::function<void(RunParams&)> change;
+    std::string expected;
+  };
+  const std::string inConfig = "names the same file as the configuration file '" + config + "'";
+  const std::vector<Case> cases = {
+      {"the edition is the configuration",
+       [&](RunParams& r) { r.divisions[0].outputPath = config; },
+       "The output path '" + config + "' " + inConfig},
+      {"the log through a second spelling",
+       [&](RunParams& r) { r.divisions[0].logFilePath = d + "/sub/../Configs.yaml"; },
+       "The logFile path '" + d + "/sub/../Configs.yaml' " + inConfig},
+      {"the statistics through a hard link",
+       [&](RunParams& r) { r.divisions[0].normStatsPath = d + "/hard.yaml"; },
+       "The normStats path '" + d + "/hard.yaml' " + inConfig},
+      {"the edition through a symbolic link",
+       [&](RunParams& r) { r.divisions[0].outputPath = d + "/link.yaml"; },
+       "The output path '" + d + "/link.yaml' " + inConfig},
+      {"a witness that --wit leaves out",
+       [&](RunParams& r) {
+         r.divisions[0].imagePaths = {a.imagePaths[0]};
+         r.divisions[0].logFilePath = a.imagePaths[1];
+       },
+       "The logFile path '" + d + "/a-B.yaml' names the same file as the image input '" + d +
+           "/a-B.yaml'"},
+      {"the model of a division that --div leaves out",
+       [&](RunParams& r) {
+         r.divisions[1].processFlag = false;
+         r.divisions[0].outputPath = d + "/sub/../b-model.xml";
+       },
+       "The output path '" + d + "/sub/../b-model.xml' names the same file as the model input '" +
+           d + "/b-model.xml' of division D2"},
+      {"a witness of another division that --wit leaves out",
+       [&](RunParams& r) {
+         r.divisions[1].imagePaths.clear();
+         r.divisions[0].normStatsPath = b.imagePaths[0];
+       },
+       "The normStats path '" + d + "/b-A.yaml' names the same file as the image input '" + d +
+           "/b-A.yaml' of division D2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunParams run{.configPath = config, .configured = {a, b}, .divisions = {a, b}};
+    c.change(run);
+    const std::vector<std::optional<Refusal>> refusals = outputClashes(run);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(
+        refusals[0],
+        Refusal{c.expected + ". The division is not processed, so that no file is overwritten."});
+    EXPECT_EQ(refusals[1], std::nullopt);
+
+    std::ostringstream out;
+    EXPECT_TRUE(runDivisions(run, out).isFailure());
+    EXPECT_EQ(fendo::testing::readFile(config), "relPaths: []\n");
+    EXPECT_EQ(fendo::testing::readFile(a.imagePaths[1]), "b");
+    EXPECT_EQ(fendo::testing::readFile(b.modelPath), "<model/>");
+    EXPECT_EQ(fendo::testing::readFile(b.imagePaths[0]), "a");
+  }
+}
+
+TEST_F(DivisionLoop, ARefusedDivisionWritesNoFileNotEvenItsLog) {
   // The first division would delete the second one's model as its old log.
   Params a = division("a-");
   Params b = division("b-");
   b.divisionIdentifier = "D2";
   a.logFilePath = b.modelPath;
   std::ostringstream out;
-  EXPECT_TRUE(runDivisions({a, b}, out).isFailure());
+  EXPECT_TRUE(runDivisions(runOf({a, b}), out).isFailure());
   EXPECT_EQ(fendo::testing::readFile(b.modelPath), "<model/>");
   EXPECT_EQ(out.str().find("D2 = "), std::string::npos) << out.str();
 
-  // A log of its own is begun anew with the refusal; a log on standard
-  // output shows it between the header and the elapsed time.
+  // A log file of its own stays as the last run left it; a log on standard
+  // output shows the refusal between the header and the elapsed time.
   a = division("a-");
   a.outputPath = b.modelPath;
   writeFile("a-out.log", "an old log\n");
   out.str("");
-  EXPECT_TRUE(runDivisions({a, b}, out).isFailure());
-  const std::string message = outputClashes({a, b}).front()->message;
-  EXPECT_EQ(fendo::testing::readFile(*a.logFilePath), "Fail: " + message + "\n");
+  EXPECT_TRUE(runDivisions(runOf({a, b}), out).isFailure());
+  EXPECT_EQ(fendo::testing::readFile(*a.logFilePath), "an old log\n");
   a.logFilePath.reset();
   a.logLevel = fendo::utils::LogLevel::Fail;
   out.str("");
-  EXPECT_TRUE(runDivisions({a, b}, out).isFailure());
+  EXPECT_TRUE(runDivisions(runOf({a, b}), out).isFailure());
+  const std::string message = outputClashes(runOf({a, b})).front()->message;
   EXPECT_TRUE(std::regex_match(out.str(), std::regex("---------------------------------\nD1 = Prologue\n"
                                                      "Fail: [^\n]*\n"
                                                      "Time elapsed: [0-9]+\\.[0-9]{3}s\n"
                                                      "FAILED with 1 errors and 0 warnings\n")))
       << out.str();
+  EXPECT_NE(out.str().find("Fail: " + message + "\n"), std::string::npos);
   EXPECT_EQ(fendo::testing::readFile(b.modelPath), "<model/>");
 }
 

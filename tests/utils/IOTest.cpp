@@ -293,6 +293,49 @@ TEST(PathTest, DirectoryPartOfAFile) {
   }
 }
 
+using FileIndexTest = TempDirTest;
+
+// Every spelling of one file finds it, whether the file exists yet or not;
+// a file with the same name elsewhere does not.
+TEST_F(FileIndexTest, FindsEverySpellingOfAFile) {
+  const std::string d = dir_.string();
+  const std::string model = writeFile("model.xml", "m");
+  fs::create_directories(dir_ / "sub");
+  writeFile("sub/model.xml", "another");
+  fs::create_hard_link(model, dir_ / "hard.xml");
+  fs::create_symlink("model.xml", dir_ / "link.xml");
+  fs::create_directory_symlink("sub", dir_ / "dirlink");
+  fs::create_symlink("new.log", dir_ / "dangling.log");
+  FileIndex index;
+  index.add(model);           // 0
+  index.add(d + "/new.log");  // 1: not written yet
+  struct Case {
+    std::string path;
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {model, {0}},
+      {d + "/hard.xml", {0}},
+      {d + "/link.xml", {0}},
+      {d + "/sub/../model.xml", {0}},
+      {d + "/dirlink/../model.xml", {0}},  // ".." after a link leaves the link's target
+      {d + "/./model.xml", {0}},
+      {d + "/sub/model.xml", {}},
+      {d + "/dirlink/model.xml", {}},
+      {d + "/new.log", {1}},
+      {d + "/sub/../new.log", {1}},
+      {d + "/dangling.log", {1}},
+      {d + "/other.log", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(index.find(c.path), c.found);
+  }
+  index.add(d + "/hard.xml");  // 2
+  EXPECT_EQ(index.sameFile(0), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(index.sameFile(1), (std::vector<std::size_t>{1}));
+}
+
 TEST(PathTest, FileExtensionIsTheLastDotOfTheFileName) {
   struct Case {
     std::string path;

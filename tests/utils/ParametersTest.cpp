@@ -230,7 +230,7 @@ class BuildParamsTest : public fendo::testing::TempDirTest {
            "output: out/" + id + "/" + id + ".xml}\n";
   }
 
-  Result<std::vector<Params>> build(Args args) {
+  Result<RunParams> build(Args args) {
     out_.str("");
     return processParamsAndRuntimeArgs(args, out_);
   }
@@ -239,7 +239,7 @@ class BuildParamsTest : public fendo::testing::TempDirTest {
 };
 
 /// The failure text, or a mark that there was none.
-std::string failureOf(const Result<std::vector<Params>>& result) {
+std::string failureOf(const Result<RunParams>& result) {
   return result.ok() ? "(no failure)" : result.error();
 }
 
@@ -248,21 +248,39 @@ const char* const heading = "ERROR processing configs and runtime arguments\n";
 
 TEST_F(BuildParamsTest, BuildsRecordsAndCreatesEveryOutputDirectory) {
   const std::string path = config(entry("d1", true) + entry("d2", false));
-  const Result<std::vector<Params>> result = build({"--config-file", path, "--no-norm"});
+  const Result<RunParams> result = build({"--config-file", path, "--no-norm"});
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(out_.str(), progress);
-  ASSERT_EQ(result.value().size(), 2u);
-  EXPECT_EQ(result.value()[0].modelPath, (dir_ / "m.xml").string());
-  EXPECT_FALSE(result.value()[1].normaliseImages);
+  const std::vector<Params>& divisions = result.value().divisions;
+  ASSERT_EQ(divisions.size(), 2u);
+  EXPECT_EQ(divisions[0].modelPath, (dir_ / "m.xml").string());
+  EXPECT_FALSE(divisions[1].normaliseImages);
   EXPECT_TRUE(fs::is_directory(dir_ / "out/d1"));
   EXPECT_TRUE(fs::is_directory(dir_ / "out/d2"));  // also for a skipped division
 }
 
-TEST_F(BuildParamsTest, NoDivisionsIsNoFailure) {
-  const Result<std::vector<Params>> result =
-      build({"--config-file", config(" []\n"), "--log-level", "Loud"});
+TEST_F(BuildParamsTest, KeepsTheConfigurationAsWrittenBesideTheSelection) {
+  const std::string path = config(
+      "- {division: d1, divisionId: d1, process: true, model: m.xml, images: [A.yaml, B.yaml], "
+      "standoff: [], output: d1.xml}\n" +
+      entry("d2", true));
+  const Result<RunParams> result = build({"--config-file", path, "--div", "d1", "--wit", "A"});
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_TRUE(result.value().empty());
+  const RunParams& run = result.value();
+  EXPECT_EQ(run.configPath, path);
+  ASSERT_EQ(run.configured.size(), 2u);
+  ASSERT_EQ(run.divisions.size(), 2u);
+  EXPECT_EQ(run.configured[0].imagePaths,
+            (std::vector<std::string>{(dir_ / "A.yaml").string(), (dir_ / "B.yaml").string()}));
+  EXPECT_EQ(run.divisions[0].imagePaths, (std::vector<std::string>{(dir_ / "A.yaml").string()}));
+  EXPECT_TRUE(run.configured[1].processFlag);
+  EXPECT_FALSE(run.divisions[1].processFlag);
+}
+
+TEST_F(BuildParamsTest, NoDivisionsIsNoFailure) {
+  const Result<RunParams> result = build({"--config-file", config(" []\n"), "--log-level", "Loud"});
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(result.value().divisions.empty());
   EXPECT_EQ(out_.str(), progress);
 }
 
@@ -311,10 +329,9 @@ TEST_F(BuildParamsTest, RefusesOneOutputOrLogFileForSeveralDivisions) {
                                 "division, but 2 divisions are to be processed; select one of "
                                 "them with --div");
   const std::string out = (dir_ / "single" / "o.xml").string();
-  const Result<std::vector<Params>> single =
-      build({"--config-file", path, "--out-path", out, "--div", "d2"});
+  const Result<RunParams> single = build({"--config-file", path, "--out-path", out, "--div", "d2"});
   ASSERT_TRUE(single.ok()) << single.error();
-  EXPECT_EQ(single.value()[1].outputPath, out);
+  EXPECT_EQ(single.value().divisions[1].outputPath, out);
   EXPECT_TRUE(fs::is_directory(dir_ / "single"));
 }
 
