@@ -33,9 +33,11 @@ void appendCell(std::string& out, std::string_view text) {
   }
 }
 
-void appendOptionalCell(std::string& out, const std::optional<std::string>& text) {
+/// A form as `append` writes it, or "-" when it is absent.
+template <class Append>
+void appendOptional(std::string& out, const std::optional<std::string>& text, Append append) {
   if (text) {
-    appendCell(out, *text);
+    append(out, *text);
   } else {
     out += '-';
   }
@@ -125,14 +127,6 @@ void appendQuoted(std::string& out, std::string_view text) {
   out += '\'';
 }
 
-void appendOptionalQuoted(std::string& out, const std::optional<std::string>& text) {
-  if (text) {
-    appendQuoted(out, *text);
-  } else {
-    out += '-';
-  }
-}
-
 std::string_view problemName(NormValidity validity) {
   switch (validity) {
     case NormValidity::Violating:
@@ -157,9 +151,9 @@ std::string problemResultLine(NormValidity validity, const NormResultIsolated& k
   line += ' ';
   appendQuoted(line, key.nri_t0);
   line += ": manual ";
-  appendOptionalQuoted(line, key.nri_tm);
+  appendOptional(line, key.nri_tm, appendQuoted);
   line += ", rule-based ";
-  appendOptionalQuoted(line, key.nri_tr);
+  appendOptional(line, key.nri_tr, appendQuoted);
   line += ", reference ";
   if (reference == nullptr) {
     line += '-';
@@ -229,9 +223,9 @@ std::string normStatsMd(const NormTable& references, const NormCounts& counts) {
     out += "| ";
     appendCell(out, key.nri_t0);
     out += " | ";
-    appendOptionalCell(out, key.nri_tr);
+    appendOptional(out, key.nri_tr, appendCell);
     out += " | ";
-    appendOptionalCell(out, key.nri_tm);
+    appendOptional(out, key.nri_tm, appendCell);
     out += " | ";
     out += normValidityName(checkReference(key, references));
     out += " | ";
