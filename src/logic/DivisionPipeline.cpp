@@ -116,8 +116,10 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
   norms::NormCounts counts;
+  norms::NormWitnesses witnesses;
   for (ParsedImage& image : images) {
-    auto normalised = chain.take(norms::normaliseTranscription(log, prepared, counts, std::move(image)));
+    auto normalised = chain.take(
+        norms::normaliseTranscription(log, prepared, counts, std::move(image), &witnesses));
     if (!normalised) return std::move(chain).failure();
     image = std::move(*normalised);
   }
@@ -125,7 +127,7 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
     log.logSkip(stepNoReferences);
   } else {
     chain.take(norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName,
-                                            references, counts));
+                                            references, counts, witnesses));
   }
   if (params.normStatsPath) {
     Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, counts);

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EndToEnd,
                          ::testing::Values("success", "help", "version", "bad-config", "missing-model",
                                            "skipped-division", "failed-then-later", "warning-production",
                                            "warning-development", "witness-as-model", "collatex", "lost-fragments", "expanding-rules",
-                                           "collatex-dash-path", "collatex-log-clash"),
+                                           "collatex-dash-path", "collatex-log-clash", "normalisation-report"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '-');
