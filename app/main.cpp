@@ -1,5 +1,6 @@
 // Fendo's entry: answers --help and --version, builds the run parameters,
 // runs every division and maps the combined outcome to the exit code.
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "utils/Memory.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
+#include "utils/ProcessGuard.h"
 #include "utils/RuntimeArgs.h"
 #include "utils/Utils.h"
 
@@ -49,6 +51,13 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a pipe or an output that took the number of a
+  // closed standard stream would receive Fendo's console text.
+  if (const int error = fendo::utils::openClosedStandardStreams()) {
+    std::cerr << "fendo: cannot open /dev/null for a closed standard stream: " << std::strerror(error) << '\n';
+    return 1;
+  }
+  fendo::utils::installInterruptHandlers();
   // A run parses many sections: each one's tokens reuse the memory of the last.
   fendo::utils::keepFreedMemory();
   try {

@@ -144,8 +144,10 @@ void normalise(benchmark::State& state, norms::Memo memo) {
     auto image =
         types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
     norms::NormCounts counts;
+    norms::NormWitnesses witnesses;  // noted as the division pipeline does
     state.ResumeTiming();
-    auto normalised = norms::normaliseTranscription(log, f.rules, counts, std::move(image), memo);
+    auto normalised =
+        norms::normaliseTranscription(log, f.rules, counts, std::move(image), &witnesses, memo);
     benchmark::DoNotOptimize(normalised);
     keys = counts.size();
     state.PauseTiming();

@@ -97,10 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::broken("a word of a batch was normalised otherwise than alone", words[i].wtranscript);
     }
   }
-  if (batch.finish() != oneByOne.finish() || counts != countsOneByOne) {
+  norms::NormWitnesses witnesses;
+  norms::NormWitnesses witnessesOneByOne;
+  if (batch.finish("A", witnesses) != oneByOne.finish("A", witnessesOneByOne) ||
+      counts != countsOneByOne) {
     fuzz::broken("a batch of words was counted otherwise than its words one by one");
   }
-  (void)norms::validateNormalisation(logger, "d1", "Division", references, counts);
+  if (witnesses != witnessesOneByOne || witnesses.size() != counts.size()) {
+    fuzz::broken("a batch of words noted its witness otherwise than its words one by one");
+  }
+  (void)norms::validateNormalisation(logger, "d1", "Division", references, counts, witnesses);
   (void)norms::normStatsMd(references, counts);
   return 0;
 }

@@ -19,19 +19,59 @@ extern char** environ;
 namespace fendo::testing {
 
 struct ProcessResult {
-  int exitCode = -1;
+  int exitCode = -1;  // -1 when a signal ended the process
+  int signal = 0;     // the signal that ended it, else 0
   std::string out;
   std::string err;
 };
 
-/// Runs fendo with `args` in the working directory `dir`, standard input from
-/// /dev/null, a UTF-8 locale and the variables of `environment` ("NAME=value")
-/// added; its standard output and error are captured in files of
-/// `captureDir` (the working directory when not given).
-inline ProcessResult runFendo(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                              std::filesystem::path captureDir = {},
-                              const std::vector<std::string>& environment = {}) {
-  if (captureDir.empty()) captureDir = dir;
+/// How fendo's standard streams are set up beyond the usual.
+struct FendoStreams {
+  bool closeInput = false;   // descriptor 0 closed
+  bool closeOutput = false;  // descriptor 1 closed
+};
+
+/// The environment of a fendo run in `dir`: the test's own without the
+/// variables that change what fendo or its children do (the locale,
+/// COLLATEX_*, GIT_*), then a UTF-8 locale, COLLATEX_JAR naming the CollateX
+/// stand-in (when it is built), git kept from finding a repository above
+/// `dir`, and last `overrides`: "NAME=value" sets a variable, "NAME" alone
+/// removes it.
+inline std::vector<std::string> fendoEnvironment(const std::filesystem::path& dir,
+                                                 const std::vector<std::string>& overrides) {
+  const auto named = [](std::string_view variable, std::string_view name) {
+    return variable.starts_with(name) && variable.size() > name.size() && variable[name.size()] == '=';
+  };
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    if (named(variable, "LANG") || variable.starts_with("LC_") || variable.starts_with("COLLATEX_") ||
+        variable.starts_with("GIT_")) {
+      continue;
+    }
+    variables.emplace_back(variable);
+  }
+  variables.emplace_back("LANG=C.UTF-8");
+  if (!std::string_view(FENDO_COLLATEX_STANDIN).empty()) {
+    variables.emplace_back(std::string("COLLATEX_JAR=") + FENDO_COLLATEX_STANDIN);
+  }
+  variables.push_back("GIT_CEILING_DIRECTORIES=" +
+                      std::filesystem::weakly_canonical(dir).parent_path().string());
+  for (const std::string& override : overrides) {
+    const std::string name = override.substr(0, override.find('='));
+    std::erase_if(variables, [&](const std::string& variable) { return named(variable, name); });
+    if (override.find('=') != std::string::npos) variables.push_back(override);
+  }
+  return variables;
+}
+
+/// Starts fendo with `args` in the working directory `dir`, standard input
+/// from /dev/null and standard output and error into "stdout.txt" and
+/// "stderr.txt" of `captureDir`, in fendoEnvironment(dir, environment).
+/// Gives its process id, or -1 when it cannot be started.
+inline pid_t startFendo(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                        const std::filesystem::path& captureDir, const std::vector<std::string>& environment,
+                        const FendoStreams& streams = {}) {
   const std::filesystem::path outFile = captureDir / "stdout.txt";
   const std::filesystem::path errFile = captureDir / "stderr.txt";
   std::vector<std::string> words = {FENDO_BINARY};
@@ -39,37 +79,55 @@ inline ProcessResult runFendo(const std::vector<std::string>& args, const std::f
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    if (!variable.starts_with("LANG=") && !variable.starts_with("LC_")) variables.emplace_back(variable);
-  }
-  variables.emplace_back("LANG=C.UTF-8");
-  variables.insert(variables.end(), environment.begin(), environment.end());
+  std::vector<std::string> variables = fendoEnvironment(dir, environment);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (streams.closeInput) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (streams.closeOutput) {
+    std::filesystem::remove(outFile);  // none is written, so none is read
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+/// Waits for the fendo that startFendo started and gives how it ended.
+inline ProcessResult finishFendo(pid_t pid, const std::filesystem::path& captureDir) {
   ProcessResult run;
-  if (spawned != 0) return run;
+  if (pid < 0) return run;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   // A capture file that is a device (a test may point it at /dev/full) is not read.
+  const std::filesystem::path outFile = captureDir / "stdout.txt";
   if (std::filesystem::is_regular_file(outFile)) run.out = readFile(outFile);
-  run.err = readFile(errFile);
+  run.err = readFile(captureDir / "stderr.txt");
   return run;
+}
+
+/// Runs fendo as startFendo starts it (`captureDir` is the working
+/// directory when not given) and waits for it.
+inline ProcessResult runFendo(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                              std::filesystem::path captureDir = {},
+                              const std::vector<std::string>& environment = {}, const FendoStreams& streams = {}) {
+  if (captureDir.empty()) captureDir = dir;
+  return finishFendo(startFendo(args, dir, captureDir, environment, streams), captureDir);
 }
 
 }  // namespace fendo::testing

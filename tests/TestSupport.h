@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,35 @@ namespace fendo::testing {
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// Whether `program` is an executable file in a directory of PATH.
+inline bool onPath(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = std::min(rest.find(':'), rest.size());
+    const std::string entry = std::string(rest.substr(0, colon)) + "/" + std::string(program);
+    if (::access(entry.c_str(), X_OK) == 0) return true;
+    rest.remove_prefix(std::min(colon + 1, rest.size()));
+  }
+  return false;
+}
+
+/// What keeps the CollateX stand-in (a Java program the tests run as the
+/// outside tool) from running here, worded as what to do; empty when it can
+/// run. The tests of the outside tool fail with it: they never skip.
+inline std::string standInProblem() {
+  const std::string jar = FENDO_COLLATEX_STANDIN;
+  const std::string install =
+      "install a JDK (Debian: openjdk-17-jdk-headless, as scripts/install-deps.sh does)";
+  if (jar.empty()) {
+    return "the CollateX stand-in was not built, as no JDK was found when the build was configured: " +
+           install + " and configure the build again";
+  }
+  if (!std::filesystem::is_regular_file(jar)) return "the CollateX stand-in " + jar + " is missing: build the tests";
+  if (!onPath("java")) return "java is not on PATH: " + install;
+  return {};
 }
 
 /// A fixture with a fresh scratch directory, removed after the test. The name

@@ -84,10 +84,12 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
         return utils::skipLeftAndLog(l, errReadImage, input::readNestedImage(path));
       })));
+  if (!nested) return std::move(chain).failure();
   auto images = chain.take(concatOutcome(
       collectOutcomes(log, *nested, [&options](Logger& l, const input::NestedImage<std::string>& image) {
         return parseImage(l, options, image);
       })));
+  if (!images) return std::move(chain).failure();
   return std::move(chain).finish(std::move(*images));
 }
 
@@ -116,8 +118,10 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
   norms::NormCounts counts;
+  norms::NormWitnesses witnesses;
   for (ParsedImage& image : images) {
-    auto normalised = chain.take(norms::normaliseTranscription(log, prepared, counts, std::move(image)));
+    auto normalised = chain.take(
+        norms::normaliseTranscription(log, prepared, counts, std::move(image), &witnesses));
     if (!normalised) return std::move(chain).failure();
     image = std::move(*normalised);
   }
@@ -125,7 +129,7 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
     log.logSkip(stepNoReferences);
   } else {
     chain.take(norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName,
-                                            references, counts));
+                                            references, counts, witnesses));
   }
   if (params.normStatsPath) {
     Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, counts);
@@ -307,7 +311,10 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   nestedModel.reset();
 
   // Stages 4 to 6.
+  // Images that cannot be read are left out with a warning, so reading
+  // them fails only on a fault of Fendo's own; even then nothing runs on.
   auto images = chain.take(readImages(log, params, *options));
+  if (!images) return std::move(chain).failure();
   images = chain.take(normaliseImages(log, params, *model, std::move(*images)));
   if (!images) return std::move(chain).failure();
   auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));

@@ -3,9 +3,11 @@
 #include "norms/NormReport.h"
 
 #include <array>
+#include <iterator>
 
 #include "utils/IO.h"
 #include "utils/InternalError.h"
+#include "utils/Utils.h"
 
 namespace fendo::norms {
 
@@ -31,9 +33,11 @@ void appendCell(std::string& out, std::string_view text) {
   }
 }
 
-void appendOptionalCell(std::string& out, const std::optional<std::string>& text) {
+/// A form as `append` writes it, or "-" when it is absent.
+template <class Append>
+void appendOptional(std::string& out, const std::optional<std::string>& text, Append append) {
   if (text) {
-    appendCell(out, *text);
+    append(out, *text);
   } else {
     out += '-';
   }
@@ -115,13 +119,95 @@ utils::Outcome<utils::Unit> normSummaryOutcome(std::string_view divisionId,
   return utils::Warning{std::move(warnings), utils::unit};
 }
 
+namespace {
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out += '\'';
+  out += text;
+  out += '\'';
+}
+
+std::string_view problemName(NormValidity validity) {
+  switch (validity) {
+    case NormValidity::Violating:
+      return "violating";
+    case NormValidity::Missed:
+      return "missed";
+    case NormValidity::Uncovered:
+      return "uncovered";
+    case NormValidity::Confirmed:
+    case NormValidity::Neglected:
+      break;
+  }
+  throw utils::InternalError("no problem result: " + std::string(normValidityName(validity)));
+}
+
+}  // namespace
+
+std::string problemResultLine(NormValidity validity, const NormResultIsolated& key,
+                              std::int64_t count, const Reference* reference,
+                              const std::vector<std::string>& witnesses) {
+  std::string line(problemName(validity));
+  line += ' ';
+  appendQuoted(line, key.nri_t0);
+  line += ": manual ";
+  appendOptional(line, key.nri_tm, appendQuoted);
+  line += ", rule-based ";
+  appendOptional(line, key.nri_tr, appendQuoted);
+  line += ", reference ";
+  if (reference == nullptr) {
+    line += '-';
+  } else {
+    if (reference->primary) {
+      appendQuoted(line, *reference->primary);
+    } else {
+      line += unchangedText;
+    }
+    if (!reference->secondary.empty()) {
+      line += " (manual ";
+      appendQuoted(line, *reference->secondary.begin());
+      for (auto it = std::next(reference->secondary.begin()); it != reference->secondary.end();
+           ++it) {
+        line += ", ";
+        appendQuoted(line, *it);
+      }
+      line += ')';
+    }
+  }
+  line += ", ";
+  line += std::to_string(count);
+  line += "\u00d7";
+  if (!witnesses.empty()) {
+    line += " in ";
+    line += utils::commaSeparated(witnesses);
+  }
+  return line;
+}
+
+void logProblemResults(utils::Logger& log, const NormTable& references, const NormCounts& counts,
+                       const NormWitnesses& witnesses) {
+  if (!log.enabled(utils::LogLevel::Warn)) return;
+  static const std::vector<std::string> unknown;
+  for (const auto& [key, n] : counts) {
+    const NormValidity validity = checkReference(key, references);
+    if (validity == NormValidity::Confirmed || validity == NormValidity::Neglected) continue;
+    const auto reference = references.find(key.nri_t0);
+    const auto noted = witnesses.find(key);
+    log.logWarn(problemResultLine(validity, key, n,
+                                  reference == references.end() ? nullptr : &reference->second,
+                                  noted == witnesses.end() ? unknown : noted->second));
+  }
+}
+
 utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log, std::string_view divisionId,
                                                   std::string_view divisionName,
                                                   const NormTable& references,
-                                                  const NormCounts& counts) {
+                                                  const NormCounts& counts,
+                                                  const NormWitnesses& witnesses) {
   log.logStart(validateNormalisationStep);
   const NormSummary<NormResultCounted> summary = summariseNormResults(references, counts);
   logNormSummary(log, summary);
+  logProblemResults(log, references, counts, witnesses);
   log.logEnd(validateNormalisationStep);
   return normSummaryOutcome(divisionId, divisionName, summary);
 }
@@ -137,9 +223,9 @@ std::string normStatsMd(const NormTable& references, const NormCounts& counts) {
     out += "| ";
     appendCell(out, key.nri_t0);
     out += " | ";
-    appendOptionalCell(out, key.nri_tr);
+    appendOptional(out, key.nri_tr, appendCell);
     out += " | ";
-    appendOptionalCell(out, key.nri_tm);
+    appendOptional(out, key.nri_tm, appendCell);
     out += " | ";
     out += normValidityName(checkReference(key, references));
     out += " | ";

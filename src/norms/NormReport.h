@@ -49,13 +49,28 @@ void logNormSummary(utils::Logger& log, const NormSummary<NormResultCounted>& su
     std::string_view divisionId, std::string_view divisionName,
     const NormSummary<NormResultCounted>& summary);
 
-/// The validation step: its frame lines around the summary lines; the
-/// warnings travel in the outcome only and are not logged here. Never fails.
-[[nodiscard]] utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log,
-                                                                std::string_view divisionId,
-                                                                std::string_view divisionName,
-                                                                const NormTable& references,
-                                                                const NormCounts& counts);
+/// The detail line of a violating, missed or uncovered result, such as
+/// "violating 'drey': manual -, rule-based 'drei', reference 'drey' (manual
+/// 'drei'), 3× in A, C": the reference's default, then its manual forms. A
+/// form that is absent is "-", so is the reference of a form that has none;
+/// a reference without a default is "unchanged"; the witnesses are left out
+/// when none are known.
+std::string problemResultLine(NormValidity validity, const NormResultIsolated& key,
+                              std::int64_t count, const Reference* reference,
+                              const std::vector<std::string>& witnesses);
+
+/// One Warn line per violating, missed and uncovered result, in the order of
+/// the count map (that of the statistics file): the details that the
+/// warnings of normSummaryOutcome point to.
+void logProblemResults(utils::Logger& log, const NormTable& references, const NormCounts& counts,
+                       const NormWitnesses& witnesses);
+
+/// The validation step: its frame lines around the summary lines and the
+/// lines of the problem results; the warnings travel in the outcome only and
+/// are not logged here. Never fails.
+[[nodiscard]] utils::Outcome<utils::Unit> validateNormalisation(
+    utils::Logger& log, std::string_view divisionId, std::string_view divisionName,
+    const NormTable& references, const NormCounts& counts, const NormWitnesses& witnesses);
 
 // ---------------------------------------------------------------------------
 // The Markdown statistics file

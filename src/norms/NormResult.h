@@ -77,6 +77,10 @@ concept NormResult = requires(const R& r) {
 /// lower-cased) with the number of words that recorded it.
 using NormCounts = std::map<NormResultIsolated, std::int64_t>;
 
+/// The witnesses whose words recorded each result of a division's count map,
+/// each witness once, in the order in which the witnesses were normalised.
+using NormWitnesses = std::map<NormResultIsolated, std::vector<std::string>>;
+
 // ---------------------------------------------------------------------------
 // Validity classes and the reference check
 

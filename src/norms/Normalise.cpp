@@ -477,12 +477,33 @@ std::uint64_t orderPrefix(std::string_view text) {
   return prefix;
 }
 
+/// Notes that the witness recorded the key; a witness normalised in two
+/// runs one after the other is noted once.
+void noteWitness(NormWitnesses& witnesses, const NormResultIsolated& key,
+                 std::string_view witness) {
+  std::vector<std::string>& noted = witnesses.try_emplace(key).first->second;
+  if (noted.empty() || noted.back() != witness) noted.emplace_back(witness);
+}
+
 }  // namespace
 
 std::int64_t WordNormaliser::finish() {
+  return finishRun({}, nullptr);
+}
+
+std::int64_t WordNormaliser::finish(std::string_view witness, NormWitnesses& witnesses) {
+  return finishRun(witness, &witnesses);
+}
+
+std::int64_t WordNormaliser::finishRun(std::string_view witness, NormWitnesses* witnesses) {
   if (finished_) throw utils::InternalError("a word normaliser was finished twice");
   finished_ = true;
-  if (memo_ == Memo::Off) return normalisedRecorded_;
+  if (memo_ == Memo::Off) {
+    if (witnesses != nullptr) {
+      for (const NormResultIsolated* key : recorded_) noteWitness(*witnesses, *key, witness);
+    }
+    return normalisedRecorded_;
+  }
   static const std::optional<std::string> noManual;
   struct Pending {
     std::uint64_t prefix;
@@ -519,7 +540,10 @@ std::int64_t WordNormaliser::finish() {
         hint, NormResultIsolated{p.entry->lower, *p.lowerManual, p.entry->lowerRuleBased}, 0);
     key->second += p.recording->pending;
     p.recording->pending = 0;
-    if (key != previous && p.recording->normalised) ++normalisedRecorded_;
+    if (key != previous) {
+      if (p.recording->normalised) ++normalisedRecorded_;
+      if (witnesses != nullptr) noteWitness(*witnesses, key->first, witness);
+    }
     previous = key;
     hint = std::next(key);
   }

@@ -209,6 +209,8 @@ class WordNormaliser {
   /// that carry a normalisation. Called once, after the last word: counting
   /// in the map once per key, in key order, is much cheaper than per word.
   std::int64_t finish();
+  /// finish, noting besides that `witness` recorded each key of the run.
+  std::int64_t finish(std::string_view witness, NormWitnesses& witnesses);
 
  private:
   /// One count key of an entry's form, with the decision of its log line
@@ -287,6 +289,8 @@ class WordNormaliser {
   static Recording makeRecording(const Entry& entry, const std::optional<std::string>& lowerManual);
   void logWord(const Entry& entry, const std::optional<std::string>& manual,
                const Recording& recording);
+  /// finish, noting the witness when `witnesses` is given.
+  std::int64_t finishRun(std::string_view witness, NormWitnesses* witnesses);
 
   /// A slot of the open-addressing index over the entries: the high half of
   /// the form's hash and its entry's position plus one (0: empty).
@@ -332,14 +336,16 @@ std::string normaliseStepName(std::string_view witnessId);
 std::string appliedLine(std::int64_t count);
 
 /// Normalises every word of the image in text order (complete sections whole,
-/// fragmentary ones reading by reading), counting into the division's map,
-/// between its frame lines; before the finish line it logs how many distinct
-/// normalised results the image recorded. It fails only when the rules
-/// lengthen a word by more than detail::kMaxFormBytes (logged at Fail, no
-/// finish line).
+/// fragmentary ones reading by reading), counting into the division's map
+/// and, when `witnesses` is given, noting the image's witness under every
+/// result it recorded, between its frame lines; before the finish line it
+/// logs how many distinct normalised results the image recorded. It fails
+/// only when the rules lengthen a word by more than detail::kMaxFormBytes
+/// (logged at Fail, no finish line).
 template <class C>
 [[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const PreparedRules& prepared,
                                                                      NormCounts& counts, types::Image<C> image,
+                                                                     NormWitnesses* witnesses = nullptr,
                                                                      Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
@@ -357,7 +363,9 @@ template <class C>
   if (auto failure = detail::runAndCatchExpansion(log, [&] { words.normaliseWords(items); })) {
     return std::move(*failure);
   }
-  log.logStep(appliedLine(words.finish()));
+  const std::int64_t applied =
+      witnesses != nullptr ? words.finish(image.trWitnessId, *witnesses) : words.finish();
+  log.logStep(appliedLine(applied));
   log.logEnd(name);
   return utils::Success<types::Image<C>>{std::move(image)};
 }
@@ -366,9 +374,10 @@ template <class C>
 template <class C>
 [[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const NormRules& rules,
                                                                      NormCounts& counts, types::Image<C> image,
+                                                                     NormWitnesses* witnesses = nullptr,
                                                                      Memo memo = Memo::On) {
   const PreparedRules prepared(rules);
-  return normaliseTranscription(log, prepared, counts, std::move(image), memo);
+  return normaliseTranscription(log, prepared, counts, std::move(image), witnesses, memo);
 }
 
 }  // namespace fendo::norms

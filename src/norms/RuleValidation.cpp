@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
+#include "utils/Text.h"
 #include "utils/Utils.h"
 #include "utils/Yaml.h"
 
@@ -210,6 +212,72 @@ void appendClassImplications(const NormRules& rules, const RuleMap& general, Lat
 }
 
 // ---------------------------------------------------------------------------
+// Entries that never match
+
+/// Every class sees a word lower-cased, so what it can meet of a character
+/// that lower-casing changes is only what a rule before it wrote.
+constexpr std::string_view neverMatchesText =
+    " can never match: words are lower-cased before the rules apply; write it in lower case";
+
+/// The characters of a text that lower-casing changes.
+std::vector<char32_t> casedCharacters(std::string_view text) {
+  std::vector<char32_t> cased;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = utils::decodeUtf8(text, pos);
+    const bool changes =
+        cp < 0x80 ? cp >= 'A' && cp <= 'Z' : utils::toLower(cp) != utils::fromCodePoint(cp);
+    if (changes) cased.push_back(cp);
+  }
+  return cased;
+}
+
+void appendNeverMatching(utils::Messages& out, std::string_view what, std::string_view text,
+                         std::string_view className) {
+  std::string message(what);
+  message += " \"";
+  message += text;
+  message += "\" in class \"";
+  message += className;
+  message += '"';
+  message += neverMatchesText;
+  out.push_back(std::move(message));
+}
+
+/// A stage class, its rules in the order in which they run: a pattern or an
+/// exception word is met on the word that the rules before it left, so it
+/// can hold only the cased characters that their normal forms write.
+void appendNeverMatchingInStage(utils::Messages& out, const RuleMap& rules,
+                                std::string_view className) {
+  std::vector<char32_t> written;  // sorted
+  const auto unwritten = [&written](std::string_view text) {
+    const std::vector<char32_t> cased = casedCharacters(text);
+    return std::any_of(cased.begin(), cased.end(), [&written](char32_t cp) {
+      return !std::binary_search(written.begin(), written.end(), cp);
+    });
+  };
+  // Found in the order of the rules, reported in the order of the patterns.
+  std::vector<utils::Messages> found(rules.size());
+  auto slot = found.rbegin();
+  for (auto it = rules.rbegin(); it != rules.rend(); ++it, ++slot) {
+    const auto& [pattern, rule] = *it;
+    if (unwritten(pattern)) appendNeverMatching(*slot, "pattern", pattern, className);
+    for (const std::string& word : rule.except) {
+      if (unwritten(word)) {
+        appendNeverMatching(*slot, "exception word \"" + word + "\" in the rule for", pattern,
+                            className);
+      }
+    }
+    for (const char32_t cp : casedCharacters(rule.normal)) {
+      const auto at = std::lower_bound(written.begin(), written.end(), cp);
+      if (at == written.end() || *at != cp) written.insert(at, cp);
+    }
+  }
+  for (utils::Messages& messages : found) {
+    std::move(messages.begin(), messages.end(), std::back_inserter(out));
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Texts
 
 constexpr std::string_view readStep = "read normalisation rules";
@@ -301,6 +369,24 @@ std::vector<std::string> wordsAcross(MatchTest place, const Rule& rule, std::str
   return words;
 }
 
+utils::Messages neverMatchingEntries(const NormRules& rules) {
+  utils::Messages out;
+  appendNeverMatchingInStage(out, withExceptions(rules.alphabet), "alphabet");
+  appendNeverMatchingInStage(out, withExceptions(rules.assimilation), "assimilation");
+  appendNeverMatchingInStage(out, rules.anywhere, "anywhere");
+  appendNeverMatchingInStage(out, rules.prefix, "prefix");
+  appendNeverMatchingInStage(out, rules.suffix, "suffix");
+  // Both are compared with a lower-cased text only.
+  for (const auto& entry : rules.wholeWord) {
+    if (!casedCharacters(entry.first).empty())
+      appendNeverMatching(out, "word form", entry.first, "wholeWord");
+  }
+  for (const std::string& form : rules.unchanged) {
+    if (!casedCharacters(form).empty()) appendNeverMatching(out, "word form", form, "unchanged");
+  }
+  return out;
+}
+
 CreatedPatterns createdPatterns(MatchTest test, const RuleMap& rules) {
   CreatedPatterns table;
   if (rules.empty()) return table;
@@ -378,9 +464,15 @@ utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::s
   utils::Outcome<NormRules> outcome =
       utils::warnLeftAndLog(log, readFailedContext, utils::readFromYaml(path, decodeNormRules))
           .andThen([&log](NormRules&& rules) {
+            utils::Messages neverMatching = neverMatchingEntries(rules);
+            utils::Outcome<NormRules> found =
+                neverMatching.empty() ? utils::Outcome<NormRules>(utils::Success{std::move(rules)})
+                                      : utils::Outcome<NormRules>(utils::Warning{
+                                            std::move(neverMatching), std::move(rules)});
             return utils::logOutcomeOf(
-                log, validationStep,
-                utils::fixFailureWith(NormRules{}, validateNormRules(std::move(rules))));
+                log, validationStep, std::move(found).andThen([](NormRules&& read) {
+                  return utils::fixFailureWith(NormRules{}, validateNormRules(std::move(read)));
+                }));
           });
   log.logEnd(readStep);
   return outcome;

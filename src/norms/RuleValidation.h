@@ -87,6 +87,14 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// implies nothing there.
 [[nodiscard]] std::vector<RulePair> filterRedundantRules(const NormRules& rules);
 
+/// One warning per entry that can never match because it holds a character
+/// that lower-casing changes, in field order, each class by key: a pattern
+/// of a stage class or an exception word whose capital no rule applied
+/// before it within its class can write (every class starts from the word
+/// lower-cased), a wholeWord key, an unchanged word form. Nothing is
+/// lower-cased for the user: a capital that an earlier rule writes can match.
+[[nodiscard]] utils::Messages neverMatchingEntries(const NormRules& rules);
+
 /// Failure with one text when a rule creates a pattern; otherwise the rule
 /// set, with a shadowing and a redundancy warning when there are findings.
 [[nodiscard]] utils::Outcome<NormRules> validateNormRules(NormRules rules);
@@ -94,8 +102,9 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// The division's rules, read from `path` and validated inside the step
 /// frame "read normalisation rules". Never fails: a file that cannot be read
 /// (warning: the reader's text) or a rule set that fails validation
-/// (warning: the failure text) gives the empty rule set; shadowed and
-/// redundant rules warn and keep the rules.
+/// (warning: the failure text) gives the empty rule set; entries that never
+/// match and shadowed and redundant rules warn, in this order, and keep the
+/// rules.
 [[nodiscard]] utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log,
                                                               const std::string& path);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "utils/InternalError.h"
+#include "utils/ProcessGuard.h"
 #include "utils/Text.h"
 
 extern char** environ;
@@ -156,22 +157,69 @@ int replaceRefusal(const std::string& target, int (*mayWrite)(const char*, int))
   return mayWrite(target.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
+namespace {
+
+/// The temporary file beside an output, from its creation until it is
+/// renamed over the output or removed. The interrupt handler knows of it all
+/// that time, so an interrupted run leaves no temporary file behind.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& directory) : path_(directory + "/.fendo-XXXXXX"), fd_(create()) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (!pending_) return;
+    const InterruptBlock block;
+    ::unlink(path_.c_str());
+    forgetTempFile();
+  }
+
+  /// The open file; -1 when it could not be created (error() says why).
+  Fd& fd() { return fd_; }
+  int error() const { return error_; }
+  /// Renames the file to `target`; 0, or the error that stopped it.
+  int renameTo(const std::string& target) {
+    const InterruptBlock block;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    forgetTempFile();
+    pending_ = false;
+    return 0;
+  }
+
+ private:
+  int create() {
+    // Created and noted in one step: no signal comes in between.
+    const InterruptBlock block;
+    const int fd = ::mkostemp(path_.data(), O_CLOEXEC);
+    if (fd < 0) {
+      error_ = errno;
+    } else {
+      noteTempFile(path_.c_str());
+      pending_ = true;
+    }
+    return fd;
+  }
+
+  std::string path_;
+  bool pending_ = false;
+  int error_ = 0;
+  Fd fd_;
+};
+
+}  // namespace
+
 void writeUtf8(const std::string& path, std::string_view text) {
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
   if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
-  std::string tmpl = directoryOf(target) + "/.fendo-XXXXXX";
-  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (fd.get() < 0) failWrite("cannot create a temporary file for", path, errno);
+  TempFile temp(directoryOf(target));
+  Fd& fd = temp.fd();
+  if (fd.get() < 0) failWrite("cannot create a temporary file for", path, temp.error());
   // mkstemp makes the file private; the output gets the mode it is meant to have.
   ::fchmod(fd.get(), outputMode(target));
-  const auto fail = [&](int error) {
-    ::unlink(tmpl.c_str());
-    failWrite("cannot write", path, error);
-  };
-  if (const int error = writeAll(fd.get(), text)) fail(error);
-  if (!fd.close()) fail(errno);
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) fail(errno);
+  if (const int error = writeAll(fd.get(), text)) failWrite("cannot write", path, error);
+  if (!fd.close()) failWrite("cannot write", path, errno);
+  if (const int error = temp.renameTo(target)) failWrite("cannot write", path, error);
 }
 
 void appendUtf8(const std::string& path, std::string_view text) {
@@ -330,22 +378,40 @@ std::string fileExtension(std::string_view path) {
 
 namespace {
 
-class SpawnActions {
+void checkSpawnSetup(int rc) {
+  if (rc != 0) throw InternalError(std::string("cannot prepare a child process: ") + std::strerror(rc));
+}
+
+/// A setting of posix_spawn, made and freed with its pair of functions.
+template <typename T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnSetting {
  public:
-  SpawnActions() {
-    if (posix_spawn_file_actions_init(&actions_) != 0) throw InternalError("cannot prepare a child process");
+  SpawnSetting() {
+    if (init(&value_) != 0) throw InternalError("cannot prepare a child process");
   }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  void check(int rc) {
-    if (rc != 0) throw InternalError(std::string("cannot prepare a child process: ") + std::strerror(rc));
-  }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  SpawnSetting(const SpawnSetting&) = delete;
+  SpawnSetting& operator=(const SpawnSetting&) = delete;
+  ~SpawnSetting() { destroy(&value_); }
+  T* get() { return &value_; }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  T value_;
 };
+
+using SpawnActions =
+    SpawnSetting<posix_spawn_file_actions_t, &posix_spawn_file_actions_init, &posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnSetting<posix_spawnattr_t, &posix_spawnattr_init, &posix_spawnattr_destroy>;
+
+/// `fd` moved above the standard streams: a pipe end that took the number of
+/// a closed standard stream would mix the child's output with Fendo's own.
+int aboveStandardStreams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
 
 }  // namespace
 
@@ -361,20 +427,31 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
                         ": invalid path");
   }
   int pipeFds[2] = {-1, -1};
-  if (spec.captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    throw InternalError("cannot start " + spec.argv[0] + ": " + std::strerror(errno));
+  if (spec.captureOutput) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      throw InternalError("cannot start " + spec.argv[0] + ": " + std::strerror(errno));
+    }
+    pipeFds[0] = aboveStandardStreams(pipeFds[0]);
+    pipeFds[1] = aboveStandardStreams(pipeFds[1]);
+    if (pipeFds[0] < 0 || pipeFds[1] < 0) {
+      const int error = errno;
+      for (const int fd : pipeFds) {
+        if (fd >= 0) ::close(fd);
+      }
+      throw InternalError("cannot start " + spec.argv[0] + ": " + std::strerror(error));
+    }
   }
   output_ = pipeFds[0];
   const int writeEnd = pipeFds[1];
   try {
     SpawnActions actions;
-    actions.check(posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0));
-    if (spec.captureOutput) actions.check(posix_spawn_file_actions_adddup2(actions.get(), writeEnd, 1));
+    checkSpawnSetup(posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0));
+    if (spec.captureOutput) checkSpawnSetup(posix_spawn_file_actions_adddup2(actions.get(), writeEnd, 1));
     if (spec.discardErrors) {
-      actions.check(posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0));
+      checkSpawnSetup(posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0));
     }
     if (!spec.directory.empty()) {
-      actions.check(posix_spawn_file_actions_addchdir_np(actions.get(), spec.directory.c_str()));
+      checkSpawnSetup(posix_spawn_file_actions_addchdir_np(actions.get(), spec.directory.c_str()));
     }
     std::vector<char*> argv;
     argv.reserve(spec.argv.size() + 1);
@@ -383,9 +460,17 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     // The child's output must not overtake what Fendo has written so far.
     std::cout.flush();
     std::fflush(stdout);
+    // Started and noted in one step, so an interrupt always finds the child;
+    // the child itself starts with the signals as they were.
+    const InterruptBlock block;
+    SpawnAttributes attributes;
+    checkSpawnSetup(posix_spawnattr_setsigmask(attributes.get(), &block.previousMask()));
+    checkSpawnSetup(posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK));
     const int spawned =
-        posix_spawnp(&pid_, argv[0], actions.get(), nullptr, argv.data(), environ);
-    if (spawned != 0) {
+        posix_spawnp(&pid_, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+    if (spawned == 0) {
+      noteChild(pid_);
+    } else {
       pid_ = -1;
       // A missing program (or one that cannot run) is a failing child, as a
       // shell would report it with exit code 127.
@@ -405,11 +490,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
 
 ChildProcess::~ChildProcess() {
   if (output_ >= 0) ::close(output_);
-  if (pid_ > 0 && !status_) {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0 && !status_) (void)reap();
 }
 
 std::string ChildProcess::readOutput() {
@@ -432,13 +513,29 @@ std::string ChildProcess::readOutput() {
 int ChildProcess::wait() {
   if (status_) return *status_;
   if (pid_ <= 0) throw InternalError("waiting for a child process that never ran");
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) {
-      throw InternalError(std::string("cannot wait for a child process: ") + std::strerror(errno));
-    }
-  }
+  const std::optional<int> status = reap();
+  if (!status) throw InternalError(std::string("cannot wait for a child process: ") + std::strerror(errno));
   status_ = status;
+  return *status;
+}
+
+std::optional<int> ChildProcess::reap() {
+  // Waited for without reaping first: until it is reaped (and forgotten in
+  // one step) its number cannot pass to another process that an interrupt
+  // would then end.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  const InterruptBlock block;
+  int status = 0;
+  const pid_t reaped = ::waitpid(pid_, &status, 0);
+  const int error = errno;
+  forgetChild(pid_);
+  if (reaped < 0) {
+    errno = error;
+    return std::nullopt;
+  }
   return status;
 }
 

@@ -109,6 +109,7 @@ struct ChildSpec {
 
 /// A child process, started with standard input from /dev/null once Fendo's
 /// own standard output is flushed; waited for at the latest when destroyed.
+/// An interrupt of Fendo ends the child that it is running (ProcessGuard.h).
 class ChildProcess {
  public:
   /// Starts the child. A program that is missing or cannot be executed gives
@@ -127,6 +128,10 @@ class ChildProcess {
   int wait();
 
  private:
+  /// The wait status of the ended child, which is then reaped; nothing
+  /// (errno set) when it cannot be waited for.
+  std::optional<int> reap();
+
   pid_t pid_ = -1;
   int output_ = -1;
   int startError_ = 0;

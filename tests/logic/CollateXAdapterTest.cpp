@@ -218,9 +218,7 @@ class CollateXRun : public fendo::testing::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    if (std::string_view(FENDO_COLLATEX_STANDIN).empty()) {
-      GTEST_SKIP() << "no JDK was found at build time: the CollateX stand-in was not built";
-    }
+    if (const std::string problem = fendo::testing::standInProblem(); !problem.empty()) FAIL() << problem;
     ::setenv("COLLATEX_JAR", FENDO_COLLATEX_STANDIN, 1);
     ::unsetenv("COLLATEX_STANDIN_MODE");
     ::unsetenv("COLLATEX_STANDIN_RECORD");

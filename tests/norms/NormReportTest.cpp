@@ -123,32 +123,103 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
             (std::vector{counted("thor", none, "tor", 1), counted("a", none, "b", 1)}));
   EXPECT_EQ(summary.neglected, (std::vector{counted("haus", none, none, 1)}));
 
-  for (const LogLevel level : {LogLevel::Full, LogLevel::Step, LogLevel::Fail}) {
-    SCOPED_TRACE(utils::logLevelName(level));
-    CapturedLog log(level);
-    const auto outcome = validateNormalisation(log.logger, "d1", "Eins", references, counts);
+  // The witnesses of "thor" are not known.
+  const NormWitnesses witnesses = {{{"vnd", none, "und"}, {"A"}},
+                                   {{"vnd", "vnt", none}, {"A", "C"}},
+                                   {{"wol", none, none}, {"A"}},
+                                   {{"haus", none, none}, {"B"}},
+                                   {{"a", none, "b"}, {"B"}}};
+  const std::string start = "Step: ===== STARTING: validate normalisation results =====\n";
+  const std::string summaryLines =
+      "Info: 1 different normalisation results CONFIRMED by references (total: 3)\n"
+      "Info: 1 different normalisation results VIOLATING references (total: 1)\n"
+      "Info: 1 different MISSED normalisations according to references (total: 2)\n"
+      "Info: 2 different normalisation results UNCOVERED by references (total: 2)\n"
+      "Info: 1 different word forms UNCHANGED as expected (total: 1)\n";
+  // One line per problem result, in the order of the statistics file.
+  const std::string problemLines =
+      "Warn: uncovered 'a': manual -, rule-based 'b', reference -, 1\u00d7 in B\n"
+      "Warn: uncovered 'thor': manual -, rule-based 'tor', reference -, 1\u00d7\n"
+      "Warn: violating 'vnd': manual 'vnt', rule-based -, reference 'und', 1\u00d7 in A, C\n"
+      "Warn: missed 'wol': manual -, rule-based -, reference 'wohl', 2\u00d7 in A\n";
+  const std::string finish = "Step: ===== FINISHED: validate normalisation results =====\n";
+  struct Level {
+    LogLevel level;
+    std::string log;
+  };
+  const std::vector<Level> levels = {
+      {LogLevel::Full, start + summaryLines + problemLines + finish},
+      {LogLevel::Warn, start + problemLines + finish},
+      {LogLevel::Step, start + finish},
+      {LogLevel::Fail, ""},
+  };
+  for (const Level& level : levels) {
+    SCOPED_TRACE(utils::logLevelName(level.level));
+    CapturedLog log(level.level);
+    const auto outcome =
+        validateNormalisation(log.logger, "d1", "Eins", references, counts, witnesses);
     EXPECT_EQ(outcome.warnings().size(), 3u);
-    const std::string frames = level == LogLevel::Fail
-                                   ? ""
-                                   : "Step: ===== STARTING: validate normalisation results =====\n";
-    if (level == LogLevel::Full) {
-      EXPECT_EQ(log.text(),
-                frames +
-                    "Info: 1 different normalisation results CONFIRMED by references (total: 3)\n"
-                    "Info: 1 different normalisation results VIOLATING references (total: 1)\n"
-                    "Info: 1 different MISSED normalisations according to references (total: 2)\n"
-                    "Info: 2 different normalisation results UNCOVERED by references (total: 2)\n"
-                    "Info: 1 different word forms UNCHANGED as expected (total: 1)\n"
-                    "Step: ===== FINISHED: validate normalisation results =====\n");
-    } else if (level == LogLevel::Step) {
-      EXPECT_EQ(log.text(),
-                frames + "Step: ===== FINISHED: validate normalisation results =====\n");
-    } else {
-      EXPECT_EQ(log.text(), "");
-    }
+    EXPECT_EQ(log.text(), level.log);
   }
   CapturedLog log(LogLevel::Info);
-  EXPECT_TRUE(validateNormalisation(log.logger, "d1", "Eins", references, {}).isSuccess());
+  EXPECT_TRUE(validateNormalisation(log.logger, "d1", "Eins", references, {}, {}).isSuccess());
+}
+
+TEST(NormReport, AProblemResultLineGivesItsFormsReferenceCountAndWitnesses) {
+  struct Case {
+    std::string name;
+    NormValidity validity;
+    NormResultIsolated key;
+    std::int64_t count;
+    std::optional<Reference> reference;
+    std::vector<std::string> witnesses;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"uncovered",
+       NormValidity::Uncovered,
+       {"thor", none, "tor"},
+       1,
+       std::nullopt,
+       {"A"},
+       "uncovered 'thor': manual -, rule-based 'tor', reference -, 1\u00d7 in A"},
+      {"violating, both forms",
+       NormValidity::Violating,
+       {"vnnd", "und", "vnd"},
+       12,
+       Reference{"und", {}},
+       {"A", "B", "C"},
+       "violating 'vnnd': manual 'und', rule-based 'vnd', reference 'und', 12\u00d7 in A, B, C"},
+      // A reference without a default expects the form to stay as it is.
+      {"violating, manual forms",
+       NormValidity::Violating,
+       {"thal", "tahl", none},
+       2,
+       Reference{std::nullopt, {"tal", "Thal"}},
+       {"B"},
+       "violating 'thal': manual 'tahl', rule-based -, reference unchanged (manual 'Thal', 'tal'), "
+       "2\u00d7 in B"},
+      {"missed, no witnesses known",
+       NormValidity::Missed,
+       {"wol", none, none},
+       1,
+       Reference{"wohl", {"wol"}},
+       {},
+       "missed 'wol': manual -, rule-based -, reference 'wohl' (manual 'wol'), 1\u00d7"},
+      {"empty forms",
+       NormValidity::Uncovered,
+       {"", "", none},
+       1,
+       std::nullopt,
+       {""},
+       "uncovered '': manual '', rule-based -, reference -, 1\u00d7 in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(problemResultLine(c.validity, c.key, c.count, c.reference ? &*c.reference : nullptr,
+                                c.witnesses),
+              c.line);
+  }
 }
 
 class NormStatsFile : public testing::TempDirTest {};
@@ -284,9 +355,10 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
 
   const auto modelOutcome = validateEdition(log.logger, rules.value(), model.value());
   NormCounts counts;
-  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value().image);
-  const auto outcome =
-      validateNormalisation(log.logger, "d1", "Erste Abteilung", references.value(), counts);
+  NormWitnesses witnesses;
+  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value().image, &witnesses);
+  const auto outcome = validateNormalisation(log.logger, "d1", "Erste Abteilung",
+                                             references.value(), counts, witnesses);
   const std::string stats = (dir_ / "stats.md").string();
   EXPECT_TRUE(writeNormStatsMd(stats, references.value(), counts).isSuccess());
 

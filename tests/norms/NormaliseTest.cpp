@@ -364,6 +364,7 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
   // prepared rules are shared, so the batch finds every case-free form known.
   std::string logs[3];
   NormCounts counts[3];
+  NormWitnesses witnesses[3];
   std::vector<types::W> outs[3];
   std::int64_t applied[3];
   for (int i = 0; i < 3; ++i) {
@@ -377,7 +378,7 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
       for (types::W& item : outs[i]) batch.push_back(&item);
       words.normaliseWords(batch);
     }
-    applied[i] = words.finish();
+    applied[i] = words.finish("A", witnesses[i]);
     logs[i] = log.text();
   }
   for (int i = 1; i < 3; ++i) {
@@ -386,7 +387,9 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     EXPECT_EQ(counts[i], counts[0]);
     EXPECT_EQ(outs[i], outs[0]);
     EXPECT_EQ(applied[i], applied[0]);
+    EXPECT_EQ(witnesses[i], witnesses[0]);
   }
+  EXPECT_EQ(witnesses[0].size(), counts[0].size());
 }
 
 using input::ParsedStructs;
@@ -417,16 +420,19 @@ std::vector<std::optional<std::string>> normalForms(const ParsedStructs& content
 TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   const NormRules rules = wordRules();
   NormCounts counts;
+  NormWitnesses witnesses;
   CapturedLog log(LogLevel::Step);
   std::vector<types::StandoffRd<ParsedStructs>> readings;
   readings.push_back({"m-1-1", "a", "m-1-2", "b", parse("vnd")});
   readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
-  const auto first = normaliseTranscription(
-                          log.logger, rules, counts,
-                          image("A", {types::mkImageSection(
-                                          "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
-                                      types::mkImageSection("s2", types::fragment(std::move(readings)))}))
-                          .value();
+  const auto first =
+      normaliseTranscription(
+          log.logger, rules, counts,
+          image("A", {types::mkImageSection(
+                          "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
+                      types::mkImageSection("s2", types::fragment(std::move(readings)))}),
+          &witnesses)
+          .value();
   EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
             (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));
   const auto& fragment = std::get<1>(first.trTranscript[1].trContent.content);
@@ -445,7 +451,8 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   CapturedLog second(LogLevel::Step);
   (void)normaliseTranscription(
       second.logger, rules, counts,
-      image("", {types::mkImageSection("s1", types::complete(parse("VND [=Und] Haus vnd")))}));
+      image("", {types::mkImageSection("s1", types::complete(parse("VND [=Und] Haus vnd")))}),
+      &witnesses);
   EXPECT_EQ(second.text(),
             "Step: ===== STARTING: normalise  =====\n"
             "Step: Applied 2 different normalisations.\n"
@@ -454,11 +461,15 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   EXPECT_EQ(counts.at({"vnd", "und", "und"}), 1);
 
   CapturedLog empty(LogLevel::Step);
-  (void)normaliseTranscription(empty.logger, rules, counts, image("B", {}));
+  (void)normaliseTranscription(empty.logger, rules, counts, image("B", {}), &witnesses);
   EXPECT_EQ(empty.text(),
             "Step: ===== STARTING: normalise B =====\n"
             "Step: Applied 0 different normalisations.\n"
             "Step: ===== FINISHED: normalise B =====\n");
+  // Each result names the witnesses whose words recorded it, in their order.
+  EXPECT_EQ(witnesses, (NormWitnesses{{{"haus", std::nullopt, std::nullopt}, {"A", ""}},
+                                      {{"vnd", std::nullopt, "und"}, {"A", ""}},
+                                      {{"vnd", "und", "und"}, {""}}}));
 }
 
 TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {

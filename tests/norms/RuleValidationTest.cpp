@@ -14,7 +14,9 @@
 
 #include "NormsTestSupport.h"
 #include "TestSupport.h"
+#include "norms/Normalise.h"
 #include "utils/Show.h"
+#include "utils/Text.h"
 #include "utils/Utils.h"
 #include "utils/Yaml.h"
 
@@ -516,6 +518,131 @@ TEST(RuleValidationTest, ShadowedAndRedundantRulesWarnAndKeepTheRuleSet) {
 }
 
 // ---------------------------------------------------------------------------
+// Entries that can never match
+
+std::string neverMatching(const std::string& what) {
+  return what +
+         " can never match: words are lower-cased before the rules apply; write it in lower case";
+}
+
+TEST(RuleValidationTest, EntriesWithCapitalsThatNoEarlierRuleWritesAreReported) {
+  struct Case {
+    std::string name;
+    NormRules rules;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"lower-case entries and capitals in normal forms",
+       NormRules{.alphabet = {{"\u017f", "S"}},
+                 .anywhere = {{"th", rule("T", {"thal"})}},
+                 .wholeWord = {{"k\u00f6nig", "K\u00f6nig"}},
+                 .unchanged = {"gott", "stra\u00dfe"}},
+       {}},
+      {"every class",
+       NormRules{.alphabet = {{"\u00c4", "ae"}},
+                 .assimilation = {{"MB", "mp"}},
+                 .anywhere = {{"th", rule("t", {"Thal", "thal"})}, {"Ck", rule("k")}},
+                 .prefix = {{"Ver", rule("fer", {"Vers"})}},
+                 .suffix = {{"iren", rule("ieren", {"Tiren"})}},
+                 .wholeWord = {{"Koenig", "K\u00f6nig"}, {"seyn", "sein"}},
+                 .unchanged = {"Gott", "gott", "\u01c5em"}},
+       {neverMatching("pattern \"\u00c4\" in class \"alphabet\""),
+        neverMatching("pattern \"MB\" in class \"assimilation\""),
+        neverMatching("pattern \"Ck\" in class \"anywhere\""),
+        neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\""),
+        neverMatching("pattern \"Ver\" in class \"prefix\""),
+        neverMatching("exception word \"Vers\" in the rule for \"Ver\" in class \"prefix\""),
+        neverMatching("exception word \"Tiren\" in the rule for \"iren\" in class \"suffix\""),
+        neverMatching("word form \"Koenig\" in class \"wholeWord\""),
+        neverMatching("word form \"Gott\" in class \"unchanged\""),
+        neverMatching("word form \"\u01c5em\" in class \"unchanged\"")}},
+      // A rule that runs earlier in the class ("a" sorts after "Z") writes the
+      // capital that the later pattern or exception word holds.
+      {"capitals an earlier rule writes",
+       NormRules{.alphabet = {{"a", "Z"}, {"Z", "k"}},
+                 .anywhere = {{"zz", rule("Th")}, {"th", rule("t", {"Thal"})}}},
+       {}},
+      // "Z" runs before "A", so the Z that "A" writes comes too late.
+      {"capitals a later rule writes",
+       NormRules{.alphabet = {{"Z", "k"}, {"A", "Z"}}},
+       {neverMatching("pattern \"A\" in class \"alphabet\""),
+        neverMatching("pattern \"Z\" in class \"alphabet\"")}},
+      // Every class starts from the word lower-cased again.
+      {"capitals an earlier class writes",
+       NormRules{
+           .alphabet = {{"a", "T"}}, .anywhere = {{"Th", rule("t")}}, .wholeWord = {{"Tb", "x"}}},
+       {neverMatching("pattern \"Th\" in class \"anywhere\""),
+        neverMatching("word form \"Tb\" in class \"wholeWord\"")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(neverMatchingEntries(c.rules), c.warnings);
+  }
+
+  // A capital that an earlier rule writes does match: lower-casing the rules
+  // would change what they do.
+  EXPECT_EQ(tryNormaliseStepwise(cases[2].rules, "bab"), "bkb");
+}
+
+// Every pattern and exception word reported is met by no word that a class
+// sees: words of the class's letters, lower-cased, run through the rules.
+TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
+  std::mt19937 rng(24);
+  const std::string letters = "abAB";
+  const auto text = [&](std::size_t maxLength) {
+    std::string t;
+    const std::size_t length = 1 + rng() % maxLength;
+    for (std::size_t i = 0; i < length; ++i) t += letters[rng() % letters.size()];
+    return t;
+  };
+  std::vector<std::string> words = {""};
+  for (std::size_t n = 0; n < 4; ++n) {
+    const std::size_t shorter = words.size();
+    for (std::size_t i = 0; i < shorter; ++i) {
+      for (const char c : std::string("ab")) {
+        if (words[i].size() == n) words.push_back(words[i] + c);
+      }
+    }
+  }
+  // Both kinds of capital entries occur: reported ones, and ones an earlier rule lets match.
+  std::size_t reportedEntries = 0;
+  std::size_t capitalsMet = 0;
+  for (int round = 0; round < 300; ++round) {
+    RuleMap anywhere;
+    for (int i = 0; i < 4; ++i) {
+      TextSet except;
+      if (rng() % 2 == 0) except.insert(text(3));
+      anywhere.emplace(text(2), rule(text(2), except));
+    }
+    const NormRules rules{.anywhere = anywhere};
+    const utils::Messages warnings = neverMatchingEntries(rules);
+    reportedEntries += warnings.size();
+    const auto reported = [&warnings](const std::string& what) {
+      return std::find(warnings.begin(), warnings.end(),
+                       neverMatching(what + " in class \"anywhere\"")) != warnings.end();
+    };
+    for (const std::string& word : words) {
+      std::string current = word;
+      for (auto it = anywhere.rbegin(); it != anywhere.rend(); ++it) {
+        const auto& [pattern, r] = *it;
+        SCOPED_TRACE(utils::show(rules) + " on " + word);
+        const bool met = current.find(pattern) != std::string::npos;
+        EXPECT_FALSE(met && reported("pattern \"" + pattern + "\""));
+        if (met && pattern != utils::toLower(pattern)) ++capitalsMet;
+        for (const std::string& e : r.except) {
+          EXPECT_FALSE(
+              current.find(e) != std::string::npos &&
+              reported("exception word \"" + e + "\" in the rule for \"" + pattern + "\""));
+        }
+        current = replaceInfix(pattern, r, current);
+      }
+    }
+  }
+  EXPECT_GT(reportedEntries, 0u);
+  EXPECT_GT(capitalsMet, 0u);
+}
+
+// ---------------------------------------------------------------------------
 // Reading the rules file
 
 class RuleReadingTest : public fendo::testing::TempDirTest {
@@ -541,7 +668,7 @@ TEST_F(RuleReadingTest, AValidRuleSetIsUsedAsItStands) {
   const auto outcome = read(std::string(FENDO_TEST_DATA) + "/norms/rules.yaml");
   ASSERT_TRUE(outcome.isSuccess()) << utils::show(outcome);
   EXPECT_EQ(outcome.value().alphabet.at("\u017f"), "s");
-  EXPECT_EQ(outcome.value().suffix.at("iren"), rule("ieren", {"Tiren", "tiren"}));
+  EXPECT_EQ(outcome.value().suffix.at("iren"), rule("ieren", {"tiren"}));
   EXPECT_EQ(log_.str(), std::string(start) + std::string(passed) + std::string(finish));
 
   const auto empty =
@@ -601,7 +728,7 @@ TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
   const auto outcome =
       read(std::string(FENDO_TEST_DATA) + "/norms/rules-shadowed.json", utils::LogLevel::Warn);
   ASSERT_TRUE(outcome.isWarning());
-  EXPECT_EQ(outcome.value().anywhere.at("ck"), rule("k", {"Ecke"}));
+  EXPECT_EQ(outcome.value().anywhere.at("ck"), rule("k", {"ecke"}));
   const std::vector<std::string> warnings = {
       "Detected 2 shadowings among normalisation rules: \n"
       "Rule 'vnd -> und' shadowed by earlier applied 'v -> u'\n"
@@ -612,6 +739,48 @@ TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
   EXPECT_EQ(log_.str(), std::string(start) +
                             "Warn: validation of normalisation rules done with 2 warnings:\n" +
                             warnings[0] + "\n" + warnings[1] + "\n\n" + std::string(finish));
+}
+
+TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstAndStayAsWritten) {
+  const std::string classes =
+      "alphabet: {}\nassimilation: {}\nprefix: {}\nsuffix: {}\nwholeWord: {Koenig: K\u00f6nig}\n";
+  const std::string koenig = neverMatching("word form \"Koenig\" in class \"wholeWord\"");
+  const std::string thal =
+      neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\"");
+  const std::string gott = neverMatching("word form \"Gott\" in class \"unchanged\"");
+
+  const auto outcome =
+      read(writeFile("capitals.yaml",
+                     classes + "anywhere: {th: {normal: t, except: [Thal]}}\nunchanged: [Gott]\n"));
+  const std::vector<std::string> warnings = {thal, koenig, gott};
+  ASSERT_TRUE(outcome.isWarning());
+  EXPECT_EQ(outcome.warnings(), warnings);
+  // Nothing is lower-cased behind the user's back.
+  EXPECT_EQ(outcome.value().wholeWord, (TextMap{{"Koenig", "K\u00f6nig"}}));
+  EXPECT_EQ(outcome.value().unchanged, (TextSet{"Gott"}));
+  EXPECT_EQ(outcome.value().anywhere.at("th"), rule("t", {"Thal"}));
+  EXPECT_EQ(log_.str(), std::string(start) +
+                            "Warn: validation of normalisation rules done with 3 warnings:\n" +
+                            thal + "\n" + koenig + "\n" + gott + "\n\n" + std::string(finish));
+
+  // Before the warnings of the checks, and beside their failure too.
+  const auto shadowed = read(writeFile("shadowed.yaml",
+                                       "alphabet: {v: u}\nassimilation: {}\nanywhere: {}\n"
+                                       "prefix: {vnd: vnt}\nsuffix: {}\nwholeWord: {}\n"
+                                       "unchanged: [Gott]\n"));
+  EXPECT_EQ(shadowed.warnings(),
+            (utils::Messages{gott,
+                             "Detected 1 shadowings among normalisation rules: \n"
+                             "Rule 'vnd -> vnt' shadowed by earlier applied 'v -> u'"}));
+  const auto failed = read(writeFile("failed.yaml",
+                                     "alphabet: {u: v, v: u}\nassimilation: {}\nanywhere: {}\n"
+                                     "prefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: [Gott]\n"));
+  EXPECT_EQ(failed,
+            (utils::Outcome<NormRules>(utils::Warning{{gott,
+                                                       "Validation of normalisation rules failed.\n"
+                                                       "Rule 'u -> v' creates pattern(s): v\n"
+                                                       "Rule 'v -> u' creates pattern(s): u"},
+                                                      NormRules{}})));
 }
 
 }  // namespace

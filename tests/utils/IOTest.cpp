@@ -11,11 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport.h"
 #include "utils/InternalError.h"
+
+extern char** environ;
 
 namespace fendo::utils {
 namespace {
@@ -350,24 +356,27 @@ TEST(PathTest, FileExtensionIsTheLastDotOfTheFileName) {
   }
 }
 
-// Runs each test with a PATH of our choosing, restored afterwards.
+// Runs each test with a PATH of our choosing and none of the user's GIT_*
+// variables (GIT_DIR would name another repository), restored afterwards.
 class GitTest : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "";
-    const char* ceiling = std::getenv("GIT_CEILING_DIRECTORIES");
-    oldCeiling_ = ceiling ? std::optional<std::string>(ceiling) : std::nullopt;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string_view(*entry).starts_with("GIT_")) oldGit_.emplace_back(*entry);
+    }
+    for (const std::string& variable : oldGit_) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
     // Keeps git from finding a repository above the test's directory.
     ::setenv("GIT_CEILING_DIRECTORIES", dir_.parent_path().c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", oldPath_.c_str(), 1);
-    if (oldCeiling_) {
-      ::setenv("GIT_CEILING_DIRECTORIES", oldCeiling_->c_str(), 1);
-    } else {
-      ::unsetenv("GIT_CEILING_DIRECTORIES");
+    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    for (const std::string& variable : oldGit_) {
+      const std::size_t equals = variable.find('=');
+      ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     TempDirTest::TearDown();
   }
@@ -379,23 +388,12 @@ class GitTest : public TempDirTest {
     fs::permissions(bin / "git", fs::perms::owner_all);
     ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
   }
-  bool haveGit() const {
-    std::string_view rest = oldPath_;
-    while (!rest.empty()) {
-      const std::size_t colon = std::min(rest.find(':'), rest.size());
-      const std::string entry(rest.substr(0, colon));
-      if (::access((entry + "/git").c_str(), X_OK) == 0) return true;
-      rest.remove_prefix(std::min(colon + 1, rest.size()));
-    }
-    return false;
-  }
-
   std::string oldPath_;
-  std::optional<std::string> oldCeiling_;
+  std::vector<std::string> oldGit_;
 };
 
 TEST_F(GitTest, ReadsTheRevisionOfTheModelFilesRepository) {
-  if (!haveGit()) GTEST_SKIP() << "git is not installed";
+  if (!fendo::testing::onPath("git")) GTEST_SKIP() << "git is not installed";
   const fs::path repo = dir_ / "repo";
   fs::create_directories(repo / ".git" / "objects");
   fs::create_directories(repo / ".git" / "refs");
@@ -449,6 +447,22 @@ TEST(ChildProcessTest, PassesArgumentsUnchangedWithoutAShell) {
   ASSERT_EQ(child.startError(), 0);
   EXPECT_EQ(child.readOutput(), "[a b]['q\"][$HOME;x][*]");
   EXPECT_EQ(describeWaitStatus(child.wait()), "exit status 0");
+}
+
+// With Fendo's standard input and output closed, the pipe of the child
+// would take their numbers: what Fendo printed would be read back as the
+// child's output.
+TEST(ChildProcessTest, CapturesOnlyTheChildsOutputWhenStandardStreamsAreClosed) {
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        ::close(1);
+        std::cout << "Fendo's own text\n";
+        ChildProcess child(ChildSpec{{"printf", "abc"}, "", true, true});
+        const bool own = child.readOutput() == "abc" && child.wait() == 0;
+        std::_Exit(own ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ChildProcessTest, ReportsExitStatusSignalAndMissingProgram) {
