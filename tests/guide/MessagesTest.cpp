@@ -2,17 +2,20 @@
 // that Fendo prints, their variable parts written ⟨so⟩. Each fixed part
 // between them must be what the string literals of Fendo's source put
 // together: a piece of one literal, or the end of a literal, whole literals
-// and the start of another, as the code joins them.
+// and the start of another, as the code joins them. The blocks marked
+// "excerpt" show what runs of the example print, as edition.md does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "ExampleRun.h"
 #include "GuideSupport.h"
 
 namespace fendo::guide {
@@ -29,20 +32,29 @@ constexpr std::string_view kClose = "⟩";
 void appendEscape(std::string_view source, std::size_t& i, std::string& out) {
   const char c = source[++i];
   switch (c) {
-    case 'n': out += '\n'; return;
-    case 't': out += '\t'; return;
-    case 'r': out += '\r'; return;
+    case 'n':
+      out += '\n';
+      return;
+    case 't':
+      out += '\t';
+      return;
+    case 'r':
+      out += '\r';
+      return;
     case 'x': {
       unsigned value = 0;
-      while (i + 1 < source.size() && std::isxdigit(static_cast<unsigned char>(source[i + 1])) != 0) {
-        value = value * 16 + static_cast<unsigned>(std::stoi(std::string(1, source[++i]), nullptr, 16));
+      while (i + 1 < source.size() &&
+             std::isxdigit(static_cast<unsigned char>(source[i + 1])) != 0) {
+        value =
+            value * 16 + static_cast<unsigned>(std::stoi(std::string(1, source[++i]), nullptr, 16));
       }
       out += static_cast<char>(value);
       return;
     }
     case 'u': {
       // \uXXXX: the code point in UTF-8.
-      const auto code = static_cast<char32_t>(std::stoul(std::string(source.substr(i + 1, 4)), nullptr, 16));
+      const auto code =
+          static_cast<char32_t>(std::stoul(std::string(source.substr(i + 1, 4)), nullptr, 16));
       i += 4;
       if (code < 0x80) {
         out += static_cast<char>(code);
@@ -59,7 +71,8 @@ void appendEscape(std::string_view source, std::size_t& i, std::string& out) {
     default:
       if (c >= '0' && c <= '7') {
         unsigned value = static_cast<unsigned>(c - '0');
-        for (int n = 0; n < 2 && i + 1 < source.size() && source[i + 1] >= '0' && source[i + 1] <= '7'; ++n) {
+        for (int n = 0;
+             n < 2 && i + 1 < source.size() && source[i + 1] >= '0' && source[i + 1] <= '7'; ++n) {
           value = value * 8 + static_cast<unsigned>(source[++i] - '0');
         }
         out += static_cast<char>(value);
@@ -95,15 +108,36 @@ void collectLiterals(std::string_view source, std::vector<std::string>& out) {
   }
 }
 
-/// Every literal of the program's source (src/ and app/).
+/// A text without the blanks that end its lines, as an editor may save a
+/// page: a message line that ends in a blank is quoted without it.
+std::string withoutTrailingBlanks(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+/// Every literal of the program's source (src/ and app/), and each that
+/// ends a line in a blank also without it.
 std::vector<std::string> programLiterals() {
   std::vector<std::string> out;
   const fs::path root = fs::path(FENDO_DOCS).parent_path();
   for (const char* folder : {"src", "app"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string extension = entry.path().extension().string();
-      if (extension == ".cpp" || extension == ".h") collectLiterals(testing::readFile(entry.path()), out);
+      if (extension == ".cpp" || extension == ".h")
+        collectLiterals(testing::readFile(entry.path()), out);
     }
+  }
+  const std::size_t read = out.size();
+  for (std::size_t i = 0; i < read; ++i) {
+    std::string trimmed = withoutTrailingBlanks(out[i]);
+    if (!trimmed.empty() && trimmed != out[i]) out.push_back(std::move(trimmed));
   }
   return out;
 }
@@ -118,7 +152,8 @@ class Literals {
       joined_ += '\x01';
       joined_ += literal;
       const std::string_view view(literal);
-      if (view.size() > 1 || (view.size() == 1 && std::isalnum(static_cast<unsigned char>(view[0])) == 0)) {
+      if (view.size() > 1 ||
+          (view.size() == 1 && std::isalnum(static_cast<unsigned char>(view[0])) == 0)) {
         whole_.insert(view);
       }
       for (std::size_t n = 1; n <= view.size(); ++n) {
@@ -175,7 +210,7 @@ TEST_F(Guide, QuotedMessagesAreFendos) {
   const Literals literals(programLiterals());
   for (const Block& block : blocks) {
     SCOPED_TRACE(block.where(kPage));
-    std::string text = block.text;
+    std::string text = withoutTrailingBlanks(block.text);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     for (const std::string& part : fixedParts(text)) {
       if (!literals.assemble(part)) ADD_FAILURE() << "no message of Fendo's reads\n" << part;
@@ -183,10 +218,25 @@ TEST_F(Guide, QuotedMessagesAreFendos) {
   }
 }
 
+TEST_F(Guide, MessageExcerptsAreWhatRunsOfTheExamplePrint) {
+  const std::vector<Block> excerpts = blocksMarked(readPage("messages.md"), "excerpt");
+  ASSERT_FALSE(excerpts.empty()) << "no excerpts in " << kPage;
+  const std::map<std::string, ExampleCase> runs = {
+      // Without --config-file, from the example's folder: ../Configs.yaml is not there.
+      {"no-config-file", {{}, "", ""}},
+      {"missing-witness",
+       {{"--config-file", "Configs.yaml", "--div", "KHM2"},
+        "katze-und-maus/witness-1812.yaml",
+        ""}},
+  };
+  const std::map<std::string, int> quoted = checkExcerpts(kPage, excerpts, runs, "", dir_);
+  EXPECT_EQ(quoted.size(), 2U) << "the console and the log are quoted";
+}
+
 // The check itself: a reworded message is caught.
 TEST_F(Guide, MessageCheckCatchesRewording) {
-  const Literals literals({"Sections of witness ", " do not match sections of model.\n", "Expected: ", "\n",
-                           "t", "h", "e", " "});
+  const Literals literals({"Sections of witness ", " do not match sections of model.\n",
+                           "Expected: ", "\n", "t", "h", "e", " "});
   EXPECT_TRUE(literals.assemble("Sections of witness "));
   EXPECT_TRUE(literals.assemble(" do not match sections of model.\nExpected: "));
   EXPECT_TRUE(literals.assemble("witness "));
