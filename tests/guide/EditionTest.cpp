@@ -16,8 +16,8 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   const std::vector<Block> excerpts = blocksMarked(readPage("edition.md"), "excerpt");
   ASSERT_FALSE(excerpts.empty()) << "no excerpts in docs/edition.md";
   const std::map<std::string, ExampleCase> runs = {
-      {"dev", {{"--config-file", "Configs.yaml"}, "", ""}},
-      {"prod", {{"--config-file", "Configs.yaml", "--prod"}, "", ""}},
+      {"dev", {{"--config-file", "Configs.yaml"}, ""}},
+      {"prod", {{"--config-file", "Configs.yaml", "--prod"}, ""}},
   };
   std::map<std::string, int> quoted = checkExcerpts("docs/edition.md", excerpts, runs, "dev", dir_);
   // The page quotes the edition, the log, the statistics and the console.

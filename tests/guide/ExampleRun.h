@@ -24,13 +24,11 @@ namespace fendo::guide {
 // The folder of the example's runs as the pages show it.
 inline constexpr std::string_view kShownFolder = "/home/editor/examples";
 
-/// A run of the example: its command line, a file of the example removed
-/// before it (none when empty), and the folder, below the example's, that
-/// it runs in.
+/// A run of the example, in the example's folder: its command line and a
+/// file of the example removed before it (none when empty).
 struct ExampleCase {
   std::vector<std::string> args;
   std::string removed;
-  std::string workingFolder;
 };
 
 /// An XML file as `xmllint --format` shows it (libxml2's indented form), or
@@ -72,11 +70,8 @@ inline std::map<std::string, std::string> exampleRun(const std::filesystem::path
   fs::copy(fs::path(FENDO_DOCS) / ".." / "examples", folder, fs::copy_options::recursive);
   fs::remove_all(folder / "output");
   if (!run.removed.empty()) fs::remove(folder / run.removed);
-  const fs::path working = folder / run.workingFolder;
-  fs::create_directories(working);
-  // No revision in the header, wherever the scratch folder lies.
-  const testing::ProcessResult result = testing::runFendo(
-      run.args, working, scratch, {"GIT_CEILING_DIRECTORIES=" + scratch.string()});
+  // runFendo keeps git from finding a repository above the run: no revision in the header.
+  const testing::ProcessResult result = testing::runFendo(run.args, folder, scratch);
   const std::string real = fs::canonical(folder).string();
   const auto shown = [&real](std::string text) {
     for (std::size_t at = text.find(real); at != std::string::npos; at = text.find(real, at)) {
@@ -85,8 +80,8 @@ inline std::map<std::string, std::string> exampleRun(const std::filesystem::path
     return text;
   };
   std::map<std::string, std::string> files{{"console", shown(result.out)}};
-  if (!fs::exists(working / "output")) return files;
-  for (const auto& entry : fs::directory_iterator(working / "output")) {
+  if (!fs::exists(folder / "output")) return files;
+  for (const auto& entry : fs::directory_iterator(folder / "output")) {
     if (!entry.is_regular_file()) continue;
     std::string text = testing::readFile(entry.path());
     if (entry.path().extension() == ".xml") text = indented(text);

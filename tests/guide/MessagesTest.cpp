@@ -223,11 +223,9 @@ TEST_F(Guide, MessageExcerptsAreWhatRunsOfTheExamplePrint) {
   ASSERT_FALSE(excerpts.empty()) << "no excerpts in " << kPage;
   const std::map<std::string, ExampleCase> runs = {
       // Without --config-file, from the example's folder: ../Configs.yaml is not there.
-      {"no-config-file", {{}, "", ""}},
+      {"no-config-file", {{}, ""}},
       {"missing-witness",
-       {{"--config-file", "Configs.yaml", "--div", "KHM2"},
-        "katze-und-maus/witness-1812.yaml",
-        ""}},
+       {{"--config-file", "Configs.yaml", "--div", "KHM2"}, "katze-und-maus/witness-1812.yaml"}},
   };
   const std::map<std::string, int> quoted = checkExcerpts(kPage, excerpts, runs, "", dir_);
   EXPECT_EQ(quoted.size(), 2U) << "the console and the log are quoted";
