@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <tuple>
 
 #include "norms/Case.h"
 #include "utils/InternalError.h"
 #include "utils/Text.h"
+#include "utils/TextIds.h"
 
 namespace fendo::norms {
 
@@ -253,7 +253,7 @@ void WordNormaliser::fill(Entry& entry) {
 }
 
 std::uint64_t WordNormaliser::hashOf(std::string_view original) {
-  return std::hash<std::string_view>{}(original);
+  return utils::hashText(original);
 }
 
 WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original) {
