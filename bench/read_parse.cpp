@@ -51,9 +51,7 @@ bool readAndParse(const input::ParseOptions& options, const DivisionFiles& files
 template <class Generate>
 void readWork(benchmark::State& state, const std::string& name, int divisions, int witnesses, double modelWords,
               Generate&& generate) {
-  const fs::path root = keepDir.empty()
-                            ? fs::temp_directory_path() / ("fendo-read-parse-" + std::to_string(::getpid()))
-                            : fs::path(keepDir);
+  const fs::path root = workRoot(keepDir, "fendo-read-parse");
   const fs::path work = root / name;
   fs::remove_all(work);
   generate(work);
@@ -89,38 +87,16 @@ void BM_WholeRun(benchmark::State& state) {
 BENCHMARK(BM_WholeRun)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LongWork(benchmark::State& state) {
-  const auto shape = LongShape(state.range(0));
-  const bool rules = state.range(1) != 0;
-  state.SetLabel(std::string(shapeName(shape)) + (rules ? ", rules" : ", no rules"));
-  readWork(state, "long-" + std::to_string(int(shape)) + "-" + std::to_string(int(rules)),
-           shape == LongShape::Chapters ? kChapters : 1, kLongWitnesses, double(longModelWords(shape)),
-           [shape, rules](const fs::path& work) { generateLongWork(work, shape, rules); });
+  const LongCase work(state);
+  state.SetLabel(work.label());
+  readWork(state, work.directory(), work.divisions(), kLongWitnesses, double(longModelWords(work.shape)),
+           [&work](const fs::path& root) { work.generate(root); });
 }
-BENCHMARK(BM_LongWork)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_LongWork)->Apply(longWorkCases)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   utils::keepFreedMemory();
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--keep=")) {
-      keepDir = arg.substr(7);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int count = int(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv, {{"keep", &keepDir}});
 }

@@ -1,6 +1,7 @@
 // The whole program on a generated work (bench/work.h). Each iteration runs
 // the real fendo process, which writes every edition, log and statistics
-// file; the figures are its wall time and its peak resident memory.
+// file; the figures are its wall time, its processor time (cpu_ms) and its
+// peak resident memory.
 //
 // BM_WholeRun/N: N divisions of 5 sections of 2,000 model words, 4 witnesses
 // with about 5% of their words edited, 1,000 normalisation rules with
@@ -40,6 +41,7 @@ std::string fendoBinary = FENDO_BINARY;
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the process and its children
   double peakMiB = 0;
   int exitCode = -1;
 };
@@ -63,6 +65,8 @@ Run runFendo(const fs::path& dir) {
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -74,13 +78,12 @@ Run runFendo(const fs::path& dir) {
 // reports the peak memory, also per model word.
 template <class Generate>
 void timeWork(benchmark::State& state, const std::string& name, double modelWords, Generate&& generate) {
-  const fs::path root = keepDir.empty()
-                            ? fs::temp_directory_path() / ("fendo-whole-run-" + std::to_string(::getpid()))
-                            : fs::path(keepDir);
+  const fs::path root = workRoot(keepDir, "fendo-whole-run");
   const fs::path work = root / name;
   fs::remove_all(work);
   generate(work);
   double peak = 0;
+  double cpu = 0;
   for (auto _ : state) {
     const Run run = runFendo(work);
     if (run.exitCode != 0) {
@@ -89,7 +92,10 @@ void timeWork(benchmark::State& state, const std::string& name, double modelWord
     }
     state.SetIterationTime(run.seconds);
     peak = std::max(peak, run.peakMiB);
+    cpu += run.cpuSeconds;
   }
+  // Processor time varies less than wall time on a machine shared with other work.
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
   state.counters["peak_MiB"] = peak;
   state.counters["bytes_per_word"] = peak * 1024 * 1024 / modelWords;
   state.counters["model_words"] = modelWords;
@@ -104,40 +110,13 @@ void BM_WholeRun(benchmark::State& state) {
 BENCHMARK(BM_WholeRun)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LongWork(benchmark::State& state) {
-  const auto shape = LongShape(state.range(0));
-  const bool rules = state.range(1) != 0;
-  state.SetLabel(std::string(shapeName(shape)) + (rules ? ", rules" : ", no rules"));
-  timeWork(state, "long-" + std::to_string(int(shape)) + "-" + std::to_string(int(rules)),
-           double(longModelWords(shape)),
-           [shape, rules](const fs::path& work) { generateLongWork(work, shape, rules); });
+  const LongCase work(state);
+  state.SetLabel(work.label());
+  timeWork(state, work.directory(), double(longModelWords(work.shape)),
+           [&work](const fs::path& root) { work.generate(root); });
 }
-BENCHMARK(BM_LongWork)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_LongWork)->Apply(longWorkCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.starts_with("--keep=")) {
-      keepDir = arg.substr(7);
-    } else if (arg.starts_with("--fendo=")) {
-      fendoBinary = arg.substr(8);
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int count = int(rest.size());
-  benchmark::Initialize(&count, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, {{"keep", &keepDir}, {"fendo", &fendoBinary}}); }

@@ -11,13 +11,19 @@
 //   (generateLongWork).
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fendo::bench {
@@ -370,6 +376,56 @@ inline void generateLongWork(const fs::path& root, LongShape shape, bool rules) 
     configs += configsEntry(options, 1);
   }
   writeText(root / "Configs.yaml", configs);
+}
+
+/// One case of BM_LongWork: its arguments are the shape and whether the
+/// work has rules.
+struct LongCase {
+  LongShape shape;
+  bool rules;
+
+  explicit LongCase(const benchmark::State& state)
+      : shape(LongShape(state.range(0))), rules(state.range(1) != 0) {}
+  std::string label() const { return std::string(shapeName(shape)) + (rules ? ", rules" : ", no rules"); }
+  std::string directory() const { return "long-" + std::to_string(int(shape)) + "-" + std::to_string(int(rules)); }
+  int divisions() const { return shape == LongShape::Chapters ? kChapters : 1; }
+  void generate(const fs::path& root) const { generateLongWork(root, shape, rules); }
+};
+
+/// The cases of BM_LongWork: every shape without rules, then 33 divisions
+/// and one section with them.
+inline void longWorkCases(benchmark::internal::Benchmark* b) {
+  b->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({1, 1});
+}
+
+/// Where a program puts the works it generates: `keepDir` when given, else a
+/// scratch directory of this process.
+inline fs::path workRoot(const std::string& keepDir, std::string_view program) {
+  if (!keepDir.empty()) return keepDir;
+  return fs::temp_directory_path() / (std::string(program) + "-" + std::to_string(::getpid()));
+}
+
+/// Runs the program's benchmarks; the options "--NAME=VALUE" of `options`
+/// are taken out of the command line first, each into its text.
+inline int runBenchmarks(int argc, char** argv,
+                         std::initializer_list<std::pair<std::string_view, std::string*>> options) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto option = std::find_if(options.begin(), options.end(), [arg](const auto& o) {
+      return arg.starts_with("--") && arg.substr(2).starts_with(o.first) && arg.substr(2 + o.first.size()).starts_with('=');
+    });
+    if (option == options.end()) {
+      rest.push_back(argv[i]);
+    } else {
+      *option->second = std::string(arg.substr(3 + option->first.size()));
+    }
+  }
+  int count = int(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 /// The model and witness files of a work that generateWork or
