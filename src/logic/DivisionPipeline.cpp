@@ -194,10 +194,10 @@ struct PairwiseCounts {
 // (all units run, the first error fails the division), else by the own
 // aligner (every unit's outcome logged, all of them reported together). The
 // own aligner compares the witnesses pairwise too when that is asked for,
-// from the texts it prepares anyway; stage 9 logs the counts.
+// from the texts it prepares anyway; stage 9 logs the counts. The own aligner
+// uses the units up: only the outside tool leaves stage 9 texts to compare.
 Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
-                                              const utils::FileGuard& guard,
-                                              const DeepCollInput& input,
+                                              const utils::FileGuard& guard, DeepCollInput& input,
                                               PairwiseCounts& pairwise) {
   if (params.collateX) {
     const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
@@ -212,19 +212,24 @@ Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
   }
   pairwise.made = params.comparePairwise;
   if (pairwise.made) pairwise.counts.emplace().reserve(input.dciCollInputs.size());
-  return collectOutcomes(log, input.dciCollInputs, [&params, &pairwise](Logger& l, const CollInput& unit) {
-    const PreparedUnit prepared(unit);
-    // As compareUnits, no unit is compared after one that fails.
-    if (pairwise.made && pairwise.counts) {
-      std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, prepared.witnesses());
-      if (counts) {
-        pairwise.counts->push_back(std::move(*counts));
-      } else {
-        pairwise.counts.reset();
+  // A unit is used up: its model moves into its output, and its witnesses'
+  // texts are freed before the next unit is prepared.
+  return collectOutcomes(log, input.dciCollInputs, [&params, &pairwise](Logger& l, CollInput& unit) {
+    Outcome<CollOutput> output = [&params, &pairwise, &unit] {
+      const PreparedUnit prepared(unit);
+      // As compareUnits, no unit is compared after one that fails.
+      if (pairwise.made && pairwise.counts) {
+        std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, prepared.witnesses());
+        if (counts) {
+          pairwise.counts->push_back(std::move(*counts));
+        } else {
+          pairwise.counts.reset();
+        }
       }
-    }
-    return utils::logOutcomeOf(l, stepCreateEdition,
-                               createEdition(params.developmentMode, params.embedMilestones, unit, prepared));
+      return createEdition(params.developmentMode, params.embedMilestones, std::move(unit), prepared);
+    }();
+    std::vector<Witness>().swap(unit.ciImages);
+    return utils::logOutcomeOf(l, stepCreateEdition, std::move(output));
   });
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,17 +30,19 @@ namespace fendo::logic {
 /// Runs `step(log, item)` for every item and combines the outcomes: the
 /// values in item order; a Failure as soon as one item failed (the errors of
 /// every failed item, the warnings of every item), else a Warning as soon as
-/// one warned, else a Success.
-template <typename Item, typename Step>
-auto collectOutcomes(utils::Logger& log, const std::vector<Item>& items, Step&& step) {
-  using T = typename std::invoke_result_t<Step&, utils::Logger&, const Item&>::value_type;
+/// one warned, else a Success. A step over a list that is not const may use
+/// its items up.
+template <typename Items, typename Step>
+auto collectOutcomes(utils::Logger& log, Items& items, Step&& step) {
+  using Item = std::ranges::range_reference_t<Items&>;
+  using T = typename std::invoke_result_t<Step&, utils::Logger&, Item>::value_type;
   std::vector<T> values;
   values.reserve(items.size());
   utils::Messages errors;
   utils::Messages warnings;
   bool failed = false;
   bool warned = false;
-  for (const Item& item : items) {
+  for (Item item : items) {
     auto outcome = std::invoke(step, log, item);
     switch (outcome.kind()) {
       case utils::OutcomeKind::Success:

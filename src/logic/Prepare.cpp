@@ -101,21 +101,19 @@ std::vector<ModelSection<NumberedStructs>> prepareModelSections(std::string_view
   for (auto& section : sections) {
     std::string unitId(divisionId);
     unitId.append("-").append(section.edSectionId);
-    std::vector<types::Struct<GivenAnnotation>> framed;
-    framed.reserve(section.edContent.size() + 2);
-    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-top", ParseAnnotation{}}));
-    for (auto& s : section.edContent) {
-      framed.push_back(types::mapAnnotations(
-          [](ParseAnnotation&& ann) {
-            std::optional<std::string> id = ann.explicitId();
-            return GivenAnnotation{std::move(id), std::move(ann)};
-          },
-          std::move(s)));
-    }
-    framed.emplace_back(types::anchorTok(GivenAnnotation{unitId + "-bottom", ParseAnnotation{}}));
+    // Framed and numbered in one walk, each parsed section freed once its
+    // tokens are moved: a section has hundreds of thousands of them.
+    NumberedStructs numbered;
+    numbered.reserve(section.edContent.size() + 2);
     // Under the section identifier alone: the division enters only the anchors.
-    out.push_back({std::move(section.edSection), section.edSectionId,
-                   types::countedWithIdPrefix(section.edSectionId, std::move(framed))});
+    types::Numbering<ParseAnnotation> numbering(section.edSectionId, numbered);
+    numbering.add(types::anchorTok(GivenAnnotation{unitId + "-top", ParseAnnotation{}}));
+    numbering.add(std::move(section.edContent), [](ParseAnnotation&& ann) {
+      std::optional<std::string> id = ann.explicitId();
+      return GivenAnnotation{std::move(id), std::move(ann)};
+    });
+    numbering.add(types::anchorTok(GivenAnnotation{unitId + "-bottom", ParseAnnotation{}}));
+    out.push_back({std::move(section.edSection), section.edSectionId, std::move(numbered)});
   }
   return out;
 }
@@ -161,7 +159,14 @@ class WitnessTextBuilder {
 
   /// The token list of a section, which is used up (and freed) on the way.
   std::vector<IdTok> build(std::vector<types::Struct<A>> section) {
-    out_.reserve(section.size() + 2);
+    // Counted first, so that the list is made once at its size: the tokens
+    // inside ranges are not among the section's structures, and a list that
+    // outgrows its room is moved whole into one twice its size.
+    counting_ = true;
+    walk(section, true);
+    counting_ = false;
+    state_ = {};
+    out_.reserve(counted_ + 2);
     frameAnchor();
     walk(section, true);
     frameAnchor();
@@ -179,6 +184,10 @@ class WitnessTextBuilder {
   /// Numbers a token; `listed`: whether it enters the list (it does not
   /// inside a paragraph range, which keeps its tokens to itself).
   void token(types::Tok<A>& tok, bool listed) {
+    if (counting_) {
+      counted_ += listed ? 1 : 0;
+      return;
+    }
     const types::NumState next = types::nextNumState(state_, tok.kind(), types::isClauseEnd(tok));
     if (listed) {
       PreparedAnnotation ann = reduce_(std::move(tok.ann));
@@ -241,6 +250,8 @@ class WitnessTextBuilder {
   std::string dashed_;
   Reduce reduce_;
   types::NumState state_;
+  bool counting_ = false;  // a walk that only counts the listed tokens
+  std::size_t counted_ = 0;
   std::vector<IdTok> out_;
 };
 

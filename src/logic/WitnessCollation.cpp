@@ -814,9 +814,19 @@ std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const Editi
 
 }  // namespace
 
+namespace {
+
+/// How many distinct key sources to make room for in a unit whose model has
+/// `tokens` tokens: words recur, so prose of n words has far fewer than n
+/// forms, and a table sized for n would be mostly empty (12 MB for a section
+/// of 80,000 words). The tables grow when a text has more.
+std::size_t expectedKeySources(std::size_t tokens) { return tokens / 8 + 64; }
+
+}  // namespace
+
 PreparedUnit::PreparedUnit(const CollInput& input)
     : edition_(input.ciModel),
-      numbering_(edition_.tokens().size()),
+      numbering_(expectedKeySources(edition_.tokens().size())),
       // The edition's identifier index tells whether the model's repeat.
       model_(edition_.tokens(), numbering_, edition_.distinctIds()) {
   witnesses_.reserve(input.ciImages.size());
@@ -828,8 +838,12 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
   return createEdition(developmentMode, elementNames, input, PreparedUnit(input));
 }
 
-Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
-                                  const CollInput& input, const PreparedUnit& unit) {
+namespace {
+
+/// createEdition; `ownModel`, when given, is the input's model, which the
+/// output takes instead of a copy.
+Outcome<CollOutput> editionOf(bool developmentMode, std::span<const std::string> elementNames,
+                              const CollInput& input, const PreparedUnit& unit, std::vector<IdStruct>* ownModel) {
   const EditionTokens& edition = unit.edition();
   std::optional<ModelIndex> index;
   if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(edition);
@@ -853,8 +867,8 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
   }
   if (gathered.failed) return Failure{std::move(gathered.errors), std::move(gathered.warnings)};
 
-  CollOutput output{input.ciId, input.ciSectionName,           input.ciModel, {},
-                    {},         std::move(gathered.milestones)};
+  std::vector<IdStruct> model = ownModel != nullptr ? std::move(*ownModel) : std::vector<IdStruct>(input.ciModel);
+  CollOutput output{input.ciId, input.ciSectionName, std::move(model), {}, {}, std::move(gathered.milestones)};
   output.coSupport.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) output.coSupport.push_back(witness.witnessId);
   output.coVariants = placedVariants(developmentMode, edition, unit.model().distinctIds(),
@@ -862,6 +876,19 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
   if (gathered.warned)
     return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
   return Success{std::move(output)};
+}
+
+}  // namespace
+
+Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
+                                  const CollInput& input, const PreparedUnit& unit) {
+  return editionOf(developmentMode, elementNames, input, unit, nullptr);
+}
+
+Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
+                                  CollInput&& input, const PreparedUnit& unit) {
+  // The unit reads its own copy of the model's tokens, never the input's.
+  return editionOf(developmentMode, elementNames, input, unit, &input.ciModel);
 }
 
 }  // namespace fendo::logic

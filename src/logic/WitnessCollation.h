@@ -410,5 +410,10 @@ class PreparedUnit {
 [[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
                                                        std::span<const std::string> elementNames,
                                                        const CollInput& input, const PreparedUnit& unit);
+/// The same, the input's model moved into the output instead of copied; the
+/// input is read no more (its witnesses stay, for `unit`, which reads them).
+[[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
+                                                       std::span<const std::string> elementNames,
+                                                       CollInput&& input, const PreparedUnit& unit);
 
 }  // namespace fendo::logic

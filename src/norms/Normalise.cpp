@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <tuple>
 
 #include "norms/Case.h"
 #include "utils/InternalError.h"
 #include "utils/Text.h"
+#include "utils/TextIds.h"
 
 namespace fendo::norms {
 
@@ -126,6 +126,8 @@ std::string applySuffixRules(std::string word, const RuleMap& rules) {
 
 PreparedRules::PreparedRules(const NormRules& rules)
     : rules_(&rules),
+      noRules_(rules.alphabet.empty() && rules.assimilation.empty() && rules.anywhere.empty() &&
+               rules.prefix.empty() && rules.suffix.empty() && rules.wholeWord.empty()),
       alphabetRules_(withExceptions(rules.alphabet)),
       assimilationRules_(withExceptions(rules.assimilation)),
       alphabet_(MatchTest::Infix, alphabetRules_),
@@ -201,6 +203,17 @@ std::optional<std::string> PreparedRules::ruleBased(std::string_view word, std::
   return stepwiseCandidate(word, lower, forms.stepwiseFinal);
 }
 
+std::optional<std::string> PreparedRules::knownRuleBased(std::string_view word, const std::string& lower) const {
+  if (!noRules_) return ruleBased(word, lower, knownCaseFreeForms(lower));
+  // Without rules the final form is the lower-cased word: lower-casing it
+  // again changes nothing. Only the case transfer can then make the word
+  // differ from it, and only outside ASCII (GROß gives GROSS): a word in
+  // lower case gets its lower-cased form back.
+  const bool ascii = std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || caseOf(word) == Case::AllLower) return std::nullopt;
+  return stepwiseCandidate(word, lower, lower);
+}
+
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word) const {
   const std::string lower = lowered(word);
   return ruleBased(word, lower, caseFreeForms(lower));
@@ -234,13 +247,13 @@ void WordNormaliser::fill(Entry& entry) {
     entry.ruleBased = rules_->ruleBased(entry.original);
   } else {
     // Forms that differ only in case share what the rules make of them.
-    entry.ruleBased = rules_->ruleBased(entry.original, entry.lower, rules_->knownCaseFreeForms(entry.lower));
+    entry.ruleBased = rules_->knownRuleBased(entry.original, entry.lower);
   }
   if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
 }
 
 std::uint64_t WordNormaliser::hashOf(std::string_view original) {
-  return std::hash<std::string_view>{}(original);
+  return utils::hashText(original);
 }
 
 WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original) {

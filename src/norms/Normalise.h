@@ -137,6 +137,9 @@ class PreparedRules {
   /// ruleBased of a word whose lower-cased form and its forms are known.
   std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
                                        const CaseFreeForms& forms) const;
+  /// ruleBased of a word whose lower-cased form is known, with the forms of
+  /// knownCaseFreeForms; without rules, worked out without the rule classes.
+  std::optional<std::string> knownRuleBased(std::string_view word, const std::string& lower) const;
 
  private:
   /// The lower-cased word through the alphabet substitutions, lower-cased:
@@ -149,6 +152,9 @@ class PreparedRules {
                                                       std::string_view final);
 
   const NormRules* rules_;
+  // No rule class and no wholeWord entry: every class would give its word
+  // back, and no form is looked up.
+  bool noRules_;
   RuleMap alphabetRules_;
   RuleMap assimilationRules_;
   detail::PreparedClass alphabet_;

@@ -346,10 +346,45 @@ template <class C>
 }
 
 namespace detail {
-/// Numbers one structure onto the end of `out`, advancing `state`.
-template <class C>
+/// The annotation passed as it is: it holds the given identifier already.
+struct GivenId {
+  template <class Ann>
+  Ann&& operator()(Ann&& ann) const noexcept {
+    return std::forward<Ann>(ann);
+  }
+};
+
+/// Numbers one structure onto the end of `out`, advancing `state`; `split`
+/// makes each annotation the pair of its given identifier and what passes on.
+template <class C, class A, class Split>
 void countInto(std::vector<Struct<std::pair<std::string, C>>>& out, std::string_view dashedPrefix,
-               NumState& state, Struct<std::pair<std::optional<std::string>, C>>&& s);
+               NumState& state, Struct<A>&& s, const Split& split);
+
+template <class C, class A, class Split>
+[[nodiscard]] std::pair<Range<std::pair<std::string, C>>, NumState> countRangeSplit(
+    std::string_view dashedPrefix, const NumState& state, Range<A> range, const Split& split) {
+  NumState next = state;
+  ++next.other;
+  std::pair<std::optional<std::string>, C> ann = split(std::move(range.ann));
+  std::string id(dashedPrefix);
+  if (range.kind == RangeKind::XmlRange) {
+    if (ann.first) {
+      id = std::move(*ann.first);
+    } else {
+      id += 'o';
+      id += std::to_string(next.other);
+    }
+  } else {
+    id += std::to_string(next.other);
+  }
+  std::vector<Struct<std::pair<std::string, C>>> children;
+  children.reserve(range.children.size());
+  for (auto& child : range.children) countInto(children, dashedPrefix, next, std::move(child), split);
+  return {Range<std::pair<std::string, C>>{range.kind, std::move(range.attribution),
+                                           {std::move(id), std::move(ann.second)},
+                                           std::move(range.context), std::move(children)},
+          next};
+}
 }  // namespace detail
 
 template <class C>
@@ -364,26 +399,7 @@ template <class C>
 [[nodiscard]] std::pair<Range<std::pair<std::string, C>>, NumState> countRange(
     std::string_view dashedPrefix, const NumState& state,
     Range<std::pair<std::optional<std::string>, C>> range) {
-  NumState next = state;
-  ++next.other;
-  std::string id(dashedPrefix);
-  if (range.kind == RangeKind::XmlRange) {
-    if (range.ann.first) {
-      id = std::move(*range.ann.first);
-    } else {
-      id += 'o';
-      id += std::to_string(next.other);
-    }
-  } else {
-    id += std::to_string(next.other);
-  }
-  std::vector<Struct<std::pair<std::string, C>>> children;
-  children.reserve(range.children.size());
-  for (auto& child : range.children) detail::countInto(children, dashedPrefix, next, std::move(child));
-  return {Range<std::pair<std::string, C>>{range.kind, std::move(range.attribution),
-                                           {std::move(id), std::move(range.ann.second)},
-                                           std::move(range.context), std::move(children)},
-          next};
+  return detail::countRangeSplit<C>(dashedPrefix, state, std::move(range), detail::GivenId{});
 }
 
 template <class C>
@@ -399,24 +415,51 @@ std::pair<Struct<std::pair<std::string, C>>, NumState> countStruct(
 }
 
 namespace detail {
-template <class C>
+template <class C, class A, class Split>
 void countInto(std::vector<Struct<std::pair<std::string, C>>>& out, std::string_view dashedPrefix,
-               NumState& state, Struct<std::pair<std::optional<std::string>, C>>&& s) {
+               NumState& state, Struct<A>&& s, const Split& split) {
   if (auto* tok = s.tok()) {
     // Made in place: a section has hundreds of thousands of tokens.
     const NumState next = nextNumState(state, tok->kind(), isClauseEnd(*tok));
-    out.emplace_back(std::in_place,
-                     std::pair<std::string, C>{tokIdOf(dashedPrefix, state, *tok),
-                                               std::move(tok->ann.second)},
+    std::pair<std::optional<std::string>, C> ann = split(std::move(tok->ann));
+    std::string id = ann.first ? std::move(*ann.first) : madeTokId(dashedPrefix, state, tok->kind());
+    out.emplace_back(std::in_place, std::pair<std::string, C>{std::move(id), std::move(ann.second)},
                      std::move(tok->body));
     state = next;
     return;
   }
-  auto [numbered, next] = countRange(dashedPrefix, state, std::move(*s.range()));
+  auto [numbered, next] = countRangeSplit<C>(dashedPrefix, state, std::move(*s.range()), split);
   out.emplace_back(std::move(numbered));
   state = next;
 }
 }  // namespace detail
+
+/// Numbers lists and structures one after another onto the end of `out`,
+/// as countedWithIdPrefix numbers them joined into one list, without joining
+/// them. `split` makes each annotation of a list the pair of its given
+/// identifier and what passes on, so that no list of such pairs is built.
+template <class C>
+class Numbering {
+ public:
+  Numbering(std::string_view prefix, std::vector<Struct<std::pair<std::string, C>>>& out)
+      : dashed_(prefix), out_(&out) {
+    dashed_ += '-';
+  }
+
+  /// The list is used up and freed.
+  template <class A, class Split>
+  void add(std::vector<Struct<A>> list, const Split& split) {
+    for (auto& s : list) detail::countInto(*out_, dashed_, state_, std::move(s), split);
+  }
+  void add(Struct<std::pair<std::optional<std::string>, C>> s) {
+    detail::countInto(*out_, dashed_, state_, std::move(s), detail::GivenId{});
+  }
+
+ private:
+  std::string dashed_;
+  NumState state_;
+  std::vector<Struct<std::pair<std::string, C>>>* out_;
+};
 
 /// Numbers every token and range of a list under `prefix` in one run from
 /// the state (0, 0, 0, 0), in document order. Identifiers are unique only
@@ -424,12 +467,9 @@ void countInto(std::vector<Struct<std::pair<std::string, C>>>& out, std::string_
 template <class C>
 [[nodiscard]] std::vector<Struct<std::pair<std::string, C>>> countedWithIdPrefix(
     std::string_view prefix, std::vector<Struct<std::pair<std::optional<std::string>, C>>> list) {
-  std::string dashed(prefix);
-  dashed += '-';
-  NumState state;
   std::vector<Struct<std::pair<std::string, C>>> out;
   out.reserve(list.size());
-  for (auto& s : list) detail::countInto(out, dashed, state, std::move(s));
+  Numbering<C>(prefix, out).add(std::move(list), detail::GivenId{});
   return out;
 }
 

@@ -418,7 +418,10 @@ TEST(Prepare, WitnessTextInOneWalkEqualsTheStepwiseOne) {
   for (int round = 0; round < 3000; ++round) {
     const PreparedStructs section = randomSection(rng, 0);
     SCOPED_TRACE(utils::show(section));
-    ASSERT_EQ(prepareWitnessText("W", section), prepareWitnessTextStepwise("W", section));
+    const std::vector<IdTok> built = prepareWitnessText("W", section);
+    ASSERT_EQ(built, prepareWitnessTextStepwise("W", section));
+    // Made at its size, never moved into a larger list on the way.
+    ASSERT_EQ(built.capacity(), built.size());
   }
 }
 

@@ -536,6 +536,12 @@ TEST(WitnessCollation, MergesTheReadingsOfASectionAndGivesThemLemmas) {
                 R"(m-5..m-5 kam: om fromList ["A"])",
             }));
   EXPECT_EQ(render(merged.value().coMetadata), (std::vector<std::string>{"m-3 pb", "m-3 pb"}));
+  // A unit used up gives the same output, its model moved into it.
+  CollInput used = input;
+  const PreparedUnit prepared(used);
+  const auto moved = createEdition(false, pb, std::move(used), prepared);
+  EXPECT_EQ(utils::show(moved), utils::show(merged));
+  EXPECT_EQ(moved.value().coEdition, input.ciModel);
 
   const auto apart = createEdition(true, pb, input);
   ASSERT_TRUE(apart.isSuccess());

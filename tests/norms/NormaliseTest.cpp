@@ -13,6 +13,7 @@
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
 #include "norms/NormReport.h"
+#include "utils/Text.h"
 
 namespace fendo::norms {
 namespace {
@@ -346,22 +347,18 @@ TEST(Normalise, LevelsFilterTheWordLines) {
   }
 }
 
-TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
-  NormRules rules = wordRules();
-  rules.alphabet = {{"\u017F", "s"}, {"y", "i"}};
-  rules.anywhere = {{"th", rule("t", {"thal"})}};
-  rules.prefix = {{"vn", rule("un")}};
+/// Normalises random items of the forms one by one with and without the
+/// memo, and in place as a batch, and expects the same log, counts, normal
+/// forms and number of normalisations from all three.
+void expectMemoisedAndFreshAgree(const NormRules& rules, const std::vector<std::string>& forms) {
   const PreparedRules prepared(rules);
-  const std::vector<std::string> forms = {"Vnd",  "vnd",  "VND",  "Gott", "thal", "Thor",
-                                          "ſeyn", "Haus", "vnnd", "",     "GROß", "Stadt"};
   std::mt19937 random(4);
   std::vector<types::W> items;
   for (int i = 0; i < 400; ++i) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
   }
-  // One by one with and without the memo, and in place as a batch; the
-  // prepared rules are shared, so the batch finds every case-free form known.
+  // The prepared rules are shared, so the batch finds every case-free form known.
   std::string logs[3];
   NormCounts counts[3];
   NormWitnesses witnesses[3];
@@ -390,6 +387,38 @@ TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
     EXPECT_EQ(witnesses[i], witnesses[0]);
   }
   EXPECT_EQ(witnesses[0].size(), counts[0].size());
+}
+
+TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
+  NormRules rules = wordRules();
+  rules.alphabet = {{"\u017F", "s"}, {"y", "i"}};
+  rules.anywhere = {{"th", rule("t", {"thal"})}};
+  rules.prefix = {{"vn", rule("un")}};
+  expectMemoisedAndFreshAgree(rules, {"Vnd", "vnd", "VND", "Gott", "thal", "Thor", "ſeyn", "Haus", "vnnd", "",
+                                      "GROß", "Stadt"});
+}
+
+// Without rules the memo does not run the classes: the words whose case
+// transfer changes them still get their forms, and exempt words stay.
+TEST(Normalise, WithoutRulesTheFormsAreThoseOfTheEmptyClasses) {
+  NormRules rules;
+  rules.unchanged = {"gott"};
+  expectMemoisedAndFreshAgree(rules, {"Vnd", "vnd", "VND", "Gott", "GROß", "groß", "Groß", "ſEYN", "SſX", "ﬁN",
+                                      "ǅem", "ǅ", "İst", "İ", "ΑΣ", "ŉA", "", "Straße", "STRAßE", "ÄRGER"});
+  // Every code point that case mapping changes, alone and in the four case
+  // classes; the others pass every step unchanged. No cased letter stands
+  // beyond the first two planes.
+  const PreparedRules prepared(rules);
+  for (char32_t c = 0x80; c < 0x20000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string cp = utils::fromCodePoint(c);
+    if (utils::toLower(c) == cp && utils::toUpper(c) == cp) continue;
+    for (const std::string& form : {cp, cp + "a", "A" + cp + "a", "AB" + cp}) {
+      const std::string lower = utils::toLower(form);
+      const std::optional<std::string> fresh = prepared.ruleBased(form);
+      if (prepared.knownRuleBased(form, lower) != fresh) ADD_FAILURE() << "U+" << std::hex << std::uint32_t(c);
+    }
+  }
 }
 
 using input::ParsedStructs;

@@ -305,7 +305,16 @@ TEST(TokenOps, NumberingGivesEveryTokenAndRangeItsIdentifier) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ids(countedWithIdPrefix(c.prefix, c.input)), c.ids);
+    const std::vector<IdStruct> whole = countedWithIdPrefix(c.prefix, c.input);
+    EXPECT_EQ(ids(whole), c.ids);
+    // In pieces, the first structure alone and the rest as a list whose
+    // annotations a step splits, the list is numbered as one.
+    std::vector<IdStruct> pieces;
+    Numbering<Contexts> numbering(c.prefix, pieces);
+    const std::size_t first = c.input.empty() ? 0 : 1;
+    if (first == 1) numbering.add(PS(c.input.front()));
+    numbering.add(std::vector<PS>(c.input.begin() + first, c.input.end()), [](P&& ann) { return std::move(ann); });
+    EXPECT_EQ(pieces, whole);
   }
   // Numbers are not padded.
   EXPECT_EQ(ids(countedWithIdPrefix("A", std::vector<PS>(10, w("w")))).back(), "A-0-10");
