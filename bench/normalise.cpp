@@ -143,13 +143,14 @@ void normalise(benchmark::State& state, norms::Memo memo) {
     state.PauseTiming();
     auto image =
         types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
-    norms::NormCounts counts;
-    norms::NormWitnesses witnesses;  // noted as the division pipeline does
     state.ResumeTiming();
-    auto normalised =
-        norms::normaliseTranscription(log, f.rules, counts, std::move(image), &witnesses, memo);
+    const norms::PreparedRules prepared(f.rules);
+    norms::NormTally tally(prepared);
+    auto normalised = norms::normaliseTranscription(log, tally, std::move(image), memo);
     benchmark::DoNotOptimize(normalised);
-    keys = counts.size();
+    // Read with their witnesses, as the division pipeline does with references.
+    const norms::NormResults results = tally.resultsWithWitnesses();
+    keys = results.counted.size();
     state.PauseTiming();
     { auto drop = std::move(normalised); }
     state.ResumeTiming();
