@@ -246,29 +246,15 @@ std::uint64_t orderPrefix(std::string_view text) {
   return prefix;
 }
 
-std::uint64_t keyHash(std::string_view lower, const std::optional<std::string>& lowerManual,
+std::uint64_t keyHash(std::uint64_t lowerHash, const std::optional<std::string>& lowerManual,
                       const std::optional<std::string>& lowerRuleBased) {
-  std::uint64_t hash = utils::hashText(lower);
+  std::uint64_t hash = lowerHash;
   for (const std::optional<std::string>* text : {&lowerManual, &lowerRuleBased}) {
     // An absent text hashes otherwise than the empty one.
     hash = (hash ^ (*text ? utils::hashText(**text) : 0x2545f4914f6cdd1dULL)) * 0x9e3779b97f4a7c15ULL;
     hash ^= hash >> 29;
   }
   return hash;
-}
-
-/// The position plus one of the item that `same` accepts among those whose
-/// tag agrees with the hash, in an index at most half full; 0 when none.
-template <class Slot, class Same>
-std::uint32_t findItem(const std::vector<Slot>& slots, std::uint64_t hash, Same&& same) {
-  if (slots.empty()) return 0;
-  const std::size_t mask = slots.size() - 1;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots[i];
-    if (slot.item == 0) return 0;
-    if (slot.tag == tag && same(slot.item - 1)) return slot.item;
-  }
 }
 
 template <class Slot>
@@ -300,26 +286,15 @@ std::uint64_t FormMemo::hashOf(std::string_view original) {
   return utils::hashText(original);
 }
 
-Form* FormMemo::find(const std::string& original, std::uint64_t hash) {
-  const std::uint32_t item =
-      findItem(slots_, hash, [&](std::uint32_t i) { return utils::sameText(forms_[i].original, original); });
-  return item == 0 ? nullptr : &forms_[item - 1];
-}
-
-void FormMemo::tooManyForms() {
-  throw utils::InternalError("too many distinct word forms");
-}
-
 void FormMemo::index(std::uint64_t hash) {
-  indexItem(slots_, hash, static_cast<std::uint32_t>(forms_.size() - 1),
-            [this](std::uint32_t i) { return hashOf(forms_[i].original); });
+  indexItem(slots_, hash, forms_.size() - 1, [this](std::uint32_t i) { return at(i).hash; });
 }
 
 const Form* FormMemo::probe(std::uint64_t hash) const {
   if (slots_.empty()) return nullptr;
   const Slot& slot = slots_[hash & (slots_.size() - 1)];
   if (slot.item == 0 || slot.tag != static_cast<std::uint32_t>(hash >> 32)) return nullptr;
-  return &forms_[slot.item - 1];
+  return &at(slot.item - 1);
 }
 
 void FormMemo::prefetchSlot(std::uint64_t hash) const {
@@ -341,25 +316,28 @@ void FormMemo::prefetchTexts(std::uint64_t hash) const {
   }
 }
 
-std::uint32_t FormMemo::keyOf(const std::string& lower, const std::optional<std::string>& lowerManual,
+std::uint32_t FormMemo::keyOf(const std::string& lower, std::uint64_t lowerHash,
+                              const std::optional<std::string>& lowerManual,
                               const std::optional<std::string>& lowerRuleBased) {
-  const std::uint64_t hash = keyHash(lower, lowerManual, lowerRuleBased);
+  const std::uint64_t hash = keyHash(lowerHash, lowerManual, lowerRuleBased);
   const std::uint32_t item = findItem(keySlots_, hash, [&](std::uint32_t i) {
     const NormResultIsolated& texts = keys_[i].texts;
     return texts.nri_t0 == lower && texts.nri_tm == lowerManual && texts.nri_tr == lowerRuleBased;
   });
   if (item != 0) return item - 1;
-  if (keys_.size() >= UINT32_MAX - 1) tooManyForms();
+  CountKey& key = keys_.next();
+  key.texts.nri_t0 = lower;
+  key.texts.nri_tm = lowerManual;
+  key.texts.nri_tr = lowerRuleBased;
+  key.prefix = orderPrefix(lower);
+  key.hash = hash;
   // The key's texts are lower-cased already, and lower-casing again changes
   // nothing, so they are compared as they are.
   const std::optional<std::string>& effective = lowerManual ? lowerManual : lowerRuleBased;
-  keys_.push_back({NormResultIsolated{lower, lowerManual, lowerRuleBased}, orderPrefix(lower),
-                   effective && *effective != lower});
-  const auto number = static_cast<std::uint32_t>(keys_.size() - 1);
-  indexItem(keySlots_, hash, number, [this](std::uint32_t i) {
-    const NormResultIsolated& texts = keys_[i].texts;
-    return keyHash(texts.nri_t0, texts.nri_tm, texts.nri_tr);
-  });
+  key.normalised = effective && *effective != lower;
+  keys_.commit();
+  const std::uint32_t number = keys_.size() - 1;
+  indexItem(keySlots_, hash, number, [this](std::uint32_t i) { return keys_[i].hash; });
   return number;
 }
 
@@ -468,6 +446,7 @@ void WordNormaliser::fill(detail::Form& form) {
   form.lower = lowered(form.original);
   form.exempt = rules_->exempt(form.lower);
   form.ruleBased.reset();
+  form.hasRuleBased = false;
   form.lowerRuleBased.reset();
   form.plain = {};
   form.manuals.clear();
@@ -478,6 +457,7 @@ void WordNormaliser::fill(detail::Form& form) {
     // Forms that differ only in case share what the rules make of them.
     form.ruleBased = rules_->knownRuleBased(form.original, form.lower);
   }
+  form.hasRuleBased = form.ruleBased.has_value();
   if (form.ruleBased) form.lowerRuleBased = lowered(*form.ruleBased);
   form.plain = makeRecording(form, std::nullopt);
 }
@@ -510,6 +490,7 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
   constexpr std::size_t slotAhead = 24;
   constexpr std::size_t formAhead = 12;
   constexpr std::size_t textsAhead = 4;
+  constexpr std::size_t formsInCache = 4096;
   std::array<std::uint64_t, 32> hashes{};
   const auto ring = [&hashes](std::size_t i) -> std::uint64_t& {
     return hashes[i % hashes.size()];
@@ -520,8 +501,11 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
       ring(i + slotAhead) = detail::FormMemo::hashOf(getOrig(*words[i + slotAhead]));
       forms_->prefetchSlot(ring(i + slotAhead));
     }
-    if (i + formAhead < n) forms_->prefetchForm(ring(i + formAhead));
-    if (i + textsAhead < n) forms_->prefetchTexts(ring(i + textsAhead));
+    // A memo of a chapter's forms stays in the caches: hints would only cost.
+    if (forms_->size() > formsInCache) {
+      if (i + formAhead < n) forms_->prefetchForm(ring(i + formAhead));
+      if (i + textsAhead < n) forms_->prefetchTexts(ring(i + textsAhead));
+    }
     visit(*words[i], formOf(getOrig(*words[i]), ring(i)));
   }
 }
@@ -533,7 +517,7 @@ void WordNormaliser::normaliseWords(std::span<types::W* const> words) {
   pipelined(words, [this](types::W& word, detail::Form& form) {
     if (form.exempt) return logExempt(form);
     record(form, word.wnorm);
-    if (!word.wnorm && form.ruleBased) word.wnorm = *form.ruleBased;
+    if (!word.wnorm && form.hasRuleBased) word.wnorm = *form.ruleBased;
   });
 }
 
@@ -575,7 +559,11 @@ detail::Recording WordNormaliser::makeRecording(const detail::Form& form,
       made.overruling = true;
     }
   }
-  made.key = forms_->keyOf(form.lower, lowerManual, form.lowerRuleBased);
+  // Most words are written in lower case: their form's hash is their key's.
+  const std::uint64_t lowerHash = form.lower == form.original && memo_ == Memo::On
+                                      ? form.hash
+                                      : detail::FormMemo::hashOf(form.lower);
+  made.key = forms_->keyOf(form.lower, lowerHash, lowerManual, form.lowerRuleBased);
   return made;
 }
 

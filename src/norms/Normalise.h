@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <span>
@@ -20,8 +21,10 @@
 #include "types/Class.h"
 #include "types/Image.h"
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
+#include "utils/TextIds.h"
 
 namespace fendo::norms {
 
@@ -101,10 +104,6 @@ std::optional<utils::Failure> runAndCatchExpansion(utils::Logger& log, Run&& run
   return std::nullopt;
 }
 
-}  // namespace detail
-
-namespace detail {
-
 /// How the words of one original form with one manual normalisation, or
 /// none, are counted and logged: the number of their count key and the
 /// decision of their log line.
@@ -123,22 +122,48 @@ struct ManualRecording {
 };
 
 /// What one original form gives, whatever its manual normalisation. What
-/// every word reads comes first, in the form's first two cache lines.
+/// every word without a manual normalisation reads comes first, in the
+/// form's first cache line.
 struct alignas(64) Form {
   std::string original;
-  std::optional<std::string> ruleBased;
-  bool exempt = false;
   Recording plain;  // the word without a manual normalisation; unset when exempt
+  bool exempt = false;
+  bool hasRuleBased = false;  // whether ruleBased is present
+  std::optional<std::string> ruleBased;
   std::string lower;
   std::optional<std::string> lowerRuleBased;
   std::vector<ManualRecording> manuals;
+  std::uint64_t hash = 0;  // of the original
 };
 
 /// A count key (its texts lower-cased) and what a count needs of it.
 struct CountKey {
   NormResultIsolated texts;
   std::uint64_t prefix = 0;  // the original form's first bytes, ordered as the text
-  bool normalised = false;   // isNormalised
+  std::uint64_t hash = 0;
+  bool normalised = false;  // isNormalised
+};
+
+/// Items numbered from 0 that never move: they are kept in chunks.
+template <class T>
+class StableList {
+ public:
+  T& operator[](std::uint32_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& operator[](std::uint32_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  std::uint32_t size() const { return size_; }
+  /// The place after the last item, holding a default or an earlier
+  /// uncommitted value; it becomes an item when committed.
+  T& next() {
+    if (size_ == UINT32_MAX - 1) throw utils::InternalError("too many distinct word forms");
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    return (*this)[size_];
+  }
+  void commit() { ++size_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::uint32_t size_ = 0;
 };
 
 /// The original forms that the runs sharing prepared rules have met, found by
@@ -149,29 +174,32 @@ class FormMemo {
   static std::uint64_t hashOf(std::string_view original);
 
   /// The form, or null.
-  Form* find(const std::string& original, std::uint64_t hash);
+  Form* find(std::string_view original, std::uint64_t hash) {
+    const std::uint32_t item =
+        findItem(slots_, hash, [&](std::uint32_t i) { return utils::sameText(at(i).original, original); });
+    return item == 0 ? nullptr : &at(item - 1);
+  }
   /// The form added and made by `fill`; when `fill` throws, nothing is added.
   template <class Fill>
-  Form& add(const std::string& original, std::uint64_t hash, Fill&& fill) {
-    if (forms_.size() >= UINT32_MAX - 1) tooManyForms();
-    Form& form = forms_.emplace_back();
+  Form& add(std::string_view original, std::uint64_t hash, Fill&& fill) {
+    Form& form = forms_.next();
     form.original = original;
-    try {
-      fill(form);
-    } catch (...) {
-      forms_.pop_back();
-      throw;
-    }
+    form.hash = hash;
+    fill(form);  // a form that throws is made anew by the next add
+    forms_.commit();
     index(hash);
     return form;
   }
+  std::size_t size() const { return forms_.size(); }
   /// Hints that the slot, the form or its texts of a hash will be read soon.
   void prefetchSlot(std::uint64_t hash) const;
   void prefetchForm(std::uint64_t hash) const;
   void prefetchTexts(std::uint64_t hash) const;
 
-  /// The number of the key of these lower-cased texts, made when new.
-  std::uint32_t keyOf(const std::string& lower, const std::optional<std::string>& lowerManual,
+  /// The number of the key of these lower-cased texts, made when new;
+  /// `lowerHash` is hashOf(lower).
+  std::uint32_t keyOf(const std::string& lower, std::uint64_t lowerHash,
+                      const std::optional<std::string>& lowerManual,
                       const std::optional<std::string>& lowerRuleBased);
   const CountKey& key(std::uint32_t number) const { return keys_[number]; }
   std::size_t keyCount() const { return keys_.size(); }
@@ -183,16 +211,30 @@ class FormMemo {
     std::uint32_t tag = 0;
     std::uint32_t item = 0;
   };
+  /// The position plus one of the item that `same` accepts among those whose
+  /// tag agrees with the hash, in an index at most half full; 0 when none.
+  template <class Same>
+  static std::uint32_t findItem(const std::vector<Slot>& slots, std::uint64_t hash, Same&& same) {
+    if (slots.empty()) return 0;
+    const std::size_t mask = slots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot slot = slots[i];
+      if (slot.item == 0) return 0;
+      if (slot.tag == tag && same(slot.item - 1)) return slot.item;
+    }
+  }
 
-  [[noreturn]] static void tooManyForms();
+  Form& at(std::uint32_t i) { return forms_[i]; }
+  const Form& at(std::uint32_t i) const { return forms_[i]; }
   /// The slot that the hash names first, if its tag agrees.
   const Form* probe(std::uint64_t hash) const;
   /// Indexes the last form under its hash.
   void index(std::uint64_t hash);
 
-  std::vector<Form> forms_;
+  StableList<Form> forms_;
   std::vector<Slot> slots_;
-  std::vector<CountKey> keys_;
+  StableList<CountKey> keys_;
   std::vector<Slot> keySlots_;
 };
 

@@ -524,6 +524,18 @@ TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
                                        image(witness, {types::mkImageSection("s1", types::complete(parse("l")))}))
                     .isFailure());
   }
+  // The forms that failed leave no trace in the forms met: a later run with
+  // new forms counts and normalises them as usual.
+  NormTally later(prepared);
+  const auto normalised = normaliseTranscription(
+      log.logger, later, image("D", {types::mkImageSection("s1", types::complete(parse("a c a d")))}));
+  ASSERT_TRUE(normalised.isSuccess());
+  EXPECT_EQ(normalForms(std::get<0>(normalised.value().trTranscript[0].trContent.content)),
+            (std::vector<Opt>{std::nullopt, "aaaaaaaaa", std::nullopt, std::string(27, 'a')}));
+  EXPECT_EQ(later.results().counted,
+            (std::vector<NormResultCounted>{{"a", std::nullopt, std::nullopt, 2},
+                                            {"c", std::nullopt, "aaaaaaaaa", 1},
+                                            {"d", std::nullopt, std::string(27, 'a'), 1}}));
 
   CapturedLog modelLog(LogLevel::Fail);
   const types::Model<ParsedStructs> model{"Division", "d1", std::nullopt, {{"S", "s1", parse("a l")}}};
