@@ -1,5 +1,7 @@
 // Aligning and classifying a witness section against its model: text-like
-// sections of 1k to 50k words and one highly repetitive section.
+// sections of 1k to 100k words, unrelated texts and the shapes that are worst
+// for a run search (one word throughout, two words alternating, a text against
+// its reverse, a vocabulary of a few words).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,21 +35,39 @@ Words witnessOf(std::mt19937& rng, const Words& model, std::size_t vocabulary) {
   out.reserve(model.size() + model.size() / 20);
   for (const std::string& w : model) {
     switch (percent(rng)) {
-      case 0: case 1: out.push_back("v" + std::to_string(anyWord(rng))); break;
-      case 2: break;
-      case 3: out.push_back(w); out.push_back("v" + std::to_string(anyWord(rng))); break;
-      default: out.push_back(w);
+      case 0:
+      case 1:
+        out.push_back("v" + std::to_string(anyWord(rng)));
+        break;
+      case 2:
+        break;
+      case 3:
+        out.push_back(w);
+        out.push_back("v" + std::to_string(anyWord(rng)));
+        break;
+      default:
+        out.push_back(w);
     }
   }
   for (std::size_t moved = 0; out.size() > 20 && moved < out.size() / 500 + 1; ++moved) {
     std::uniform_int_distribution<std::size_t> at(0, out.size() - 8);
     const std::size_t from = at(rng);
-    std::rotate(out.begin() + long(from), out.begin() + long(from) + 2, out.begin() + long(from) + 5);
+    std::rotate(out.begin() + long(from), out.begin() + long(from) + 2,
+                out.begin() + long(from) + 5);
   }
   return out;
 }
 
-const std::string& self(const std::string& w) { return w; }
+// `length` words alternating between two, the first one `first`.
+Words alternating(std::size_t length, int first) {
+  Words text(length);
+  for (std::size_t k = 0; k < length; ++k) text[k] = (k + std::size_t(first)) % 2 == 0 ? "a" : "b";
+  return text;
+}
+
+const std::string& self(const std::string& w) {
+  return w;
+}
 
 void run(benchmark::State& state, const Words& model, const Words& witness) {
   std::size_t findings = 0;
@@ -59,11 +79,12 @@ void run(benchmark::State& state, const Words& model, const Words& witness) {
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(model.size()));
   state.counters["findings"] = double(findings);
-  state.counters["per_token"] = benchmark::Counter(
-      double(model.size()) * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_token"] =
+      benchmark::Counter(double(model.size()) * double(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Real-like prose and one witness of 5% edits.
 void BM_AlignSection(benchmark::State& state) {
   constexpr std::size_t vocabulary = 4000;
   std::mt19937 rng(2024);
@@ -71,7 +92,13 @@ void BM_AlignSection(benchmark::State& state) {
   const Words witness = witnessOf(rng, model, vocabulary);
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignSection)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignSection)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // Two unrelated texts: no anchors, short chains and isolated matches
 // everywhere, and crossing links for the classifier.
@@ -82,14 +109,39 @@ void BM_AlignUnrelated(benchmark::State& state) {
   const Words witness = zipfText(rng, std::size_t(state.range(0)), vocabulary);
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignUnrelated)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignUnrelated)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// One word throughout, the witness one word longer.
 void BM_AlignRepetitive(benchmark::State& state) {
   const Words model(std::size_t(state.range(0)), "und");
-  const Words witness(std::size_t(state.range(0)), "und");
+  const Words witness(std::size_t(state.range(0)) + 1, "und");
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Two words alternating, the witness starting with the other one.
+void BM_AlignAlternating(benchmark::State& state) {
+  run(state, alternating(std::size_t(state.range(0)), 0),
+      alternating(std::size_t(state.range(0)), 1));
+}
+BENCHMARK(BM_AlignAlternating)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Prose against the same prose backwards.
+void BM_AlignReversed(benchmark::State& state) {
+  std::mt19937 rng(11);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), 4000);
+  run(state, model, Words(model.rbegin(), model.rend()));
+}
+BENCHMARK(BM_AlignReversed)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A vocabulary of four words and a witness of 5% edits: every short phrase
+// recurs all over both texts.
+void BM_AlignFourWords(benchmark::State& state) {
+  std::mt19937 rng(5);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), 4);
+  run(state, model, witnessOf(rng, model, 4));
+}
+BENCHMARK(BM_AlignFourWords)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
