@@ -1,7 +1,7 @@
 // Aligning and classifying a witness section against its model: text-like
 // sections of 1k to 100k words, unrelated texts and the shapes that are worst
-// for a run search (one word throughout, two words alternating, a text against
-// its reverse, a vocabulary of a few words).
+// for a run search (one word throughout, two words alternating, with and
+// without edits, a text against its reverse, a vocabulary of a few words).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,25 +35,16 @@ Words witnessOf(std::mt19937& rng, const Words& model, std::size_t vocabulary) {
   out.reserve(model.size() + model.size() / 20);
   for (const std::string& w : model) {
     switch (percent(rng)) {
-      case 0:
-      case 1:
-        out.push_back("v" + std::to_string(anyWord(rng)));
-        break;
-      case 2:
-        break;
-      case 3:
-        out.push_back(w);
-        out.push_back("v" + std::to_string(anyWord(rng)));
-        break;
-      default:
-        out.push_back(w);
+      case 0: case 1: out.push_back("v" + std::to_string(anyWord(rng))); break;
+      case 2: break;
+      case 3: out.push_back(w); out.push_back("v" + std::to_string(anyWord(rng))); break;
+      default: out.push_back(w);
     }
   }
   for (std::size_t moved = 0; out.size() > 20 && moved < out.size() / 500 + 1; ++moved) {
     std::uniform_int_distribution<std::size_t> at(0, out.size() - 8);
     const std::size_t from = at(rng);
-    std::rotate(out.begin() + long(from), out.begin() + long(from) + 2,
-                out.begin() + long(from) + 5);
+    std::rotate(out.begin() + long(from), out.begin() + long(from) + 2, out.begin() + long(from) + 5);
   }
   return out;
 }
@@ -65,9 +56,7 @@ Words alternating(std::size_t length, int first) {
   return text;
 }
 
-const std::string& self(const std::string& w) {
-  return w;
-}
+const std::string& self(const std::string& w) { return w; }
 
 void run(benchmark::State& state, const Words& model, const Words& witness) {
   std::size_t findings = 0;
@@ -79,9 +68,9 @@ void run(benchmark::State& state, const Words& model, const Words& witness) {
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(model.size()));
   state.counters["findings"] = double(findings);
-  state.counters["per_token"] =
-      benchmark::Counter(double(model.size()) * double(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_token"] = benchmark::Counter(
+      double(model.size()) * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Real-like prose and one witness of 5% edits.
@@ -111,10 +100,10 @@ void BM_AlignUnrelated(benchmark::State& state) {
 }
 BENCHMARK(BM_AlignUnrelated)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// One word throughout, the witness one word longer.
+// One word throughout, against itself.
 void BM_AlignRepetitive(benchmark::State& state) {
   const Words model(std::size_t(state.range(0)), "und");
-  const Words witness(std::size_t(state.range(0)) + 1, "und");
+  const Words witness(std::size_t(state.range(0)), "und");
   run(state, model, witness);
 }
 BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -125,6 +114,19 @@ void BM_AlignAlternating(benchmark::State& state) {
       alternating(std::size_t(state.range(0)), 1));
 }
 BENCHMARK(BM_AlignAlternating)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Two words alternating and a witness of 5% edits: runs of some twenty words
+// on every other diagonal, too many to list, so most lengths are scanned.
+void BM_AlignAlternatingEdited(benchmark::State& state) {
+  std::mt19937 rng(3);
+  const Words model = alternating(std::size_t(state.range(0)), 0);
+  run(state, model, witnessOf(rng, model, 2));
+}
+BENCHMARK(BM_AlignAlternatingEdited)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // Prose against the same prose backwards.
 void BM_AlignReversed(benchmark::State& state) {

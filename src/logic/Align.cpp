@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -23,9 +25,7 @@ static_assert(kNone == utils::TextIds::none);
 
 // Wrapping arithmetic: extreme indices in a hand-made link list must not
 // overflow; within real token positions it is ordinary arithmetic.
-std::uint64_t bits(std::int64_t value) {
-  return static_cast<std::uint64_t>(value);
-}
+std::uint64_t bits(std::int64_t value) { return static_cast<std::uint64_t>(value); }
 
 // Dense ids of the key windows of one length: the windows of the model
 // numbered, equal windows by equal numbers, and each window of the witness by
@@ -40,8 +40,7 @@ struct Windows {
 };
 
 void checkLengths(std::size_t model, std::size_t witness) {
-  if (model >= kNone || witness >= kNone)
-    throw utils::InternalError("Token list too long to align");
+  if (model >= kNone || witness >= kNone) throw utils::InternalError("Token list too long to align");
 }
 
 void countShared(Windows& keys) {
@@ -138,17 +137,26 @@ class PairIds {
   unsigned shift_ = 0;
 };
 
-// Calls f(p) for every start p of a window of `length` tokens in a text of
-// `size` tokens, within the gaps' rows (model) or columns (witness) if given.
+// Calls f(p) or f(p, g) for every start p of a window of `length` tokens in
+// a text of `size` tokens, within the rows (model) or columns (witness) of the
+// gaps if given; g is the number of the gap, 0 without gaps.
 template <typename F>
 void forEachStart(std::size_t size, Pos length, const std::vector<Gap>* within, bool rows, F f) {
+  const auto call = [&f](std::size_t p, Pos g) {
+    if constexpr (std::is_invocable_v<F&, Pos, Pos>) {
+      f(static_cast<Pos>(p), g);
+    } else {
+      f(static_cast<Pos>(p));
+    }
+  };
   if (within == nullptr) {
-    for (std::size_t p = 0; p + length <= size; ++p) f(static_cast<Pos>(p));
+    for (std::size_t p = 0; p + length <= size; ++p) call(p, 0);
     return;
   }
-  for (const Gap& gap : *within) {
+  for (Pos g = 0; g < within->size(); ++g) {
+    const Gap& gap = (*within)[g];
     const Pos from = rows ? gap.r0 : gap.c0, to = rows ? gap.r1 : gap.c1;
-    for (std::size_t p = from; p + length <= to; ++p) f(static_cast<Pos>(p));
+    for (std::size_t p = from; p + length <= to; ++p) call(p, g);
   }
 }
 
@@ -175,6 +183,95 @@ Windows joinWindows(const Windows& parts, Pos shift, Pos length, const std::vect
   return out;
 }
 
+// Windows of a few tokens numbered straight from the keys, in one pass: a
+// slot of the table holds the model position where its window first occurs,
+// and a window that hashes to it is compared key by key. Within gaps, equal
+// windows of two gaps are numbered apart: a chain never leaves its gap, and a
+// length no gap shares is then seen at once. The length is a constant so that
+// hashing and comparing unroll.
+template <Pos length>
+Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
+  // One multiplier per key of a window and one for the gap: the products are
+  // independent, so a window's hash costs about what one key's would.
+  static constexpr std::uint64_t kFactors[] = {
+      0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL, 0x94d049bb133111ebULL, 0xd6e8feb86659fd93ULL,
+      0xa0761d6478bd642fULL, 0xe7037ed1a0b428dbULL, 0x8ebc6af09c88c6e3ULL};
+  static_assert(length < std::size(kFactors));
+  const std::vector<Pos>& model = keys.model;
+  const std::vector<Pos>& witness = keys.witness;
+  Windows out;
+  out.model.assign(model.size(), kNone);
+  out.witness.assign(witness.size(), kNone);
+  std::size_t starts = 0;
+  forEachStart(model.size(), length, within, true, [&starts](Pos) { ++starts; });
+  std::size_t size = 16;
+  while (size < 2 * starts) size *= 2;
+  const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+  struct Slot {
+    Pos first = kNone;  // the model position of the window, kNone while empty
+    Pos gap = 0;
+    Pos id = 0;
+  };
+  std::vector<Slot> table(size);
+  // The slot of a window, empty when it is new.
+  const auto find = [&](const Pos* at, Pos gap) {
+    std::uint64_t h = gap * kFactors[length];
+    for (Pos k = 0; k < length; ++k) h += at[k] * kFactors[k];
+    std::size_t slot = static_cast<std::size_t>(((h ^ (h >> 32)) * kFactors[0]) >> shift);
+    for (; table[slot].first != kNone; slot = (slot + 1) & (size - 1)) {
+      const Pos* known = model.data() + table[slot].first;
+      bool same = table[slot].gap == gap;
+      for (Pos k = 0; k < length; ++k) same &= known[k] == at[k];
+      if (same) break;
+    }
+    return slot;
+  };
+  forEachStart(model.size(), length, within, true, [&](Pos p, Pos gap) {
+    Slot& slot = table[find(model.data() + p, gap)];
+    if (slot.first == kNone) slot = {p, gap, out.count++};
+    out.model[p] = slot.id;
+  });
+  forEachStart(witness.size(), length, within, false, [&](Pos p, Pos gap) {
+    const Slot& slot = table[find(witness.data() + p, gap)];
+    if (slot.first == kNone) return;
+    out.witness[p] = slot.id;
+    ++out.shared;
+  });
+  return out;
+}
+
+Windows numberWindows(const Windows& keys, Pos length, const std::vector<Gap>* within) {
+  switch (length) {
+    case 2:
+      return numberWindowsOf<2>(keys, within);
+    case 3:
+      return numberWindowsOf<3>(keys, within);
+    case 4:
+      return numberWindowsOf<4>(keys, within);
+    case 5:
+      return numberWindowsOf<5>(keys, within);
+    case 6:
+      return numberWindowsOf<6>(keys, within);
+    default:
+      throw utils::InternalError("No short windows of that length");
+  }
+}
+
+// The windows of `all` that lie within the gaps.
+Windows windowsWithin(const Windows& all, Pos length, const std::vector<Gap>& within) {
+  Windows out;
+  out.model.assign(all.model.size(), kNone);
+  out.witness.assign(all.witness.size(), kNone);
+  out.count = all.count;
+  forEachStart(all.model.size(), length, &within, true,
+               [&](Pos p) { out.model[p] = all.model[p]; });
+  forEachStart(all.witness.size(), length, &within, false, [&](Pos p) {
+    out.witness[p] = all.witness[p];
+    if (out.witness[p] != kNone) ++out.shared;
+  });
+  return out;
+}
+
 // Witness positions grouped by window id, ascending within an id.
 struct PositionIndex {
   std::vector<Pos> start;  // positions of id k: pos[start[k] .. start[k+1])
@@ -188,22 +285,25 @@ struct PositionIndex {
   }
 };
 
-PositionIndex indexPositions(const Windows& windows) {
+// The index of the witness windows, of those within the gaps if given (the
+// others must be kNone); slots only if asked for.
+PositionIndex indexPositions(const Windows& windows, const std::vector<Gap>* within = nullptr,
+                             bool slots = true) {
   PositionIndex index;
   index.start.assign(windows.count + 1, 0);
-  for (Pos id : windows.witness) {
-    if (id != kNone) ++index.start[id + 1];
-  }
+  forEachStart(windows.witness.size(), 1, within, false, [&](Pos j) {
+    if (windows.witness[j] != kNone) ++index.start[windows.witness[j] + 1];
+  });
   for (Pos k = 0; k < windows.count; ++k) index.start[k + 1] += index.start[k];
   index.pos.resize(index.start[windows.count]);
-  index.slot.assign(windows.witness.size(), kNone);
+  if (slots) index.slot.assign(windows.witness.size(), kNone);
   std::vector<Pos> fill(index.start.begin(), index.start.end() - 1);
-  for (Pos j = 0; j < windows.witness.size(); ++j) {
+  forEachStart(windows.witness.size(), 1, within, false, [&](Pos j) {
     const Pos id = windows.witness[j];
-    if (id == kNone) continue;
-    index.slot[j] = fill[id];
+    if (id == kNone) return;
+    if (slots) index.slot[j] = fill[id];
     index.pos[fill[id]++] = j;
-  }
+  });
   return index;
 }
 
@@ -250,12 +350,16 @@ bool runBelow(const Run& a, const Run& b) {
 class RunStarts {
  public:
   RunStarts(Windows windows, const Windows& keys)
-      : windows_(std::move(windows)), keys_(keys), index_(indexPositions(windows_)) {
-    entries_.reserve(index_.pos.size());
-    for (const Pos j : index_.pos) entries_.push_back({before(keys.witness, j), j});
+      : windows_(std::move(windows)),
+        keys_(keys),
+        index_(indexPositions(windows_, nullptr, false)) {
     for (Pos k = 0; k < windows_.count; ++k) {
-      if (index_.start[k + 1] - index_.start[k] > 1) {
-        std::sort(entries_.begin() + index_.start[k], entries_.begin() + index_.start[k + 1]);
+      const auto first = index_.pos.begin() + index_.start[k];
+      const auto last = index_.pos.begin() + index_.start[k + 1];
+      if (last - first > 1) {
+        std::ranges::sort(first, last, {}, [this](Pos j) {
+          return std::pair{before(keys_.witness, j), j};
+        });
       }
     }
   }
@@ -264,7 +368,7 @@ class RunStarts {
   template <typename F>
   void forEach(F f) const {
     forEachStretch([&](Pos i, Pos from, Pos to) {
-      for (Pos s = from; s < to; ++s) f(i, entries_[s].second);
+      for (Pos s = from; s < to; ++s) f(i, index_.pos[s]);
     });
   }
 
@@ -278,7 +382,8 @@ class RunStarts {
   // The key before a position, kNone at a text's start (kNone equals nothing).
   static Pos before(const std::vector<Pos>& keys, Pos p) { return p == 0 ? kNone : keys[p - 1]; }
 
-  // Calls f(i, from, to) for stretches of entries that start runs with model position i.
+  // Calls f(i, from, to) for the stretches of index_.pos that start runs
+  // with model position i.
   template <typename F>
   void forEachStretch(F f) const {
     for (Pos i = 0; i < windows_.model.size(); ++i) {
@@ -288,20 +393,22 @@ class RunStarts {
       const Pos key = before(keys_.model, i);
       if (key == kNone) {
         f(i, first, last);
-        continue;
+      } else if (last - first == 1) {
+        if (before(keys_.witness, index_.pos[first]) != key) f(i, first, last);
+      } else {
+        const auto begin = index_.pos.begin();
+        const auto same =
+            std::ranges::equal_range(begin + first, begin + last, key, {},
+                                     [this](Pos j) { return before(keys_.witness, j); });
+        f(i, first, static_cast<Pos>(same.begin() - begin));
+        f(i, static_cast<Pos>(same.end() - begin), last);
       }
-      const auto begin = entries_.begin();
-      const auto lo = std::lower_bound(begin + first, begin + last, std::pair{key, Pos{0}});
-      const auto hi = std::lower_bound(lo, begin + last, std::pair{key + 1, Pos{0}});
-      f(i, first, static_cast<Pos>(lo - begin));
-      f(i, static_cast<Pos>(hi - begin), last);
     }
   }
 
   Windows windows_;
   const Windows& keys_;
-  PositionIndex index_;
-  std::vector<std::pair<Pos, Pos>> entries_;  // (key before, position), by id
+  PositionIndex index_;  // each id's positions ordered by the key before them
 };
 
 // The set of links that extractChains(allMatches(...)) yields, computed on
@@ -344,7 +451,15 @@ class ChainEngine {
   /// The witness position linked to each model position, or -1.
   std::vector<std::int64_t> run() {
     takeAnchors();
-    for (Pos length = anchorChainLength - 1; length >= 2; --length) takeChains(length);
+    // Windows of every length that some gap shares, shortest first (a gap
+    // that shares none of some length shares no longer one).
+    std::vector<Windows> shared;
+    for (Pos length = 2; length < anchorChainLength; ++length) {
+      Windows windows = windowsOf(length, &gaps_);
+      if (windows.shared == 0) break;
+      shared.push_back(std::move(windows));
+    }
+    for (std::size_t k = shared.size(); k-- > 0;) takeChains(static_cast<Pos>(k + 2), shared[k]);
     takeIsolated();
     return std::move(witnessOf_);
   }
@@ -385,10 +500,12 @@ class ChainEngine {
   // The windows of `length` tokens, within the gaps if given (empty when no
   // window of that length is shared).
   Windows windowsOf(Pos length, const std::vector<Gap>* within) {
+    if (length <= anchorChainLength) return numberWindows(keys(), length, within);
     const auto t = static_cast<std::size_t>(std::bit_width(length) - 1);
     const Windows* parts = level(t);
     if (parts == nullptr) return {};
-    if (length == Pos{1} << t) return *parts;
+    if (length == Pos{1} << t)
+      return within == nullptr ? *parts : windowsWithin(*parts, length, *within);
     return joinWindows(*parts, length - (Pos{1} << t), length, within);
   }
 
@@ -522,7 +639,7 @@ class ChainEngine {
   void takeAnchorsOf(Pos length) {
     const Windows windows = windowsOf(length, &gaps_);
     if (windows.shared == 0) return;
-    const PositionIndex index = indexPositions(windows);
+    const PositionIndex index = indexPositions(windows, &gaps_);
     std::vector<Gap> gaps;
     for (Gap gap : gaps_) {
       for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {
@@ -544,18 +661,18 @@ class ChainEngine {
 
   // Every gap's chains of `length` links, when none is longer: windows of
   // free rows and free columns, the first by row, then column.
-  void takeChains(Pos length) {
-    const Windows windows = windowsOf(length, &gaps_);
-    if (windows.shared == 0) return;
-    const PositionIndex index = indexPositions(windows);
+  void takeChains(Pos length, const Windows& windows) {
+    const PositionIndex index = indexPositions(windows, &gaps_);
     OpenSlots open(index.pos.size());
     const auto closeAround = [&](Pos j) {  // every window over column j
       for (Pos p = j >= length - 1 ? j - (length - 1) : 0; p <= j; ++p) {
         if (index.slot[p] != kNone) open.close(index.slot[p]);
       }
     };
-    for (Pos j = 0; j < cols_; ++j) {
-      if (usedCol_[j]) closeAround(j);
+    for (const Gap& gap : gaps_) {
+      for (Pos j = gap.c0; j < gap.c1; ++j) {
+        if (usedCol_[j]) closeAround(j);
+      }
     }
     for (const Gap& gap : gaps_) {
       for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {

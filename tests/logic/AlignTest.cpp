@@ -308,8 +308,7 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts) {
 }
 
 Alignment alignText(std::string_view model, std::string_view witness) {
-  return align(words(model), words(witness),
-               [](const std::string& s) -> const std::string& { return s; });
+  return align(words(model), words(witness), [](const std::string& s) -> const std::string& { return s; });
 }
 
 TEST(Align, ListsMatchesByModelThenWitnessPosition) {
@@ -463,17 +462,10 @@ std::vector<std::string> edited(std::mt19937& rng, std::vector<std::string> text
   std::vector<std::string> out;
   for (std::string& w : text) {
     switch (coin(rng)) {
-      case 0:
-        break;
-      case 1:
-        out.emplace_back(1, char('a' + letter(rng)));
-        break;
-      case 2:
-        out.push_back(w);
-        out.emplace_back(1, char('a' + letter(rng)));
-        break;
-      default:
-        out.push_back(w);
+      case 0: break;
+      case 1: out.emplace_back(1, char('a' + letter(rng))); break;
+      case 2: out.push_back(w); out.emplace_back(1, char('a' + letter(rng))); break;
+      default: out.push_back(w);
     }
   }
   if (out.size() > 4 && coin(rng) < 5) {
