@@ -213,11 +213,20 @@ Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
     Pos id = 0;
   };
   std::vector<Slot> table(size);
-  // The slot of a window, empty when it is new.
-  const auto find = [&](const Pos* at, Pos gap) {
+  const auto slotOf = [&](const Pos* at, Pos gap) {
     std::uint64_t h = gap * kFactors[length];
     for (Pos k = 0; k < length; ++k) h += at[k] * kFactors[k];
-    std::size_t slot = static_cast<std::size_t>(((h ^ (h >> 32)) * kFactors[0]) >> shift);
+    return static_cast<std::size_t>(((h ^ (h >> 32)) * kFactors[0]) >> shift);
+  };
+  // The slot of the window at p, empty when it is new. A long text's table
+  // outgrows the caches: the slot of a window further on is fetched ahead.
+  const auto find = [&](const std::vector<Pos>& text, Pos p, Pos gap) {
+    constexpr std::size_t ahead = 16;
+    if (p + ahead + length <= text.size()) {
+      __builtin_prefetch(&table[slotOf(text.data() + p + ahead, gap)]);
+    }
+    const Pos* at = text.data() + p;
+    std::size_t slot = slotOf(at, gap);
     for (; table[slot].first != kNone; slot = (slot + 1) & (size - 1)) {
       const Pos* known = model.data() + table[slot].first;
       bool same = table[slot].gap == gap;
@@ -227,12 +236,12 @@ Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
     return slot;
   };
   forEachStart(model.size(), length, within, true, [&](Pos p, Pos gap) {
-    Slot& slot = table[find(model.data() + p, gap)];
+    Slot& slot = table[find(model, p, gap)];
     if (slot.first == kNone) slot = {p, gap, out.count++};
     out.model[p] = slot.id;
   });
   forEachStart(witness.size(), length, within, false, [&](Pos p, Pos gap) {
-    const Slot& slot = table[find(witness.data() + p, gap)];
+    const Slot& slot = table[find(witness, p, gap)];
     if (slot.first == kNone) return;
     out.witness[p] = slot.id;
     ++out.shared;
