@@ -11,6 +11,7 @@
 
 #include "logic/Align.h"
 #include "logic/Collate.h"
+#include "utils/Memory.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ Words alternating(std::size_t length, int first) {
 const std::string& self(const std::string& w) { return w; }
 
 void run(benchmark::State& state, const Words& model, const Words& witness) {
+  fendo::utils::keepFreedMemory();  // as a run of Fendo does
   std::size_t findings = 0;
   for (auto _ : state) {
     const fendo::logic::Alignment alignment = fendo::logic::align(model, witness, self);

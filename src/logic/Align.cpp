@@ -221,7 +221,7 @@ Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
   // The slot of the window at p, empty when it is new. A long text's table
   // outgrows the caches: the slot of a window further on is fetched ahead.
   const auto find = [&](const std::vector<Pos>& text, Pos p, Pos gap) {
-    constexpr std::size_t ahead = 16;
+    constexpr std::size_t ahead = 64;
     if (p + ahead + length <= text.size()) {
       __builtin_prefetch(&table[slotOf(text.data() + p + ahead, gap)]);
     }
