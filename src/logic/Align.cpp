@@ -8,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <set>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -137,27 +136,28 @@ class PairIds {
   unsigned shift_ = 0;
 };
 
-// Calls f(p) or f(p, g) for every start p of a window of `length` tokens in
-// a text of `size` tokens, within the rows (model) or columns (witness) of the
-// gaps if given; g is the number of the gap, 0 without gaps.
+// Calls f(from, to, g) for every stretch [from, to) of starts of windows of
+// `length` tokens in a text of `size` tokens: one for all of them, or one for
+// those within the rows (model) or columns (witness) of each gap g.
 template <typename F>
-void forEachStart(std::size_t size, Pos length, const std::vector<Gap>* within, bool rows, F f) {
-  const auto call = [&f](std::size_t p, Pos g) {
-    if constexpr (std::is_invocable_v<F&, Pos, Pos>) {
-      f(static_cast<Pos>(p), g);
-    } else {
-      f(static_cast<Pos>(p));
-    }
-  };
+void forEachStretch(std::size_t size, Pos length, const std::vector<Gap>* within, bool rows, F f) {
   if (within == nullptr) {
-    for (std::size_t p = 0; p + length <= size; ++p) call(p, 0);
+    if (size >= length) f(Pos{0}, static_cast<Pos>(size - length + 1), Pos{0});
     return;
   }
   for (Pos g = 0; g < within->size(); ++g) {
     const Gap& gap = (*within)[g];
     const Pos from = rows ? gap.r0 : gap.c0, to = rows ? gap.r1 : gap.c1;
-    for (std::size_t p = from; p + length <= to; ++p) call(p, g);
+    if (to - from >= length) f(from, static_cast<Pos>(to - length + 1), g);
   }
+}
+
+// Calls f(p) for every start p of such windows.
+template <typename F>
+void forEachStart(std::size_t size, Pos length, const std::vector<Gap>* within, bool rows, F f) {
+  forEachStretch(size, length, within, rows, [&f](Pos from, Pos to, Pos) {
+    for (Pos p = from; p < to; ++p) f(p);
+  });
 }
 
 // Windows of `length` tokens made of two windows of `parts`, the second
@@ -183,16 +183,16 @@ Windows joinWindows(const Windows& parts, Pos shift, Pos length, const std::vect
   return out;
 }
 
-// Windows of a few tokens numbered straight from the keys, in one pass: a
-// slot of the table holds the model position where its window first occurs,
-// and a window that hashes to it is compared key by key. Within gaps, equal
-// windows of two gaps are numbered apart: a chain never leaves its gap, and a
-// length no gap shares is then seen at once. The length is a constant so that
-// hashing and comparing unroll.
+// Windows of a few tokens numbered straight from the keys: a slot of the
+// table holds the model position where its window first occurs, and a window
+// that hashes to it is compared key by key. Within gaps, equal windows of two
+// gaps are numbered apart: a chain never leaves its gap, and a length no gap
+// shares is then seen at once. The length is a constant so that hashing and
+// comparing unroll.
 template <Pos length>
 Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
   // One multiplier per key of a window and one for the gap: the products are
-  // independent, so a window's hash costs about what one key's would.
+  // independent, so the hashes of a stretch of windows vectorise.
   static constexpr std::uint64_t kFactors[] = {
       0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL, 0x94d049bb133111ebULL, 0xd6e8feb86659fd93ULL,
       0xa0761d6478bd642fULL, 0xe7037ed1a0b428dbULL, 0x8ebc6af09c88c6e3ULL};
@@ -203,7 +203,8 @@ Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
   out.model.assign(model.size(), kNone);
   out.witness.assign(witness.size(), kNone);
   std::size_t starts = 0;
-  forEachStart(model.size(), length, within, true, [&starts](Pos) { ++starts; });
+  forEachStretch(model.size(), length, within, true,
+                 [&starts](Pos from, Pos to, Pos) { starts += to - from; });
   std::size_t size = 16;
   while (size < 2 * starts) size *= 2;
   const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(size));
@@ -211,40 +212,63 @@ Windows numberWindowsOf(const Windows& keys, const std::vector<Gap>* within) {
     Pos first = kNone;  // the model position of the window, kNone while empty
     Pos gap = 0;
     Pos id = 0;
+    std::uint32_t check = 0;  // the low half of the window's hash
   };
   std::vector<Slot> table(size);
-  const auto slotOf = [&](const Pos* at, Pos gap) {
-    std::uint64_t h = gap * kFactors[length];
-    for (Pos k = 0; k < length; ++k) h += at[k] * kFactors[k];
-    return static_cast<std::size_t>(((h ^ (h >> 32)) * kFactors[0]) >> shift);
-  };
-  // The slot of the window at p, empty when it is new. A long text's table
-  // outgrows the caches: the slot of a window further on is fetched ahead.
-  const auto find = [&](const std::vector<Pos>& text, Pos p, Pos gap) {
-    constexpr std::size_t ahead = 64;
-    if (p + ahead + length <= text.size()) {
-      __builtin_prefetch(&table[slotOf(text.data() + p + ahead, gap)]);
+  std::vector<std::uint64_t> hashes;  // of each window of a stretch
+  const auto hashStretch = [&](const std::vector<Pos>& text, Pos from, Pos to, Pos gap) {
+    hashes.resize(to - from);
+    const Pos* at = text.data() + from;
+    for (std::size_t q = 0; q < hashes.size(); ++q) {
+      std::uint64_t h = gap * kFactors[length];
+      for (Pos k = 0; k < length; ++k) h += at[q + k] * kFactors[k];
+      hashes[q] = (h ^ (h >> 32)) * kFactors[0];
     }
-    const Pos* at = text.data() + p;
-    std::size_t slot = slotOf(at, gap);
+  };
+  // The slot of the q-th window of the stretch, at `at`; empty when it is
+  // new. Keys are compared only where the hashes agree. A long text's table
+  // outgrows the caches: the slot of a window further on is fetched ahead.
+  const auto find = [&](const Pos* at, std::size_t q, Pos gap) {
+    constexpr std::size_t ahead = 64;
+    if (q + ahead < hashes.size()) __builtin_prefetch(&table[hashes[q + ahead] >> shift]);
+    const auto check = static_cast<std::uint32_t>(hashes[q]);
+    std::size_t slot = hashes[q] >> shift;
     for (; table[slot].first != kNone; slot = (slot + 1) & (size - 1)) {
+      if (table[slot].check != check || table[slot].gap != gap) continue;
       const Pos* known = model.data() + table[slot].first;
-      bool same = table[slot].gap == gap;
+      bool same = true;
       for (Pos k = 0; k < length; ++k) same &= known[k] == at[k];
       if (same) break;
     }
     return slot;
   };
-  forEachStart(model.size(), length, within, true, [&](Pos p, Pos gap) {
-    Slot& slot = table[find(model, p, gap)];
-    if (slot.first == kNone) slot = {p, gap, out.count++};
-    out.model[p] = slot.id;
+  forEachStretch(model.size(), length, within, true, [&](Pos from, Pos to, Pos gap) {
+    hashStretch(model, from, to, gap);
+    for (Pos p = from; p < to; ++p) {
+      Slot& slot = table[find(model.data() + p, p - from, gap)];
+      if (slot.first == kNone) {
+        slot = {p, gap, out.count++, static_cast<std::uint32_t>(hashes[p - from])};
+      }
+      out.model[p] = slot.id;
+    }
   });
-  forEachStart(witness.size(), length, within, false, [&](Pos p, Pos gap) {
-    const Slot& slot = table[find(witness, p, gap)];
-    if (slot.first == kNone) return;
-    out.witness[p] = slot.id;
-    ++out.shared;
+  // A witness window after one that equals the model window at `match`
+  // equals the model window after that when their last keys agree: most
+  // windows of a related text are found without the table.
+  forEachStretch(witness.size(), length, within, false, [&](Pos from, Pos to, Pos gap) {
+    hashStretch(witness, from, to, gap);
+    Pos match = kNone;
+    for (Pos p = from; p < to; ++p) {
+      if (match != kNone && match + 1 < out.model.size() && out.model[match + 1] != kNone &&
+          model[match + length] == witness[p + length - 1]) {
+        ++match;
+      } else {
+        match = table[find(witness.data() + p, p - from, gap)].first;
+        if (match == kNone) continue;
+      }
+      out.witness[p] = out.model[match];
+      ++out.shared;
+    }
   });
   return out;
 }
