@@ -390,8 +390,8 @@ class RunStarts {
       const auto first = index_.pos.begin() + index_.start[k];
       const auto last = index_.pos.begin() + index_.start[k + 1];
       if (last - first > 1) {
-        std::ranges::sort(first, last, {}, [this](Pos j) {
-          return std::pair{before(keys_.witness, j), j};
+        std::sort(first, last, [this](Pos a, Pos b) {
+          return std::pair{before(keys_.witness, a), a} < std::pair{before(keys_.witness, b), b};
         });
       }
     }
@@ -430,11 +430,13 @@ class RunStarts {
         if (before(keys_.witness, index_.pos[first]) != key) f(i, first, last);
       } else {
         const auto begin = index_.pos.begin();
-        const auto same =
-            std::ranges::equal_range(begin + first, begin + last, key, {},
-                                     [this](Pos j) { return before(keys_.witness, j); });
-        f(i, first, static_cast<Pos>(same.begin() - begin));
-        f(i, static_cast<Pos>(same.end() - begin), last);
+        const auto lo = std::lower_bound(begin + first, begin + last, key, [this](Pos j, Pos k) {
+          return before(keys_.witness, j) < k;
+        });
+        const auto hi = std::upper_bound(
+            lo, begin + last, key, [this](Pos k, Pos j) { return k < before(keys_.witness, j); });
+        f(i, first, static_cast<Pos>(lo - begin));
+        f(i, static_cast<Pos>(hi - begin), last);
       }
     }
   }
