@@ -188,7 +188,8 @@ std::vector<Content> chapterWitnesses(const Fixture& f) {
 
 // The normalisation step of a division without rules file or references:
 // three witnesses of a chapter normalised with one count map, its results
-// read and their statistics table made, as the division pipeline does.
+// read and their statistics table made, as the division pipeline does; the
+// forms are known from the divisions before.
 void BM_ChapterWithoutRules(benchmark::State& state) {
   utils::keepFreedMemory();
   static const std::vector<Content> witnesses = chapterWitnesses(fixture(10'000));
@@ -207,7 +208,7 @@ void BM_ChapterWithoutRules(benchmark::State& state) {
     sink.str({});
     const auto start = std::chrono::steady_clock::now();
     {
-      const norms::PreparedRules prepared(noRules);
+      const norms::PreparedRules& prepared = norms::preparedForDivision(noRules);
       norms::NormTally tally(prepared);
       for (auto& image : images) normalised.push_back(norms::normaliseTranscription(log, tally, std::move(image)));
       const norms::NormResults results = tally.results();

@@ -113,8 +113,9 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   norms::NormRules rules;
   if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
   // One preparation of the rules serves the model and every witness, and
-  // what the rules make of a form is worked out once for all of them.
-  const norms::PreparedRules prepared(rules);
+  // what the rules make of a form is worked out once for all of them and for
+  // the divisions after this one with the same rules.
+  const norms::PreparedRules& prepared = norms::preparedForDivision(std::move(rules));
   if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
   norms::NormTally tally(prepared);

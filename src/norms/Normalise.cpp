@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <tuple>
 
 #include "norms/Case.h"
@@ -217,6 +218,19 @@ std::optional<std::string> PreparedRules::knownRuleBased(std::string_view word, 
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word) const {
   const std::string lower = lowered(word);
   return ruleBased(word, lower, caseFreeForms(lower));
+}
+
+const PreparedRules& preparedForDivision(NormRules rules) {
+  // The prepared rules keep a reference to their rule set, which is kept
+  // with them; divisions run one after another.
+  static std::unique_ptr<const NormRules> keptRules;
+  static std::unique_ptr<const PreparedRules> kept;
+  if (kept == nullptr || *keptRules != rules) {
+    kept.reset();
+    keptRules = std::make_unique<const NormRules>(std::move(rules));
+    kept = std::make_unique<const PreparedRules>(*keptRules);
+  }
+  return *kept;
 }
 
 std::optional<std::string> tryNormaliseWholeWord(const NormRules& rules, std::string_view word) {
@@ -484,9 +498,10 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
     for (Word* word : words) visit(*word, formOf(getOrig(*word), 0));
     return;
   }
-  // A word's slot is fetched 24 words ahead, its form 12 and the form's
-  // texts 4, so that a look-up rarely waits for memory; ahead of time they
-  // are only hints.
+  // A word is fetched 48 words ahead, its slot 24, its form 12 and the
+  // form's texts 4, so that a look-up rarely waits for memory; ahead of time
+  // they are only hints.
+  constexpr std::size_t wordAhead = 48;
   constexpr std::size_t slotAhead = 24;
   constexpr std::size_t formAhead = 12;
   constexpr std::size_t textsAhead = 4;
@@ -497,6 +512,7 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
   };
   for (std::size_t i = 0; i < std::min(n, slotAhead); ++i) ring(i) = detail::FormMemo::hashOf(getOrig(*words[i]));
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + wordAhead < n) __builtin_prefetch(&getOrig(*words[i + wordAhead]));
     if (i + slotAhead < n) {
       ring(i + slotAhead) = detail::FormMemo::hashOf(getOrig(*words[i + slotAhead]));
       forms_->prefetchSlot(ring(i + slotAhead));
@@ -506,7 +522,10 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
       if (i + formAhead < n) forms_->prefetchForm(ring(i + formAhead));
       if (i + textsAhead < n) forms_->prefetchTexts(ring(i + textsAhead));
     }
-    visit(*words[i], formOf(getOrig(*words[i]), ring(i)));
+    // Most words find their form: only a new one takes the call that adds it.
+    const std::string& original = getOrig(*words[i]);
+    detail::Form* known = forms_->find(original, ring(i));
+    visit(*words[i], known != nullptr ? *known : formOf(original, ring(i)));
   }
 }
 
@@ -578,11 +597,8 @@ const detail::ManualRecording& WordNormaliser::manualOf(detail::Form& form, cons
   return form.manuals.emplace_back(std::move(added));
 }
 
-void WordNormaliser::record(detail::Form& form, const std::optional<std::string>& manual) {
-  if (finished_) throw utils::InternalError("a word was normalised after its run had finished");
-  const detail::Recording& recording = manual ? manualOf(form, *manual).recording : form.plain;
-  tally_->count(run_, recording.key);
-  if (log_->enabled(recording.level)) logWord(form, manual, recording);
+void WordNormaliser::notRunning() {
+  throw utils::InternalError("a word was normalised after its run had finished");
 }
 
 void WordNormaliser::logWord(const detail::Form& form, const std::optional<std::string>& manual,

@@ -308,6 +308,13 @@ class PreparedRules {
   mutable detail::FormMemo forms_;
 };
 
+/// The rule set prepared for a division: the one prepared for the division
+/// before when their rule sets are equal, so that what the rules make of a
+/// form and the count keys of its words are worked out once for the whole
+/// work (its divisions mostly share one rules file, or none, and most forms
+/// recur in every division). Valid until the next call.
+const PreparedRules& preparedForDivision(NormRules rules);
+
 // ---------------------------------------------------------------------------
 // Normalisation of word items
 
@@ -450,7 +457,14 @@ class WordNormaliser {
   void fill(detail::Form& form);
   const detail::ManualRecording& manualOf(detail::Form& form, const std::string& manual);
   void logExempt(const detail::Form& form);
-  void record(detail::Form& form, const std::optional<std::string>& manual);
+  /// Counts and logs one word of the form; inline, as it runs for every word.
+  void record(detail::Form& form, const std::optional<std::string>& manual) {
+    if (finished_) notRunning();
+    const detail::Recording& recording = manual ? manualOf(form, *manual).recording : form.plain;
+    tally_->count(run_, recording.key);
+    if (log_->enabled(recording.level)) logWord(form, manual, recording);
+  }
+  [[noreturn]] static void notRunning();
   /// The recording of the form's words with the lower-cased manual
   /// normalisation, absent for a word without one.
   detail::Recording makeRecording(const detail::Form& form, const std::optional<std::string>& lowerManual);

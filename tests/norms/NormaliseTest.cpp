@@ -429,6 +429,32 @@ TEST(Normalise, WithoutRulesTheFormsAreThoseOfTheEmptyClasses) {
   }
 }
 
+// The divisions of a work share the rules prepared while their rule sets are
+// equal, and with them the forms met; other rules are prepared anew.
+TEST(Normalise, DivisionsWithEqualRulesShareTheirPreparation) {
+  const NormRules rules = wordRules();
+  NormRules other = rules;
+  other.unchanged.insert("haus");
+  EXPECT_EQ(preparedForDivision(other).rules(), other);
+  const PreparedRules* first = &preparedForDivision(rules);
+  EXPECT_EQ(first->rules(), rules);
+  EXPECT_EQ(first->forms().size(), 0u);
+  {
+    CapturedLog log(LogLevel::None);
+    NormTally tally(*first);
+    WordNormaliser words(log.logger, tally);
+    (void)words.normaliseWord(word("Vnd"));
+    (void)words.finish();
+  }
+  EXPECT_EQ(&preparedForDivision(rules), first);
+  EXPECT_EQ(first->forms().size(), 1u);
+
+  const PreparedRules& otherPrepared = preparedForDivision(other);
+  EXPECT_EQ(otherPrepared.rules(), other);
+  EXPECT_EQ(otherPrepared.forms().size(), 0u);
+  EXPECT_EQ(preparedForDivision({}).rules(), NormRules{});
+}
+
 using input::ParsedStructs;
 
 ParsedStructs parse(std::string_view text) {
