@@ -50,6 +50,22 @@ void TextIds::grow() {
   }
 }
 
+LeanTextIds::LeanTextIds(std::size_t expected) : slots_(tableSize(expected)) {}
+
+void LeanTextIds::tooMany() { throw InternalError("Too many distinct texts to number"); }
+
+void LeanTextIds::grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id == none) continue;
+    std::size_t k = slot.tag & mask;
+    while (slots_[k].id != none) k = (k + 1) & mask;
+    slots_[k] = slot;
+  }
+}
+
 TextHashes::TextHashes(std::size_t expected) : slots_(tableSize(expected), 0) {}
 
 void TextHashes::grow() {
