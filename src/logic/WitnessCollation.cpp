@@ -950,16 +950,30 @@ Outcome<CollOutput> collateUnit(bool developmentMode, std::span<const std::strin
   PreparedUnit unit(input.ciModel);
   std::vector<PreparedText> kept;
   if (afterWitnesses != nullptr) kept.reserve(input.ciImages.size());
+  // Packed witnesses are unpacked in turn into one list, made once at the
+  // size of the longest: a long section's lists, each made and freed in
+  // turn, would scatter the memory that the process keeps.
+  std::size_t longest = 0;
+  for (const Witness& witness : input.ciImages) longest = std::max(longest, witness.packedText.size());
+  std::vector<IdTok> unpacked;
+  unpacked.reserve(longest);
   const auto oneByOne = [&](std::size_t k, auto&& collate) {
     Witness& witness = input.ciImages[k];
     // The witness's tokens live through its own turn only.
-    const std::vector<IdTok> tokens = witness.packedText.empty() ? std::move(witness.witnessText)
-                                                                  : std::exchange(witness.packedText, {}).unpack();
-    PreparedText text = unit.prepare(tokens);
-    collate(text);
-    if (afterWitnesses == nullptr) return;
-    text.dropWords();
-    kept.push_back(std::move(text));
+    std::vector<IdTok>* tokens = &witness.witnessText;
+    if (!witness.packedText.empty()) {
+      std::exchange(witness.packedText, {}).unpackInto(unpacked);
+      tokens = &unpacked;
+    }
+    {
+      PreparedText text = unit.prepare(*tokens);
+      collate(text);
+      if (afterWitnesses != nullptr) {
+        text.dropWords();
+        kept.push_back(std::move(text));
+      }
+    }
+    if (tokens == &witness.witnessText) std::vector<IdTok>().swap(witness.witnessText);
   };
   Outcome<CollOutput> output = editionOf(developmentMode, elementNames, input, unit, oneByOne, &input.ciModel);
   if (afterWitnesses != nullptr) (*afterWitnesses)(kept);

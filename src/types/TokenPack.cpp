@@ -116,6 +116,12 @@ void PackedTokens::append(std::string_view id, const Contexts& contexts, const I
 
 std::vector<IdTok> PackedTokens::unpack() const {
   std::vector<IdTok> out;
+  unpackInto(out);
+  return out;
+}
+
+void PackedTokens::unpackInto(std::vector<IdTok>& out) const {
+  out.clear();
   out.reserve(count_);
   Reader in(bytes_);
   for (std::size_t k = 0; k < count_; ++k) {
@@ -157,7 +163,6 @@ std::vector<IdTok> PackedTokens::unpack() const {
         throw utils::InternalError("A packed token of no kind");
     }
   }
-  return out;
 }
 
 PackedTokens pack(const std::vector<IdTok>& tokens) {

@@ -43,6 +43,8 @@ class PackedTokens {
   [[nodiscard]] bool empty() const noexcept { return count_ == 0; }
   /// The packed tokens as a list, in their order.
   [[nodiscard]] std::vector<IdTok> unpack() const;
+  /// The same into `out`, which is emptied first and keeps its room.
+  void unpackInto(std::vector<IdTok>& out) const;
 
   friend bool operator==(const PackedTokens&, const PackedTokens&) = default;
 

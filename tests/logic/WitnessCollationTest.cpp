@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <unordered_map>
 
 #include "logic/CollationTestSupport.h"
 #include "utils/Show.h"
+#include "utils/TextIds.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {
@@ -822,6 +824,83 @@ TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemm
     EXPECT_EQ(collated.value().coVariants, variants);
     EXPECT_EQ(collated.value().coMetadata, milestones);
   }
+}
+
+TEST(WitnessCollation, CollatesAUnitWitnessByWitnessAsWhole) {
+  // A unit used up witness by witness, its texts as lists or packed, gives
+  // the output of the unit prepared whole; the texts it keeps align as the
+  // whole unit's witnesses do.
+  std::mt19937 rng(2026);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const std::vector<std::string> elements{"pb"};
+  for (int round = 0; round < 120; ++round) {
+    std::vector<std::string> modelWords(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
+    for (std::string& w : modelWords) w = randomWord(rng);
+    std::string modelText = "# ";
+    for (const std::string& w : modelWords) modelText += w + " ";
+    std::vector<IdTok> model = tokens("m", modelText + "#");
+    if (percent(rng) < 30) repeatSomeIdentifiers(rng, model);
+    CollInput input{"s", "S", structs(model), {}, {}};
+    for (const std::string siglum : {"A", "B", "C"}) {
+      std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, modelWords) + "<pb> #");
+      if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
+      input.ciImages.push_back({siglum, std::move(text)});
+    }
+    if (percent(rng) < 40) {
+      const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
+      input.ciFragments.push_back(fragment("F", model[first].ann.first, model[first].ann.first,
+                                           randomWitness(rng, modelWords)));
+    }
+    SCOPED_TRACE(utils::show(input));
+    const bool byReading = round % 2 == 0;
+    const PreparedUnit whole(input);
+    const std::string expected = utils::show(createEdition(byReading, elements, input, whole));
+
+    CollInput lists = input;
+    CollInput packed = input;
+    for (Witness& witness : packed.ciImages) witness.packedText = types::pack(std::exchange(witness.witnessText, {}));
+    EXPECT_EQ(utils::show(collateUnit(byReading, elements, CollInput(input))), expected);
+    for (CollInput* unit : {&lists, &packed}) {
+      const WitnessKeysVisitor keep = [&](std::span<const PreparedText> texts) {
+        ASSERT_EQ(texts.size(), whole.witnesses().size());
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+          for (std::size_t q = 0; q < texts.size(); ++q) {
+            const auto count = countReadings(texts[p], texts[q]);
+            ASSERT_EQ(count, countReadings(whole.witnesses()[p], whole.witnesses()[q]));
+          }
+        }
+      };
+      EXPECT_EQ(utils::show(collateUnit(byReading, elements, std::move(*unit), &keep)), expected);
+      // Every witness's text was used up on its turn.
+      for (const Witness& witness : unit->ciImages) {
+        EXPECT_TRUE(witness.witnessText.empty() && witness.packedText.empty());
+      }
+    }
+  }
+}
+
+TEST(WitnessCollation, TellsIdentifiersApartWhoseHashesMeet) {
+  // Identifiers are first told apart by half hashes; two identifiers that
+  // share one are compared by their texts.
+  std::unordered_map<std::uint32_t, std::string> byHash;
+  std::pair<std::string, std::string> meeting;
+  for (int k = 0; meeting.first.empty(); ++k) {
+    std::string id = "i" + std::to_string(k);
+    const auto [at, fresh] = byHash.try_emplace(std::uint32_t(utils::hashText(id) >> 32), id);
+    if (!fresh) meeting = {at->second, id};
+  }
+  const auto text = [](std::vector<std::string> ids) {
+    std::vector<IdTok> out;
+    for (std::string& id : ids) out.push_back(wordTok(std::move(id), "w"));
+    return out;
+  };
+  const std::vector<IdTok> apart = text({"a", meeting.first, "b", meeting.second, "c"});
+  const std::vector<IdTok> repeated = text({"a", meeting.first, "b", meeting.second, meeting.first});
+  EXPECT_TRUE(PreparedText(apart).distinctIds());
+  EXPECT_FALSE(PreparedText(repeated).distinctIds());
+  KeyNumbering numbering;
+  EXPECT_TRUE(PreparedText(apart, numbering).distinctIds());
+  EXPECT_FALSE(PreparedText(repeated, numbering).distinctIds());
 }
 
 /// The comparison key of a token's word; the empty key of an anchor.

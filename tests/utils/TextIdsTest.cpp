@@ -51,5 +51,34 @@ TEST(TextIds, AgreesWithAMapWhileGrowing) {
   EXPECT_EQ(ids.size(), reference.size());
 }
 
+TEST(TextIds, LeanTableNumbersAsTheFullOneWhileGrowing) {
+  // The lean table keeps no texts: it asks for the text of a number, here
+  // from the list of texts in the order first met.
+  std::mt19937 rng(47);
+  std::uniform_int_distribution<int> length(0, 12), letter('a', 'd');
+  std::vector<std::string> texts(20000);
+  for (std::string& text : texts) {
+    for (int n = length(rng); n > 0; --n) text += char(letter(rng));
+  }
+  texts.push_back(std::string("ab\0", 3));
+  texts.push_back("ab");
+  TextIds full;
+  LeanTextIds lean(3);  // far too small: the table must grow many times
+  std::vector<const std::string*> byNumber;
+  const auto textOf = [&byNumber](std::uint32_t number) -> std::string_view { return *byNumber[number]; };
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = texts[k];
+    if (k % 3 == 0) {
+      ASSERT_EQ(lean.find(text, textOf), full.find(text)) << text;
+      continue;
+    }
+    const auto numbered = lean.intern(text, textOf);
+    if (numbered.second) byNumber.push_back(&text);
+    ASSERT_EQ(numbered, full.intern(text)) << text;
+  }
+  EXPECT_EQ(lean.size(), full.size());
+  EXPECT_EQ(lean.find("abcdabcdabcdabcd", textOf), LeanTextIds::none);
+}
+
 }  // namespace
 }  // namespace fendo::utils
