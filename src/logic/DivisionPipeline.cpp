@@ -340,11 +340,11 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
   if (!notes) return std::move(chain).failure();
 
-  // Stage 11: the edition, written whole; an attribute dropped from an
-  // element because it repeats the element's identifier warns.
+  // Stage 11: the edition, made in pieces and written whole; an attribute
+  // dropped from an element because it repeats the element's identifier warns.
   TeiEdition edition =
       buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
-  Outcome<std::string> xml = teiEditionToXml(params.developmentMode, edition);
+  Outcome<std::vector<std::string>> xml = teiEditionToXmlPieces(params.developmentMode, edition);
   for (const std::string& warning : xml.warnings()) log.logWarn(warning);
   // A name no namespace-aware reader can read: nothing is written.
   if (xml.isFailure()) {

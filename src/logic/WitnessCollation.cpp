@@ -974,6 +974,8 @@ Outcome<CollOutput> collateUnit(bool developmentMode, std::span<const std::strin
       }
     }
     if (tokens == &witness.witnessText) std::vector<IdTok>().swap(witness.witnessText);
+    // Freed before the readings are merged, which is where the apparatus grows.
+    if (k + 1 == input.ciImages.size()) std::vector<IdTok>().swap(unpacked);
   };
   Outcome<CollOutput> output = editionOf(developmentMode, elementNames, input, unit, oneByOne, &input.ciModel);
   if (afterWitnesses != nullptr) (*afterWitnesses)(kept);
