@@ -1,5 +1,7 @@
 // Aligning and classifying a witness section against its model: text-like
-// sections of 1k to 50k words and one highly repetitive section.
+// sections of 1k to 100k words, unrelated texts and the shapes that are worst
+// for a run search (one word throughout, two words alternating, with and
+// without edits, a text against its reverse, a vocabulary of a few words).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "logic/Align.h"
 #include "logic/Collate.h"
+#include "utils/Memory.h"
 
 namespace {
 
@@ -47,9 +50,17 @@ Words witnessOf(std::mt19937& rng, const Words& model, std::size_t vocabulary) {
   return out;
 }
 
+// `length` words alternating between two, the first one `first`.
+Words alternating(std::size_t length, int first) {
+  Words text(length);
+  for (std::size_t k = 0; k < length; ++k) text[k] = (k + std::size_t(first)) % 2 == 0 ? "a" : "b";
+  return text;
+}
+
 const std::string& self(const std::string& w) { return w; }
 
 void run(benchmark::State& state, const Words& model, const Words& witness) {
+  fendo::utils::keepFreedMemory();  // as a run of Fendo does
   std::size_t findings = 0;
   for (auto _ : state) {
     const fendo::logic::Alignment alignment = fendo::logic::align(model, witness, self);
@@ -64,6 +75,7 @@ void run(benchmark::State& state, const Words& model, const Words& witness) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Real-like prose and one witness of 5% edits.
 void BM_AlignSection(benchmark::State& state) {
   constexpr std::size_t vocabulary = 4000;
   std::mt19937 rng(2024);
@@ -71,7 +83,13 @@ void BM_AlignSection(benchmark::State& state) {
   const Words witness = witnessOf(rng, model, vocabulary);
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignSection)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignSection)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // Two unrelated texts: no anchors, short chains and isolated matches
 // everywhere, and crossing links for the classifier.
@@ -82,14 +100,52 @@ void BM_AlignUnrelated(benchmark::State& state) {
   const Words witness = zipfText(rng, std::size_t(state.range(0)), vocabulary);
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignUnrelated)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignUnrelated)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// One word throughout, against itself.
 void BM_AlignRepetitive(benchmark::State& state) {
   const Words model(std::size_t(state.range(0)), "und");
   const Words witness(std::size_t(state.range(0)), "und");
   run(state, model, witness);
 }
-BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignRepetitive)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Two words alternating, the witness starting with the other one.
+void BM_AlignAlternating(benchmark::State& state) {
+  run(state, alternating(std::size_t(state.range(0)), 0),
+      alternating(std::size_t(state.range(0)), 1));
+}
+BENCHMARK(BM_AlignAlternating)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Two words alternating and a witness of 5% edits: runs of some twenty words
+// on every other diagonal, too many to list, so most lengths are scanned.
+void BM_AlignAlternatingEdited(benchmark::State& state) {
+  std::mt19937 rng(3);
+  const Words model = alternating(std::size_t(state.range(0)), 0);
+  run(state, model, witnessOf(rng, model, 2));
+}
+BENCHMARK(BM_AlignAlternatingEdited)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// Prose against the same prose backwards.
+void BM_AlignReversed(benchmark::State& state) {
+  std::mt19937 rng(11);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), 4000);
+  run(state, model, Words(model.rbegin(), model.rend()));
+}
+BENCHMARK(BM_AlignReversed)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A vocabulary of four words and a witness of 5% edits: every short phrase
+// recurs all over both texts.
+void BM_AlignFourWords(benchmark::State& state) {
+  std::mt19937 rng(5);
+  const Words model = zipfText(rng, std::size_t(state.range(0)), 4);
+  run(state, model, witnessOf(rng, model, 4));
+}
+BENCHMARK(BM_AlignFourWords)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

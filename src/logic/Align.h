@@ -61,8 +61,8 @@ struct Chains {
 [[nodiscard]] Chains extractChains(std::span<const Link> matches);
 
 /// Aligns by comparison keys: the links of extractChains(allMatches(...)) in
-/// model order, found without listing every match (frequent words would make
-/// that list quadratic).
+/// model order, found without listing every match or every pair of equal
+/// word pairs (frequent words and phrases would make those lists quadratic).
 [[nodiscard]] Alignment alignKeys(KeyList model, KeyList witness);
 
 /// Comparison keys numbered beforehand (utils::TextIds), equal keys by equal

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "types/Token.h"
@@ -125,6 +127,175 @@ Alignment align(const std::vector<std::string>& model, const std::vector<std::st
 }
 
 }  // namespace literal
+
+// The aligner Fendo had before its run search was made linear: every maximal
+// run of two or more matches listed through witness bigrams, and the runs of
+// a rectangle walked again at each anchor. Quadratic in the frequent bigrams
+// but fast enough to judge texts of tens of thousands of words, which the
+// literal aligner cannot; it was proven against the literal one for as long
+// as it was Fendo's aligner.
+namespace previous {
+
+using Pos = std::uint32_t;
+constexpr Pos kNone = std::numeric_limits<Pos>::max();
+
+struct Run {
+  Pos i, j, len;
+};
+
+bool runBelow(const Run& a, const Run& b) {
+  if (a.len != b.len) return a.len < b.len;
+  if (a.i != b.i) return a.i > b.i;
+  return a.j > b.j;
+}
+
+class Engine {
+ public:
+  Engine(const std::vector<std::string>& model, const std::vector<std::string>& witness)
+      : rows_(Pos(model.size())),
+        cols_(Pos(witness.size())),
+        usedRow_(rows_),
+        usedCol_(cols_),
+        witnessOf_(rows_, -1) {
+    std::unordered_map<std::string, Pos> ids;
+    for (const std::string& w : model)
+      mk_.push_back(ids.try_emplace(w, Pos(ids.size())).first->second);
+    for (const std::string& w : witness) {
+      const auto found = ids.find(w);
+      wk_.push_back(found == ids.end() ? kNone : found->second);
+    }
+    positions_.resize(ids.size());
+    for (Pos j = 0; j < cols_; ++j) {
+      if (wk_[j] != kNone) positions_[wk_[j]].push_back(j);
+    }
+  }
+
+  Alignment run() {
+    std::vector<Task> stack;
+    stack.push_back({0, rows_, 0, cols_, findRuns()});
+    while (!stack.empty()) {
+      Task task = std::move(stack.back());
+      stack.pop_back();
+      process(task, stack);
+    }
+    Links links;
+    for (std::size_t i = 0; i < witnessOf_.size(); ++i) {
+      if (witnessOf_[i] >= 0) links.push_back({std::int64_t(i), witnessOf_[i]});
+    }
+    return types::mkAlignment(links, rows_, cols_);
+  }
+
+ private:
+  struct Task {
+    Pos r0, r1, c0, c1;
+    std::vector<Run> runs;
+  };
+
+  std::vector<Run> findRuns() const {
+    const auto bigram = [](Pos a, Pos b) { return (std::uint64_t{a} << 32) | b; };
+    std::unordered_map<std::uint64_t, std::vector<Pos>> at;
+    for (Pos j = 0; j + 1 < cols_; ++j) {
+      if (wk_[j] != kNone && wk_[j + 1] != kNone) at[bigram(wk_[j], wk_[j + 1])].push_back(j);
+    }
+    std::vector<Run> runs;
+    for (Pos i = 0; i + 1 < rows_; ++i) {
+      const auto found = at.find(bigram(mk_[i], mk_[i + 1]));
+      if (found == at.end()) continue;
+      for (const Pos j : found->second) {
+        if (i > 0 && j > 0 && mk_[i - 1] == wk_[j - 1]) continue;
+        Pos len = 2;
+        while (i + len < rows_ && j + len < cols_ && mk_[i + len] == wk_[j + len]) ++len;
+        runs.push_back({i, j, len});
+      }
+    }
+    return runs;
+  }
+
+  bool intact(const Run& run) const {
+    for (Pos k = 0; k < run.len; ++k) {
+      if (usedRow_[run.i + k] || usedCol_[run.j + k]) return false;
+    }
+    return true;
+  }
+
+  void appendPieces(const Run& run, std::vector<Run>& runs) const {
+    Pos begin = 0;
+    for (Pos k = 0; k <= run.len; ++k) {
+      if (k < run.len && !usedRow_[run.i + k] && !usedCol_[run.j + k]) continue;
+      if (k - begin >= 2) runs.push_back({run.i + begin, run.j + begin, k - begin});
+      begin = k + 1;
+    }
+  }
+
+  Run popBest(std::vector<Run>& heap) const {
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), runBelow);
+      const Run run = heap.back();
+      heap.pop_back();
+      if (intact(run)) return run;
+      const std::size_t kept = heap.size();
+      appendPieces(run, heap);
+      for (std::size_t k = kept + 1; k <= heap.size(); ++k) {
+        std::push_heap(heap.begin(), heap.begin() + std::ptrdiff_t(k), runBelow);
+      }
+    }
+    return {0, 0, 0};
+  }
+
+  void take(Pos i, Pos j) {
+    usedRow_[i] = usedCol_[j] = true;
+    witnessOf_[i] = j;
+  }
+
+  void process(Task& task, std::vector<Task>& stack) {
+    std::make_heap(task.runs.begin(), task.runs.end(), runBelow);
+    for (Run best = popBest(task.runs); best.len > 0; best = popBest(task.runs)) {
+      for (Pos k = 0; k < best.len; ++k) take(best.i + k, best.j + k);
+      if (best.len >= anchorChainLength) {
+        splitAtAnchor(task, best, stack);
+        return;
+      }
+    }
+    for (Pos i = task.r0; i < task.r1; ++i) {
+      if (usedRow_[i]) continue;
+      const std::vector<Pos>& at = positions_[mk_[i]];
+      for (auto j = std::lower_bound(at.begin(), at.end(), task.c0); j != at.end() && *j < task.c1;
+           ++j) {
+        if (!usedCol_[*j]) {
+          take(i, *j);
+          break;
+        }
+      }
+    }
+  }
+
+  static void splitAtAnchor(Task& task, const Run& anchor, std::vector<Task>& stack) {
+    const std::int64_t m1 = anchor.i, w1 = anchor.j;
+    const std::int64_t mL = anchor.i + anchor.len - 1, wL = anchor.j + anchor.len - 1;
+    std::vector<Run> before, after;
+    for (const Run& run : task.runs) {
+      const std::int64_t i = run.i, len = run.len, d = std::int64_t{run.j} - i;
+      const std::int64_t end = std::min({i + len, m1, w1 - d});
+      const std::int64_t begin = std::max({i, mL + 1, wL + 1 - d});
+      if (i + len - begin >= 2) after.push_back({Pos(begin), Pos(begin + d), Pos(i + len - begin)});
+      if (end - i >= 2) before.push_back({run.i, run.j, Pos(end - i)});
+    }
+    stack.push_back({Pos(mL + 1), task.r1, Pos(wL + 1), task.c1, std::move(after)});
+    stack.push_back({task.r0, Pos(m1), task.c0, Pos(w1), std::move(before)});
+  }
+
+  Pos rows_, cols_;
+  std::vector<Pos> mk_, wk_;
+  std::vector<std::vector<Pos>> positions_;  // witness positions of each key
+  std::vector<bool> usedRow_, usedCol_;
+  std::vector<std::int64_t> witnessOf_;
+};
+
+Alignment align(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
+  return Engine(model, witness).run();
+}
+
+}  // namespace previous
 
 std::vector<std::string> words(std::string_view text) {
   std::vector<std::string> out;
@@ -328,6 +499,7 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     ASSERT_EQ(fast.loose, slow.loose);
     const Alignment aligned = literal::align(model, witness);
     ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
+    ASSERT_EQ(previous::align(model, witness), aligned);
     // Keys numbered beforehand, however they are numbered, align alike.
     utils::TextIds numbering;
     const auto numbered = [&numbering](const std::vector<std::string>& texts) {
@@ -337,6 +509,115 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     };
     const std::vector<std::uint32_t> witnessIds = numbered(witness), modelIds = numbered(model);
     ASSERT_EQ(alignKeyIds(modelIds, witnessIds, numbering.size()), aligned);
+  }
+}
+
+// Words drawn from a Zipf-distributed vocabulary, as in running text.
+std::vector<std::string> prose(std::mt19937& rng, std::size_t length, std::size_t vocabulary) {
+  std::vector<double> weights(vocabulary);
+  for (std::size_t k = 0; k < vocabulary; ++k) weights[k] = 1.0 / double(k + 1);
+  std::discrete_distribution<std::size_t> word(weights.begin(), weights.end());
+  std::vector<std::string> text(length);
+  for (std::string& w : text) w = std::to_string(word(rng));
+  return text;
+}
+
+// A witness of a text: `percent` of its words substituted (from the same
+// vocabulary), omitted or added, and a few short phrases moved.
+std::vector<std::string> witnessOf(std::mt19937& rng, const std::vector<std::string>& model,
+                                   std::size_t vocabulary, int percent) {
+  std::uniform_int_distribution<int> die(0, 4 * 100 - 1);
+  std::uniform_int_distribution<std::size_t> anyWord(0, vocabulary - 1);
+  std::vector<std::string> out;
+  for (const std::string& w : model) {
+    const int roll = die(rng);
+    if (roll < 2 * percent) {
+      out.push_back(std::to_string(anyWord(rng)));
+    } else if (roll < 3 * percent) {
+      continue;
+    } else {
+      out.push_back(w);
+      if (roll < 4 * percent) out.push_back(std::to_string(anyWord(rng)));
+    }
+  }
+  for (std::size_t moved = 0; out.size() > 20 && moved < out.size() / 500 + 1; ++moved) {
+    std::uniform_int_distribution<std::size_t> at(0, out.size() - 8);
+    const auto from = out.begin() + std::ptrdiff_t(at(rng));
+    std::rotate(from, from + 2, from + 5);
+  }
+  return out;
+}
+
+std::vector<std::string> alternatingWords(std::size_t length, std::size_t first) {
+  std::vector<std::string> text(length);
+  for (std::size_t k = 0; k < length; ++k) text[k] = (k + first) % 2 == 0 ? "a" : "b";
+  return text;
+}
+
+struct TextPair {
+  std::string name;
+  std::vector<std::string> model, witness;
+};
+
+// The texts that are worst for a run search, about `length` words each: runs
+// on every diagonal, runs chopped short all over, few runs at all.
+std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
+  const std::vector<std::string> same(length, "a"), text = prose(rng, length, 3);
+  std::vector<std::string> sameBroken = same;
+  for (std::size_t k = 9; k < length; k += 10) sameBroken[k] = "x";
+  const std::vector<std::string> alternating = alternatingWords(length, 0);
+  std::vector<std::string> refrain;  // a phrase of seven words between other words
+  for (std::size_t k = 0; refrain.size() < length; ++k) {
+    for (const char* w : {"r", "e", "f", "r", "a", "i", "n"}) refrain.emplace_back(w);
+    refrain.push_back(std::to_string(k % 5));
+  }
+  return {
+      {"one word, the witness one longer", same, std::vector<std::string>(length + 1, "a")},
+      {"one word, the witness half as long", same, std::vector<std::string>(length / 2, "a")},
+      {"one word, every tenth word in the witness another", same, sameBroken},
+      {"two words alternating, the witness from the other", alternating,
+       alternatingWords(length + 1, 1)},
+      {"two words alternating with a few changed", alternating, witnessOf(rng, alternating, 2, 5)},
+      {"alternating against its reverse", alternating, {alternating.rbegin(), alternating.rend()}},
+      {"a text against its reverse", text, {text.rbegin(), text.rend()}},
+      {"a refrain", refrain, witnessOf(rng, refrain, 5, 5)},
+  };
+}
+
+TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
+  // The literal aligner is cubic in the matches: a few hundred words of a
+  // small vocabulary is as long as it can judge.
+  std::mt19937 rng(26);
+  std::vector<TextPair> cases = hardShapes(rng, 72);
+  for (int round = 0; round < 8; ++round) {
+    const std::size_t vocabulary = 2 + round % 4;
+    const std::vector<std::string> model = prose(rng, 150, vocabulary);
+    cases.push_back({"edited", model, witnessOf(rng, model, vocabulary, 2 + round % 8)});
+    cases.push_back({"unrelated", model, prose(rng, 150, vocabulary)});
+  }
+  for (const TextPair& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), literal::align(c.model, c.witness));
+  }
+}
+
+TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
+  std::mt19937 rng(2026);
+  // Today's aligner is quadratic on some of these: they stay short enough
+  // for it to judge in seconds.
+  std::vector<TextPair> cases = hardShapes(rng, 600);
+  for (const std::size_t vocabulary : {2, 3, 4, 8}) {
+    const std::vector<std::string> model = prose(rng, 1500, vocabulary);
+    cases.push_back({"edited, vocabulary " + std::to_string(vocabulary), model,
+                     witnessOf(rng, model, vocabulary, 5)});
+    cases.push_back({"unrelated, vocabulary " + std::to_string(vocabulary), model,
+                     prose(rng, 1500, vocabulary)});
+  }
+  const std::vector<std::string> model = prose(rng, 50000, 4000);
+  cases.push_back({"prose of 50k words", model, witnessOf(rng, model, 4000, 5)});
+  for (const TextPair& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), previous::align(c.model, c.witness));
   }
 }
 
