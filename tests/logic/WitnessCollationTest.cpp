@@ -754,6 +754,32 @@ void repeatSomeIdentifiers(std::mt19937& rng, std::vector<IdTok>& toks) {
   }
 }
 
+/// A section of up to 16 random words, its identifiers repeated in
+/// `repeatPercent` of the cases, with witnesses A, B and C ending in `end`.
+struct RandomUnit {
+  std::vector<std::string> words;
+  std::vector<IdTok> model;
+  CollInput input;
+};
+
+RandomUnit randomUnit(std::mt19937& rng, int repeatPercent, std::string_view end) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  RandomUnit unit;
+  unit.words.resize(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
+  for (std::string& w : unit.words) w = randomWord(rng);
+  std::string modelText = "# ";
+  for (const std::string& w : unit.words) modelText += w + " ";
+  unit.model = tokens("m", modelText + "#");
+  if (percent(rng) < repeatPercent) repeatSomeIdentifiers(rng, unit.model);
+  unit.input = {"s", "S", structs(unit.model), {}, {}};
+  for (const std::string siglum : {"A", "B", "C"}) {
+    std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, unit.words) + std::string(end));
+    if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
+    unit.input.ciImages.push_back({siglum, std::move(text)});
+  }
+  return unit;
+}
+
 TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemmas) {
   // The section's collation places readings and milestones by positions;
   // here they are found by identifiers, which may repeat in the model and
@@ -762,19 +788,7 @@ TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemm
   std::uniform_int_distribution<int> percent(0, 99);
   const std::vector<std::string> elements{"pb"};
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> modelWords(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
-    for (std::string& w : modelWords) w = randomWord(rng);
-    std::string modelText = "# ";
-    for (const std::string& w : modelWords) modelText += w + " ";
-    std::vector<IdTok> model = tokens("m", modelText + "#");
-    if (percent(rng) < 50) repeatSomeIdentifiers(rng, model);
-
-    CollInput input{"s", "S", structs(model), {}, {}};
-    for (const std::string siglum : {"A", "B", "C"}) {
-      std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, modelWords) + "#");
-      if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
-      input.ciImages.push_back({siglum, std::move(text)});
-    }
+    auto [modelWords, model, input] = randomUnit(rng, 50, "#");
     if (percent(rng) < 40) {
       const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
       const std::size_t last = std::uniform_int_distribution<std::size_t>(first, model.size() - 1)(rng);
@@ -834,18 +848,7 @@ TEST(WitnessCollation, CollatesAUnitWitnessByWitnessAsWhole) {
   std::uniform_int_distribution<int> percent(0, 99);
   const std::vector<std::string> elements{"pb"};
   for (int round = 0; round < 120; ++round) {
-    std::vector<std::string> modelWords(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
-    for (std::string& w : modelWords) w = randomWord(rng);
-    std::string modelText = "# ";
-    for (const std::string& w : modelWords) modelText += w + " ";
-    std::vector<IdTok> model = tokens("m", modelText + "#");
-    if (percent(rng) < 30) repeatSomeIdentifiers(rng, model);
-    CollInput input{"s", "S", structs(model), {}, {}};
-    for (const std::string siglum : {"A", "B", "C"}) {
-      std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, modelWords) + "<pb> #");
-      if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
-      input.ciImages.push_back({siglum, std::move(text)});
-    }
+    auto [modelWords, model, input] = randomUnit(rng, 30, "<pb> #");
     if (percent(rng) < 40) {
       const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
       input.ciFragments.push_back(fragment("F", model[first].ann.first, model[first].ann.first,
