@@ -148,7 +148,9 @@ Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& param
                                                 std::vector<ParsedImage> images) {
   using R = Result<PreparedCollInput>;
   if (!params.runCollation) images.clear();
-  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images));
+  // The outside tool is handed every witness of a unit at once.
+  const WitnessTexts texts = params.collateX ? WitnessTexts::Lists : WitnessTexts::Packed;
+  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images), texts);
 
   const std::string& witness = *params.useImageAsModel;
   std::vector<ParsedImage> matches;
@@ -169,7 +171,7 @@ Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& param
   witnesses.reserve(others.size() + 1);
   witnesses.push_back(std::move(edition));
   for (ParsedImage& image : others) witnesses.push_back(std::move(image));
-  return prepareCollInput(std::move(newModel), std::move(witnesses));
+  return prepareCollInput(std::move(newModel), std::move(witnesses), texts);
 }
 
 // What the preparation hands back beside the input (fragments that fit no
@@ -214,21 +216,20 @@ Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
   pairwise.made = params.comparePairwise;
   if (pairwise.made) pairwise.counts.emplace().reserve(input.dciCollInputs.size());
   // A unit is used up: its model moves into its output, and its witnesses'
-  // texts are freed before the next unit is prepared.
+  // texts are made and freed one at a time.
   return collectOutcomes(log, input.dciCollInputs, [&params, &pairwise](Logger& l, CollInput& unit) {
-    Outcome<CollOutput> output = [&params, &pairwise, &unit] {
-      const PreparedUnit prepared(unit);
-      // As compareUnits, no unit is compared after one that fails.
-      if (pairwise.made && pairwise.counts) {
-        std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, prepared.witnesses());
-        if (counts) {
-          pairwise.counts->push_back(std::move(*counts));
-        } else {
-          pairwise.counts.reset();
-        }
+    // As compareUnits, no unit is compared after one that fails.
+    const WitnessKeysVisitor compare = [&pairwise, &unit](std::span<const PreparedText> texts) {
+      if (!pairwise.counts) return;
+      std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, texts);
+      if (counts) {
+        pairwise.counts->push_back(std::move(*counts));
+      } else {
+        pairwise.counts.reset();
       }
-      return createEdition(params.developmentMode, params.embedMilestones, std::move(unit), prepared);
-    }();
+    };
+    Outcome<CollOutput> output = collateUnit(params.developmentMode, params.embedMilestones, std::move(unit),
+                                             pairwise.made ? &compare : nullptr);
     std::vector<Witness>().swap(unit.ciImages);
     return utils::logOutcomeOf(l, stepCreateEdition, std::move(output));
   });
@@ -340,11 +341,11 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
   if (!notes) return std::move(chain).failure();
 
-  // Stage 11: the edition, written whole; an attribute dropped from an
-  // element because it repeats the element's identifier warns.
+  // Stage 11: the edition, made in pieces and written whole; an attribute
+  // dropped from an element because it repeats the element's identifier warns.
   TeiEdition edition =
       buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
-  Outcome<std::string> xml = teiEditionToXml(params.developmentMode, edition);
+  Outcome<std::vector<std::string>> xml = teiEditionToXmlPieces(params.developmentMode, edition);
   for (const std::string& warning : xml.warnings()) log.logWarn(warning);
   // A name no namespace-aware reader can read: nothing is written.
   if (xml.isFailure()) {

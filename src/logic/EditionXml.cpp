@@ -1,4 +1,4 @@
-// Writing an edition as one TEI document into one reserved buffer.
+// Writing an edition as one TEI document, into one reserved buffer or in pieces.
 #include "logic/EditionXml.h"
 
 #include "utils/Text.h"
@@ -116,12 +116,23 @@ std::size_t estimatedSize(const TeiEdition& edition) {
          192 * edition.teiEdApps.size();
 }
 
-template <class Entry, class Append>
-void appendList(std::string& out, const std::vector<Entry>& entries, Append append) {
+void appendStructs(utils::WholeText& sink, const std::vector<IdStruct>& structs, types::XmlReport& report) {
+  types::appendStructsXml(sink.text, structs, report);
+}
+void appendStructs(utils::PiecedText& sink, const std::vector<IdStruct>& structs, types::XmlReport& report) {
+  types::appendStructsXml(sink, structs, report);
+}
+
+/// A list of apparatus entries; a piece may end after each.
+template <class Entry, class Sink, class Append>
+void appendList(Sink& sink, const std::vector<Entry>& entries, Append append) {
   if (entries.empty()) return;
-  out += "<tei:listApp>";
-  for (const Entry& entry : entries) append(out, entry);
-  out += "</tei:listApp>";
+  sink.out() += "<tei:listApp>";
+  for (const Entry& entry : entries) {
+    append(sink.out(), entry);
+    sink.mayBreak();
+  }
+  sink.out() += "</tei:listApp>";
 }
 
 std::string appendedBy(auto append) {
@@ -136,7 +147,11 @@ std::string divisionNumberText(std::optional<float> number) {
   return number ? utils::showFloat(*number) : "undefined";
 }
 
-void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlReport& report) {
+namespace {
+
+template <class Sink>
+void appendEdSectionTo(Sink& sink, const EdSection& section, types::XmlReport& report) {
+  std::string& out = sink.out();
   out += "<tei:div ";
   appendAtt(out, "xml:id", section.esSectionId);
   out += ' ';
@@ -144,8 +159,15 @@ void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlRe
   out += ' ';
   appendSigla(out, "support", section.esSupport);
   out += '>';
-  types::appendStructsXml(out, section.edText, report);
-  out += "</tei:div>";
+  appendStructs(sink, section.edText, report);
+  sink.out() += "</tei:div>";
+}
+
+}  // namespace
+
+void appendEdSectionXml(std::string& out, const EdSection& section, types::XmlReport& report) {
+  utils::WholeText sink{out};
+  appendEdSectionTo(sink, section, report);
 }
 
 std::string edSectionToXml(const EdSection& section) {
@@ -213,10 +235,11 @@ std::string rdgWordsText(bool readingTexts, const std::vector<IdWord>& words) {
 
 namespace {
 
-std::string renderEdition(bool readingTexts, const TeiEdition& edition, types::XmlReport& report) {
-  std::string out;
-  out.reserve(estimatedSize(edition));
-
+/// The document into a sink: one string, or a text in pieces that end
+/// between two tokens or two entries.
+template <class Sink>
+void renderEdition(Sink& sink, bool readingTexts, const TeiEdition& edition, types::XmlReport& report) {
+  std::string& out = sink.out();
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tei:TEI ";
   appendAtt(out, "xmlns:tei", teiNamespace);
   out += '>';
@@ -229,34 +252,55 @@ std::string renderEdition(bool readingTexts, const TeiEdition& edition, types::X
   appendAtt(out, "n", divisionNumberText(edition.teiEdDivisionNr));
   out += '>';
   appendInElement(out, "<tei:head>", edition.teiEdDivision, "</tei:head>");
-  for (const EdSection& section : edition.teiEdText) appendEdSectionXml(out, section, report);
-  out += "</tei:div></tei:body><tei:back><tei:listApp type=\"variants\">";
+  for (const EdSection& section : edition.teiEdText) appendEdSectionTo(sink, section, report);
+  sink.out() += "</tei:div></tei:body><tei:back><tei:listApp type=\"variants\">";
   for (const IdVariant& entry : edition.teiEdVariants) {
-    appendIdVariantXml(out, readingTexts, entry);
+    appendIdVariantXml(sink.out(), readingTexts, entry);
+    sink.mayBreak();
   }
-  out += "</tei:listApp>";
-  appendList(out, edition.teiEdMilestones, [&report](std::string& o, const IdMilestone& entry) {
+  sink.out() += "</tei:listApp>";
+  appendList(sink, edition.teiEdMilestones, [&report](std::string& o, const IdMilestone& entry) {
     appendIdMilestoneXml(o, entry, report);
   });
-  appendList(out, edition.teiEdApps, appendIdNoteXml);
-  out += "</tei:back></tei:text></tei:TEI>";
-  return out;
+  appendList(sink, edition.teiEdApps, appendIdNoteXml);
+  sink.out() += "</tei:back></tei:text></tei:TEI>";
+}
+
+/// The document's text and its report, as teiEditionToXml hands them on.
+template <class Text>
+utils::Outcome<Text> reported(Text text, types::XmlReport report) {
+  if (!report.errors.empty()) return utils::Failure{std::move(report.errors), std::move(report.warnings)};
+  if (report.warnings.empty()) return utils::Success<Text>{std::move(text)};
+  return utils::Warning<Text>{std::move(report.warnings), std::move(text)};
+}
+
+/// The document as one string, reserved for it whole.
+std::string wholeDocument(bool readingTexts, const TeiEdition& edition, types::XmlReport& report) {
+  std::string text;
+  text.reserve(estimatedSize(edition));
+  utils::WholeText sink{text};
+  renderEdition(sink, readingTexts, edition, report);
+  return text;
 }
 
 }  // namespace
 
 utils::Outcome<std::string> teiEditionToXml(bool readingTexts, const TeiEdition& edition) {
   types::XmlReport report;
-  std::string out = renderEdition(readingTexts, edition, report);
-  if (!report.errors.empty())
-    return utils::Failure{std::move(report.errors), std::move(report.warnings)};
-  if (report.warnings.empty()) return utils::Success<std::string>{std::move(out)};
-  return utils::Warning<std::string>{std::move(report.warnings), std::move(out)};
+  std::string out = wholeDocument(readingTexts, edition, report);
+  return reported(std::move(out), std::move(report));
+}
+
+utils::Outcome<std::vector<std::string>> teiEditionToXmlPieces(bool readingTexts, const TeiEdition& edition) {
+  types::XmlReport report;
+  utils::PiecedText text;
+  renderEdition(text, readingTexts, edition, report);
+  return reported(std::move(text).take(), std::move(report));
 }
 
 std::string toXml(const TeiEdition& edition) {
   types::XmlReport report;
-  return renderEdition(false, edition, report);
+  return wholeDocument(false, edition, report);
 }
 
 }  // namespace fendo::logic

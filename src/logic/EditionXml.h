@@ -28,6 +28,10 @@ inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
 /// collation keys.
 [[nodiscard]] utils::Outcome<std::string> teiEditionToXml(bool readingTexts,
                                                           const TeiEdition& edition);
+/// The same document in pieces of about a megabyte, for writing: a long
+/// edition is never held as one block of memory.
+[[nodiscard]] utils::Outcome<std::vector<std::string>> teiEditionToXmlPieces(bool readingTexts,
+                                                                              const TeiEdition& edition);
 /// The document with the flag clear, whatever its rendering reports.
 [[nodiscard]] std::string toXml(const TeiEdition& edition);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 #include "logic/StandoffValidation.h"
@@ -92,6 +94,26 @@ IdAnnotation reduceNumbered(NumberedAnnotation&& ann) {
   return {std::move(ann.first), ann.second.openElements()};
 }
 
+/// Frames and numbers a section as prepareModelSections does, `split`
+/// making each parsed annotation the pair of its given identifier and what
+/// the numbered structures keep of it. The parsed section is freed once its
+/// tokens are moved: a section has hundreds of thousands of them.
+template <class C, class Split>
+ModelSection<std::vector<types::Struct<std::pair<std::string, C>>>> numberModelSection(
+    std::string_view divisionId, ModelSection<input::ParsedStructs> section, const Split& split) {
+  using Given = std::pair<std::optional<std::string>, C>;
+  std::string unitId(divisionId);
+  unitId.append("-").append(section.edSectionId);
+  std::vector<types::Struct<std::pair<std::string, C>>> numbered;
+  numbered.reserve(section.edContent.size() + 2);
+  // Under the section identifier alone: the division enters only the anchors.
+  types::Numbering<C> numbering(section.edSectionId, numbered);
+  numbering.add(types::anchorTok(Given{unitId + "-top", C{}}));
+  numbering.add(std::move(section.edContent), split);
+  numbering.add(types::anchorTok(Given{unitId + "-bottom", C{}}));
+  return {std::move(section.edSection), std::move(section.edSectionId), std::move(numbered)};
+}
+
 }  // namespace
 
 std::vector<ModelSection<NumberedStructs>> prepareModelSections(std::string_view divisionId,
@@ -99,21 +121,10 @@ std::vector<ModelSection<NumberedStructs>> prepareModelSections(std::string_view
   std::vector<ModelSection<NumberedStructs>> out;
   out.reserve(sections.size());
   for (auto& section : sections) {
-    std::string unitId(divisionId);
-    unitId.append("-").append(section.edSectionId);
-    // Framed and numbered in one walk, each parsed section freed once its
-    // tokens are moved: a section has hundreds of thousands of them.
-    NumberedStructs numbered;
-    numbered.reserve(section.edContent.size() + 2);
-    // Under the section identifier alone: the division enters only the anchors.
-    types::Numbering<ParseAnnotation> numbering(section.edSectionId, numbered);
-    numbering.add(types::anchorTok(GivenAnnotation{unitId + "-top", ParseAnnotation{}}));
-    numbering.add(std::move(section.edContent), [](ParseAnnotation&& ann) {
+    out.push_back(numberModelSection<ParseAnnotation>(divisionId, std::move(section), [](ParseAnnotation&& ann) {
       std::optional<std::string> id = ann.explicitId();
       return GivenAnnotation{std::move(id), std::move(ann)};
-    });
-    numbering.add(types::anchorTok(GivenAnnotation{unitId + "-bottom", ParseAnnotation{}}));
-    out.push_back({std::move(section.edSection), section.edSectionId, std::move(numbered)});
+    }));
   }
   return out;
 }
@@ -147,37 +158,49 @@ ReducedImage takeFragmentary(ParsedImage& image) {
 
 /// removeAuthoredChanges, the two framing anchors, countedWithIdPrefix and
 /// getIdToks in one walk: every token is numbered as the numbered structures
-/// would number it and moved once, straight into the token list, its
-/// annotation reduced by `reduce` on the way. A section has hundreds of
+/// would number it and moved once, straight into the token list (or packed),
+/// its annotation reduced by `reduce` on the way. A section has hundreds of
 /// thousands of tokens, and each of those steps would move every one.
-template <class A, class Reduce>
+template <class A, class Reduce, class Out>
 class WitnessTextBuilder {
+  static constexpr bool packed = std::is_same_v<Out, types::PackedTokens>;
+
  public:
   WitnessTextBuilder(std::string_view witnessId, Reduce reduce) : dashed_(witnessId), reduce_(reduce) {
     dashed_ += '-';
   }
 
   /// The token list of a section, which is used up (and freed) on the way.
-  std::vector<IdTok> build(std::vector<types::Struct<A>> section) {
-    // Counted first, so that the list is made once at its size: the tokens
-    // inside ranges are not among the section's structures, and a list that
-    // outgrows its room is moved whole into one twice its size.
-    counting_ = true;
-    walk(section, true);
-    counting_ = false;
-    state_ = {};
-    out_.reserve(counted_ + 2);
+  Out build(std::vector<types::Struct<A>> section) {
+    if constexpr (!packed) {
+      // Counted first, so that the list is made once at its size: the tokens
+      // inside ranges are not among the section's structures, and a list that
+      // outgrows its room is moved whole into one twice its size.
+      counting_ = true;
+      walk(section, true);
+      counting_ = false;
+      state_ = {};
+      out_.reserve(counted_ + 2);
+    }
     frameAnchor();
     walk(section, true);
     frameAnchor();
+    if constexpr (packed) out_.shrinkToFit();
     return std::move(out_);
   }
 
  private:
+  void put(std::string&& id, types::Contexts&& contexts, IdTok::Payload&& body) {
+    if constexpr (packed) {
+      out_.append(id, contexts, body);
+    } else {
+      utils::emplaceAggregate(out_, IdAnnotation{std::move(id), std::move(contexts)}, std::move(body));
+    }
+  }
+
   // An anchor without identifier: the numbering names it.
   void frameAnchor() {
-    utils::emplaceAggregate(out_, IdAnnotation{types::madeTokId(dashed_, state_, types::TokKind::AnchorTok), {}},
-                      std::monostate{});
+    put(types::madeTokId(dashed_, state_, types::TokKind::AnchorTok), {}, std::monostate{});
     state_ = types::nextNumState(state_, types::TokKind::AnchorTok, false);
   }
 
@@ -192,7 +215,7 @@ class WitnessTextBuilder {
     if (listed) {
       PreparedAnnotation ann = reduce_(std::move(tok.ann));
       std::string id = ann.first ? std::move(*ann.first) : types::madeTokId(dashed_, state_, tok.kind());
-      utils::emplaceAggregate(out_, IdAnnotation{std::move(id), std::move(ann.second)}, std::move(tok.body));
+      put(std::move(id), std::move(ann.second), std::move(tok.body));
     }
     state_ = next;
   }
@@ -252,12 +275,12 @@ class WitnessTextBuilder {
   types::NumState state_;
   bool counting_ = false;  // a walk that only counts the listed tokens
   std::size_t counted_ = 0;
-  std::vector<IdTok> out_;
+  Out out_;
 };
 
-template <class A, class Reduce>
-std::vector<IdTok> builtWitnessText(std::string_view witnessId, std::vector<types::Struct<A>> section, Reduce reduce) {
-  return WitnessTextBuilder<A, Reduce>(witnessId, reduce).build(std::move(section));
+template <class Out = std::vector<IdTok>, class A, class Reduce>
+Out builtWitnessText(std::string_view witnessId, std::vector<types::Struct<A>> section, Reduce reduce) {
+  return WitnessTextBuilder<A, Reduce, Out>(witnessId, reduce).build(std::move(section));
 }
 
 }  // namespace
@@ -313,15 +336,61 @@ std::vector<StructFragment> witnessFragments(const std::vector<ReducedImage>& im
   return out;
 }
 
-std::vector<StructFragment> groupFragments(const std::vector<ModelSection<NumberedStructs>>& sections) {
+NumberedModel numberModel(std::string_view divisionId, std::vector<ModelSection<input::ParsedStructs>> sections) {
+  NumberedModel out;
+  out.sections.reserve(sections.size());
+  for (std::size_t section = 0; section < sections.size(); ++section) {
+    // The numbering splits the nodes in document order, a range before its
+    // children, after the section's opening anchor (node 0).
+    std::size_t node = 0;
+    out.sections.push_back(numberModelSection<types::Contexts>(
+        divisionId, std::move(sections[section]), [&out, section, &node](ParseAnnotation&& ann) {
+          ++node;
+          if (ann.explicitId()) out.givenIds.push_back(*ann.explicitId());
+          if (!ann.groups().empty()) out.groups.push_back({section, node, ann.groups()});
+          return reduceParsed(std::move(ann));
+        }));
+  }
+  return out;
+}
+
+namespace {
+
+/// Visits the tokens that forEachIdTok visits, each with its place among all
+/// the nodes of the list in document order, a range before its children.
+/// Ranges nest at most maxRangeDepth deep, so the recursion stays shallow.
+template <class Visit>
+void forEachIdTokAt(const IdStructs& list, Visit&& visit) {
+  std::size_t node = 0;
+  const auto walk = [&](const auto& self, const IdStructs& nodes, bool listed) -> void {
+    for (const IdStruct& s : nodes) {
+      const std::size_t at = node++;
+      if (const IdTok* tok = s.tok()) {
+        if (listed) visit(*tok, at);
+      } else {
+        self(self, s.range()->children, listed && types::holdsIdToks(s.range()->kind));
+      }
+    }
+  };
+  walk(walk, list, true);
+}
+
+}  // namespace
+
+std::vector<StructFragment> groupFragments(const NumberedModel& model) {
   std::vector<StructFragment> out;
-  for (const auto& section : sections) {
-    types::forEachIdTok(section.edContent, [&out](const types::Tok<NumberedAnnotation>& tok) {
-      if (!tok.isWord() || tok.ann.second.groups().empty()) return;
+  auto grouped = model.groups.begin();
+  for (std::size_t section = 0; section < model.sections.size() && grouped != model.groups.end(); ++section) {
+    forEachIdTokAt(model.sections[section].edContent, [&](const IdTok& tok, std::size_t node) {
+      while (grouped != model.groups.end() && std::tie(grouped->section, grouped->node) < std::tie(section, node)) {
+        ++grouped;  // a group of a token in a deletion or a paragraph range
+      }
+      if (grouped == model.groups.end() || grouped->section != section || grouped->node != node) return;
+      if (!tok.isWord()) return;
       const std::string& id = tok.ann.first;
-      const types::Contexts& contexts = tok.ann.second.openElements();
+      const types::Contexts& contexts = tok.ann.second;
       const std::string reading = rdgValue(tok);
-      for (const input::LabelledGroup& group : tok.ann.second.groups()) {
+      for (const input::LabelledGroup& group : grouped->groups) {
         for (const auto& [label, words] : group) {
           PreparedStructs passage;
           passage.reserve(words.size());
@@ -422,7 +491,7 @@ class ModelAnchors {
 /// The value of an "xml:id" attribute that an element keeps beside its
 /// identifier `id`: the edition writes it where the identifier is an "id".
 /// The element's own identifier again names nothing else.
-const std::string* writtenXmlIdAttribute(const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+const std::string* writtenXmlIdAttribute(const std::string& id, const IdStruct& node) {
   const types::Context* element = node.tok() != nullptr ? node.tok()->context() : &node.range()->context;
   if (element == nullptr || types::idAttributeName(element->contextName) == "xml:id") return nullptr;
   const auto found = element->contextAtts.find("xml:id");
@@ -437,14 +506,18 @@ const std::string* writtenXmlIdAttribute(const std::string& id, const types::Str
 /// place, so a repeat always involves an identifier given in the
 /// transcription, a boundary anchor or a unit: only these are counted, and
 /// every other identifier costs one probe.
-utils::Messages repeatedIdentifiers(std::string_view divisionId,
-                                    const std::vector<ModelSection<NumberedStructs>>& sections) {
+utils::Messages repeatedIdentifiers(std::string_view divisionId, const NumberedModel& model) {
+  const std::vector<ModelSection<IdStructs>>& sections = model.sections;
   struct Seen {
     std::uint32_t count = 0;
     std::vector<std::uint32_t> sections;
   };
   std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> given;
   given.try_emplace(std::string(divisionId));  // the identifier of the division's own element
+  // An identifier given to a node that the edition writes no element for
+  // (in a deletion, say) counts as given too: only the nodes it writes are
+  // counted, and of those no two have the same identifier of the numbering's own.
+  for (const std::string& id : model.givenIds) given.try_emplace(id);
   std::vector<std::string> unitIds;
   unitIds.reserve(sections.size());
   for (const auto& section : sections) {
@@ -452,9 +525,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
     given.try_emplace(unitIds.back());
     given.try_emplace(unitIds.back() + "-top");
     given.try_emplace(unitIds.back() + "-bottom");
-    forEachEditionAnchor(section.edContent, [&given](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
-      const NumberedAnnotation& ann = node.tok() != nullptr ? node.tok()->ann : node.range()->ann;
-      if (ann.second.explicitId()) given.try_emplace(id);
+    forEachEditionAnchor(section.edContent, [&given](const std::string& id, const IdStruct& node) {
       if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) given.try_emplace(*xmlId);
     });
   }
@@ -471,7 +542,7 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId,
   for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
     count(unitIds[unit], unit);
     forEachEditionAnchor(sections[unit].edContent,
-                         [&count, unit](const std::string& id, const types::Struct<NumberedAnnotation>& node) {
+                         [&count, unit](const std::string& id, const IdStruct& node) {
                            count(id, unit);
                            if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) count(*xmlId, unit);
                          });
@@ -499,7 +570,8 @@ std::string unplacedFragmentNotice(const StructFragment& fragment) {
 // ---------------------------------------------------------------------------
 // The collation input
 
-utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images) {
+utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images,
+                                                  WitnessTexts texts) {
   using Out = utils::Result<PreparedCollInput>;
   // The checks read identifiers only, which the reduction keeps.
   if (auto failure = validateCollInput(model, images)) return Out::failure(std::move(*failure));
@@ -508,8 +580,28 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
   fragmentary.reserve(images.size());
   for (auto& image : images) fragmentary.push_back(takeFragmentary(image));
 
-  std::vector<ModelSection<NumberedStructs>> numbered =
-      prepareModelSections(model.edDivisionId, std::move(model.edTranscript));
+  // The witnesses' texts before the model's numbering, each parsed section
+  // freed as its text is made: packed, they take a fraction of the room.
+  std::vector<std::vector<Witness>> unitWitnesses(model.edTranscript.size());
+  for (std::size_t unit = 0; unit < unitWitnesses.size(); ++unit) {
+    // Every image passed the section check: its section of this unit stands at the same place.
+    for (ParsedImage& image : images) {
+      auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
+      if (content == nullptr) continue;
+      if (texts == WitnessTexts::Packed) {
+        unitWitnesses[unit].push_back(
+            {image.trWitnessId, {},
+             builtWitnessText<types::PackedTokens>(image.trWitnessId, std::move(*content), reduceParsed)});
+      } else {
+        unitWitnesses[unit].push_back(
+            mkWitness(image.trWitnessId, builtWitnessText(image.trWitnessId, std::move(*content), reduceParsed)));
+      }
+    }
+  }
+
+  // Numbered straight into the structures the units take: a long section's
+  // model is never held twice.
+  NumberedModel numbered = numberModel(model.edDivisionId, std::move(model.edTranscript));
   std::vector<StructFragment> fragments = witnessFragments(fragmentary);
   {
     std::vector<StructFragment> groups = groupFragments(numbered);
@@ -517,9 +609,7 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
   }
   PreparedCollInput prepared;
   prepared.notices = repeatedIdentifiers(model.edDivisionId, numbered);
-  std::vector<ModelSection<IdStructs>> sections;
-  sections.reserve(numbered.size());
-  for (auto& section : numbered) sections.push_back(reduceModelSection(std::move(section)));
+  std::vector<ModelSection<IdStructs>>& sections = numbered.sections;
 
   // The model's tokens stay where they are until the units take them over.
   const ModelAnchors anchors(sections, fragments);
@@ -549,14 +639,7 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
     ModelSection<IdStructs>& section = sections[unit];
     CollInput collInput;
     collInput.ciId = input.dciDivisionId + "-" + section.edSectionId;
-    // Every image passed the section check: its section of this unit stands at the same place.
-    for (ParsedImage& image : images) {
-      auto* content = std::get_if<0>(&image.trTranscript[unit].trContent.content);
-      if (content != nullptr) {
-        collInput.ciImages.push_back(
-            mkWitness(image.trWitnessId, builtWitnessText(image.trWitnessId, std::move(*content), reduceParsed)));
-      }
-    }
+    collInput.ciImages = std::move(unitWitnesses[unit]);
     collInput.ciSectionName = std::move(section.edSection);
     collInput.ciModel = std::move(section.edContent);
     collInput.ciFragments = std::move(unitFragments[unit]);

@@ -4,6 +4,7 @@
 // a witness serve as the model.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,14 +49,20 @@ struct PreparedCollInput {
   utils::Messages notices;
 };
 
+/// How the collation input holds the witnesses' texts: as token lists, or
+/// packed, for the own aligner's road, which unpacks one witness at a time.
+enum class WitnessTexts : std::uint8_t { Lists, Packed };
+
 /// Checks the model and the witness images of a division and builds its
-/// collation input, one unit per model section. The first check that fails
+/// collation input, one unit per model section, the witnesses' texts held
+/// as `texts` asks. The first check that fails
 /// gives the message: repeated model section identifiers, images of another
 /// division, repeated witnesses, an image whose sections are not the model's,
 /// a fragment that does not fit the model. Notices: every identifier that the
 /// edition would give to more than one element, and every fragment that fits
 /// the model as a whole but no single section, so that no unit takes it.
-[[nodiscard]] utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images);
+[[nodiscard]] utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images,
+                                                                WitnessTexts texts = WitnessTexts::Lists);
 
 /// The collation input as an outcome: a Warning with the notices when there
 /// are any, else a Success.
@@ -133,11 +140,31 @@ template <class A, class B>
 /// by itself under "frg".
 [[nodiscard]] std::vector<StructFragment> witnessFragments(const std::vector<ReducedImage>& images);
 
+/// A division's model sections framed and numbered as prepareModelSections
+/// does, straight into the structures that the units take, and what the
+/// preparation needs of the parser's annotations, which those drop.
+struct NumberedModel {
+  /// The labelled groups of a word: its section, and its place among the
+  /// section's nodes in document order (a range before its children).
+  struct Groups {
+    std::size_t section;
+    std::size_t node;
+    std::vector<input::LabelledGroup> groups;
+  };
+
+  std::vector<types::ModelSection<IdStructs>> sections;
+  std::vector<std::string> givenIds;  // every identifier given in the transcription
+  std::vector<Groups> groups;         // in document order
+};
+
+/// The model's sections numbered, each parsed section freed as it is.
+[[nodiscard]] NumberedModel numberModel(std::string_view divisionId,
+                                        std::vector<types::ModelSection<input::ParsedStructs>> sections);
+
 /// For every labelled group of a model word and each of its labels in
 /// order, a fragment under the label anchored at that word alone, its words
-/// numbered under "stvFrg".
-[[nodiscard]] std::vector<StructFragment> groupFragments(
-    const std::vector<types::ModelSection<NumberedStructs>>& sections);
+/// numbered under "stvFrg". Words in deletions and paragraph ranges give none.
+[[nodiscard]] std::vector<StructFragment> groupFragments(const NumberedModel& model);
 
 // ---------------------------------------------------------------------------
 // A witness as the model

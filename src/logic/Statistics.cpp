@@ -22,10 +22,10 @@ VariantType variantTypeOf(const VariantContent& content) noexcept {
 Stats calculateStats(const DeepCollOutput& output) {
   Stats stats;
   for (const CollOutput& unit : output.dcoCollOutputs) {
-    // Word and anchor tokens outside deletions and Para ranges.
-    for (const IdTok& tok : types::getIdToks(unit.coEdition)) {
+    // Word and anchor tokens outside deletions and Para ranges, counted where they stand.
+    types::forEachIdTok(unit.coEdition, [&stats](const IdTok& tok) {
       if (tok.isWord() || tok.isAnchor()) ++stats.wordCount;
-    }
+    });
     for (const types::Standoff<Variant>& variant : unit.coVariants) {
       ++stats.varsCount;
       for (const VariantReading& reading : variant.stValue.varRdgs) {

@@ -14,13 +14,19 @@ Witness mkWitness(std::string siglum, std::vector<IdTok> tokens) {
   return {std::move(siglum), std::move(tokens)};
 }
 
-EditionTokens::EditionTokens(const std::vector<IdStruct>& edition)
-    : tokens_(types::getIdToks(edition)) {
-  index();
-}
+EditionTokens::EditionTokens(const std::vector<IdStruct>& edition) { index(edition); }
 
-EditionTokens::EditionTokens(const EditionTokens& other) : tokens_(other.tokens_) {
-  index();
+EditionTokens::EditionTokens(std::vector<IdStruct>&& edition) : own_(std::move(edition)) { index(*own_); }
+
+EditionTokens::EditionTokens(const EditionTokens& other) : own_(other.own_) {
+  if (own_) {
+    index(*own_);
+  } else {
+    tokens_ = other.tokens_;
+    ids_ = other.ids_;
+    first_ = other.first_;
+    last_ = other.last_;
+  }
 }
 
 EditionTokens& EditionTokens::operator=(const EditionTokens& other) {
@@ -31,12 +37,16 @@ EditionTokens& EditionTokens::operator=(const EditionTokens& other) {
   return *this;
 }
 
-void EditionTokens::index() {
-  ids_ = utils::TextIds(tokens_.size());
+void EditionTokens::index(const std::vector<IdStruct>& edition) {
+  tokens_.clear();
+  tokens_.reserve(edition.size());
+  types::forEachIdTok(edition, [this](const IdTok& tok) { tokens_.push_back(&tok); });
+  if (tokens_.size() >= utils::TextIds::none) throw utils::InternalError("An edition of too many tokens");
+  ids_ = utils::LeanTextIds(tokens_.size());
   first_.clear();
   last_.clear();
-  for (std::size_t k = 0; k < tokens_.size(); ++k) {
-    const auto [id, fresh] = ids_.intern(types::getId(tokens_[k]));
+  for (std::uint32_t k = 0; k < tokens_.size(); ++k) {
+    const auto [id, fresh] = ids_.intern(types::getId(*tokens_[k]), idOf());
     if (fresh) {
       first_.push_back(k);
       last_.push_back(k);
@@ -57,7 +67,9 @@ std::optional<std::string> EditionTokens::lemma(std::string_view from, std::stri
 std::optional<std::string> EditionTokens::lemmaAt(std::size_t start, std::size_t end) const {
   if (end < start) return std::nullopt;
   if (end >= tokens_.size()) throw utils::InternalError("A lemma past the edition's end");
-  return types::toLemmaText(std::span<const IdTok>(tokens_).subspan(start, end - start + 1));
+  types::LemmaTextBuilder builder;
+  for (std::size_t k = start; k <= end; ++k) builder.token(*tokens_[k]);
+  return builder.take();
 }
 
 types::Standoff<Variant> withLemma(const EditionTokens& edition,

@@ -17,6 +17,7 @@
 #include "types/Standoff.h"
 #include "types/Struct.h"
 #include "types/Token.h"
+#include "types/TokenPack.h"
 #include "utils/TextIds.h"
 
 namespace fendo::logic {
@@ -34,6 +35,10 @@ using IdWord = types::WithId<types::W>;
 struct Witness {
   std::string witnessId;  // the siglum
   std::vector<IdTok> witnessText;
+  /// Or the tokens packed, the list then empty: the own aligner's road
+  /// unpacks one witness at a time, so that a long section never holds every
+  /// witness's tokens at once.
+  types::PackedTokens packedText = {};
 };
 
 [[nodiscard]] Witness mkWitness(std::string siglum, std::vector<IdTok> tokens);
@@ -149,13 +154,47 @@ inline constexpr types::FieldLens dcoCollOutputs{[](auto& r) -> auto& { return r
 // ---------------------------------------------------------------------------
 // Lemma texts and anchors
 
+/// The tokens of a text in order, borrowed: a token list's own, or the
+/// tokens that an edition's structures hold, reached by pointer, so that a
+/// long model is read as a list without being copied into one.
+class TokenView {
+ public:
+  TokenView() noexcept = default;
+  TokenView(std::span<const IdTok> list) noexcept : list_(list.data()), size_(list.size()) {}  // NOLINT: a list is a view
+  TokenView(const std::vector<IdTok>& list) noexcept : TokenView(std::span<const IdTok>(list)) {}  // NOLINT
+  explicit TokenView(std::span<const IdTok* const> refs) noexcept : refs_(refs.data()), size_(refs.size()) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] const IdTok& operator[](std::size_t k) const noexcept {
+    return refs_ != nullptr ? *refs_[k] : list_[k];
+  }
+
+ private:
+  const IdTok* list_ = nullptr;
+  const IdTok* const* refs_ = nullptr;  // set when the tokens are reached by pointer
+  std::size_t size_ = 0;
+};
+
 /// The tokens of an edition text with an index of their identifiers, so that
-/// every apparatus entry of a section finds its span without a scan.
+/// every apparatus entry of a section finds its span without a scan. The
+/// tokens stay in the edition's structures: made of structures given by
+/// reference, it borrows them (they must outlive it and stay in place); made
+/// of structures handed over, it keeps them.
 class EditionTokens {
+  /// The identifier of an identifier number: that of its first token.
+  struct IdOf {
+    const EditionTokens* edition;
+    std::string_view operator()(std::uint32_t number) const noexcept {
+      return types::getId(*edition->tokens_[edition->first_[number]]);
+    }
+  };
+
  public:
   explicit EditionTokens(const std::vector<IdStruct>& edition);
-  // The index keys view the identifiers inside the token list: a copy builds
-  // its own index over its own tokens; a move takes the list's storage along.
+  explicit EditionTokens(std::vector<IdStruct>&& edition);
+  // The pointers lead into the structures: a copy of one that keeps its
+  // structures keeps a copy of them; a move takes their storage along.
   EditionTokens(const EditionTokens& other);
   EditionTokens& operator=(const EditionTokens& other);
   EditionTokens(EditionTokens&&) noexcept = default;
@@ -171,28 +210,30 @@ class EditionTokens {
 
   /// The position of the first token with this identifier.
   [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
-    const std::uint32_t number = ids_.find(id);
-    if (number == utils::TextIds::none) return std::nullopt;
+    const std::uint32_t number = ids_.find(id, idOf());
+    if (number == utils::LeanTextIds::none) return std::nullopt;
     return first_[number];
   }
   /// The position of the last token with this identifier.
   [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const {
-    const std::uint32_t number = ids_.find(id);
-    if (number == utils::TextIds::none) return std::nullopt;
+    const std::uint32_t number = ids_.find(id, idOf());
+    if (number == utils::LeanTextIds::none) return std::nullopt;
     return last_[number];
   }
 
-  [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return tokens_; }
+  [[nodiscard]] TokenView tokens() const noexcept { return TokenView(std::span<const IdTok* const>(tokens_)); }
   /// Whether no identifier repeats among the tokens.
   [[nodiscard]] bool distinctIds() const noexcept { return ids_.size() == tokens_.size(); }
 
  private:
-  void index();
+  void index(const std::vector<IdStruct>& edition);
+  [[nodiscard]] IdOf idOf() const noexcept { return {this}; }
 
-  std::vector<IdTok> tokens_;
-  utils::TextIds ids_;  // over the identifiers in tokens_
-  std::vector<std::size_t> first_;  // by identifier number
-  std::vector<std::size_t> last_;
+  std::optional<std::vector<IdStruct>> own_;  // the structures handed over
+  std::vector<const IdTok*> tokens_;
+  utils::LeanTextIds ids_;  // the tokens' identifiers, numbered
+  std::vector<std::uint32_t> first_;  // by identifier number
+  std::vector<std::uint32_t> last_;
 };
 
 /// The apparatus entry of a group of readings over the span from..to, with

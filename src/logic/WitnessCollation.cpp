@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "types/TokenOps.h"
@@ -255,7 +256,7 @@ bool hasListedElement(std::span<const std::string> elementNames, std::span<const
 }
 
 /// hasListedElement over the tokens at the given positions.
-bool hasListedElement(std::span<const std::string> elementNames, std::span<const IdTok> tokens,
+bool hasListedElement(std::span<const std::string> elementNames, TokenView tokens,
                       std::span<const std::size_t> positions) {
   if (elementNames.empty()) return false;
   return std::ranges::any_of(
@@ -268,7 +269,7 @@ MilestoneAt milestoneAt(std::string anchor, const types::Context& element) {
 
 }  // namespace
 
-ModelIndex::ModelIndex(std::span<const IdTok> tokens) : tokens_(tokens), first_(tokens.size()) {
+ModelIndex::ModelIndex(TokenView tokens) : tokens_(tokens), first_(tokens.size()) {
   index(true);
 }
 
@@ -324,8 +325,7 @@ struct Aligned {
 /// and the place of every element: the first position of its identifier.
 template <class PlaceOf>
 std::vector<MilestoneAt> placeMilestones(std::span<const std::string> elementNames,
-                                         const ModelIndex& model,
-                                         std::span<const IdTok> witnessTokens,
+                                         const ModelIndex& model, TokenView witnessTokens,
                                          std::span<const std::size_t> elements,
                                          std::span<const Aligned> aligned, PlaceOf&& placeOf) {
   std::vector<MilestoneAt> milestones;
@@ -352,21 +352,30 @@ std::vector<MilestoneAt> placeMilestones(std::span<const std::string> elementNam
   return milestones;
 }
 
-/// The first position of every witness identifier, and whether none repeats.
-std::pair<IdPositions, bool> placesOf(std::span<const IdTok> witnessTokens) {
-  std::pair<IdPositions, bool> places{IdPositions(witnessTokens.size()), true};
-  for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
-    places.second = places.first.insert(types::getId(witnessTokens[k]), k) && places.second;
-  }
+/// The first position of every witness identifier.
+IdPositions placesOf(TokenView witnessTokens) {
+  IdPositions places(witnessTokens.size());
+  for (std::size_t k = 0; k < witnessTokens.size(); ++k) places.insert(types::getId(witnessTokens[k]), k);
   return places;
 }
 
-}  // namespace
+/// Whether no identifier repeats among the tokens, told by comparing only
+/// those that share a hash with a token at one of `hashRepeats`: among tens
+/// of thousands of identifiers, a few hashes meet by chance.
+bool noIdRepeats(TokenView tokens, std::span<const std::uint32_t> hashRepeats) {
+  std::unordered_set<std::uint64_t> hashes;
+  for (const std::uint32_t k : hashRepeats) hashes.insert(utils::hashText(types::getId(tokens[k])));
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const std::string& id = types::getId(tokens[k]);
+    if (hashes.contains(utils::hashText(id)) && !seen.insert(id).second) return false;
+  }
+  return true;
+}
 
-std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
-                                           const ModelIndex& model,
-                                           std::span<const LinkWithId> links,
-                                           std::span<const IdTok> witnessTokens) {
+/// witnessMilestones over a view of the witness's tokens.
+std::vector<MilestoneAt> milestonesByIds(std::span<const std::string> elementNames, const ModelIndex& model,
+                                         std::span<const LinkWithId> links, TokenView witnessTokens) {
   std::vector<std::size_t> elements;
   for (std::size_t k = 0; k < witnessTokens.size(); ++k) {
     if (witnessTokens[k].isXml()) elements.push_back(k);
@@ -382,9 +391,18 @@ std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementN
       aligned.push_back({k, model.first(links[*link].mId).value_or(model.tokens().size())});
     }
   }
-  const IdPositions place = placesOf(witnessTokens).first;
+  const IdPositions place = placesOf(witnessTokens);
   return placeMilestones(elementNames, model, witnessTokens, elements, aligned,
                          [&](std::size_t k) { return *place.find(types::getId(witnessTokens[k])); });
+}
+
+}  // namespace
+
+std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
+                                           const ModelIndex& model,
+                                           std::span<const LinkWithId> links,
+                                           std::span<const IdTok> witnessTokens) {
+  return milestonesByIds(elementNames, model, links, witnessTokens);
 }
 
 std::vector<MilestoneAt> witnessMilestones(std::span<const std::string> elementNames,
@@ -405,7 +423,7 @@ namespace {
 std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
                                       const ModelIndex& modelIndex, const PreparedText& model,
                                       const Alignment& alignment, const PreparedText& witness) {
-  const std::vector<IdTok>& tokens = witness.tokens();
+  const TokenView tokens = witness.tokens();
   if (!witness.distinctIds()) {
     std::vector<LinkWithId> links;
     links.reserve(alignment.links.size());
@@ -414,7 +432,7 @@ std::vector<MilestoneAt> milestonesOf(std::span<const std::string> elementNames,
                        link.witness,
                        getId(witness.words()[static_cast<std::size_t>(link.witness)])});
     }
-    return witnessMilestones(elementNames, modelIndex, links, tokens);
+    return milestonesByIds(elementNames, modelIndex, links, tokens);
   }
   constexpr std::size_t unlinked = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> partnerOfWord(witness.words().size(), unlinked);
@@ -500,15 +518,17 @@ const std::string& keySource(const types::W& word) {
 template <class OnWord>
 void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord) {
   // One pass: a witness's tokens are read from memory once.
-  const std::vector<IdTok>& tokens = *tokens_;
+  const TokenView tokens = tokens_;
+  if (tokens.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw utils::InternalError("A text of too many tokens to align");
+  }
   words_.reserve(tokens.size());
   wordTokens_.reserve(tokens.size());
-  keys_.reserve(tokens.size());
   utils::TextHashes ids(distinctIds ? 0 : tokens.size());
-  bool hashRepeats = false;
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
+  std::vector<std::uint32_t> hashRepeats;
+  for (std::uint32_t k = 0; k < tokens.size(); ++k) {
     const IdTok& tok = tokens[k];
-    if (!distinctIds) hashRepeats = !ids.insert(tok.ann.first) || hashRepeats;
+    if (!distinctIds && !ids.insert(tok.ann.first)) hashRepeats.push_back(k);
     const types::W* word = tok.word();
     if (word == nullptr) {
       if (tok.isXml()) elements_.push_back(k);
@@ -519,12 +539,14 @@ void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord
     wordTokens_.push_back(k);
     onWord(keySource(*word));
   }
+  size_ = words_.size();
   // A repeated hash is most likely a repeated identifier, but may be two.
-  distinctIds_ = distinctIds ? *distinctIds : !hashRepeats || placesOf(tokens).second;
+  distinctIds_ = distinctIds ? *distinctIds : hashRepeats.empty() || noIdRepeats(tokens, hashRepeats);
 }
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) {
+PreparedText::PreparedText(TokenView tokens) : tokens_(tokens) {
   lowered_.reserve(tokens.size());
+  keys_.reserve(tokens.size());
   collectWords(std::nullopt, [this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
@@ -534,15 +556,30 @@ PreparedText::PreparedText(const std::vector<IdTok>& tokens) : tokens_(&tokens) 
   });
 }
 
-PreparedText::PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
-                           std::optional<bool> distinctIds)
-    : tokens_(&tokens), numbering_(&numbering) {
+PreparedText::PreparedText(TokenView tokens, KeyNumbering& numbering, std::optional<bool> distinctIds)
+    : tokens_(tokens), numbering_(&numbering) {
   keyIds_.reserve(tokens.size());
   collectWords(distinctIds, [this, &numbering](const std::string& source) {
-    const auto [id, key] = numbering.key(source);
-    keyIds_.push_back(id);
-    keys_.push_back(key);
+    keyIds_.push_back(numbering.key(source).first);
   });
+}
+
+KeyList PreparedText::keys() const {
+  if (numbering_ != nullptr && keys_.size() != keyIds_.size()) {
+    keys_.reserve(keyIds_.size());
+    for (const std::uint32_t key : keyIds_) keys_.push_back(numbering_->keyText(key));
+  }
+  return keys_;
+}
+
+void PreparedText::dropWords() {
+  if (numbering_ == nullptr) throw utils::InternalError("The words of a text without key numbers dropped");
+  tokens_ = {};
+  std::vector<WordRef>().swap(words_);
+  std::vector<std::uint32_t>().swap(wordTokens_);
+  std::vector<std::size_t>().swap(elements_);
+  std::vector<std::string>().swap(lowered_);
+  std::vector<std::string_view>().swap(keys_);
 }
 
 Alignment alignTexts(const PreparedText& model, const PreparedText& witness) {
@@ -564,7 +601,7 @@ Outcome<std::int64_t> countReadings(const PreparedText& model, const PreparedTex
   std::int64_t count = 0;
   // Congruences give no reading and always fit.
   for (const Finding& finding : variations(alignTexts(model, witness))) {
-    if (auto outside = findingMisfit(finding, model.words().size(), witness.words().size())) {
+    if (auto outside = findingMisfit(finding, model.size(), witness.size())) {
       return witnessFailure(*outside);
     }
     if (!std::holds_alternative<Congruence>(finding)) ++count;
@@ -667,7 +704,7 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
                                                    const ModelIndex& model,
                                                    const Fragment& fragment) {
   const types::StandoffRd<std::vector<IdTok>>& anchors = fragment.val;
-  const std::span<const IdTok> tokens = model.tokens();
+  const TokenView tokens = model.tokens();
   const std::optional<std::size_t> from = model.first(anchors.stRdFrom);
   const std::optional<std::size_t> to = model.last(anchors.stRdTo);
   // The predecessor must take part in the alignment, so that words the
@@ -683,8 +720,9 @@ Outcome<WitnessReadings> processWitnessForFragment(std::span<const std::string> 
 
   // The model from the predecessor on, with the tokens between it and the
   // fragment's start: milestones find their anchors as in a complete witness.
-  const std::vector<IdTok> segment(tokens.begin() + static_cast<std::ptrdiff_t>(*predecessor),
-                                   tokens.begin() + static_cast<std::ptrdiff_t>(*to + 1));
+  std::vector<IdTok> segment;
+  segment.reserve(*to + 1 - *predecessor);
+  for (std::size_t k = *predecessor; k <= *to; ++k) segment.push_back(tokens[k]);
   std::vector<IdTok> witnessText;
   witnessText.reserve(anchors.stRdValue.size() + 1);
   witnessText.push_back(tokens[*predecessor]);
@@ -720,7 +758,7 @@ struct Gathered {
   }
 
   /// A complete witness's readings, from model word to model token positions.
-  void add(std::span<const std::size_t> wordTokens, PlacedWitness witness) {
+  void add(std::span<const std::uint32_t> wordTokens, PlacedWitness witness) {
     if (failed) return;
     for (PlacedReading& reading : witness.readings) {
       reading.from = wordTokens[reading.from];
@@ -760,8 +798,8 @@ struct Gathered {
 std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const EditionTokens& edition,
                                                      bool distinctIds,
                                                      std::vector<std::vector<PlacedReading>> readings) {
-  const std::vector<IdTok>& tokens = edition.tokens();
-  const auto idAt = [&tokens](std::size_t k) -> const std::string& { return types::getId(tokens[k]); };
+  const TokenView tokens = edition.tokens();
+  const auto idAt = [tokens](std::size_t k) -> const std::string& { return types::getId(tokens[k]); };
   std::size_t count = 0;
   for (std::vector<PlacedReading>& list : readings) {
     count += list.size();
@@ -824,13 +862,18 @@ std::size_t expectedKeySources(std::size_t tokens) { return tokens / 8 + 64; }
 
 }  // namespace
 
-PreparedUnit::PreparedUnit(const CollInput& input)
-    : edition_(input.ciModel),
+PreparedUnit::PreparedUnit(const std::vector<IdStruct>& model)
+    : edition_(model),
       numbering_(expectedKeySources(edition_.tokens().size())),
       // The edition's identifier index tells whether the model's repeat.
-      model_(edition_.tokens(), numbering_, edition_.distinctIds()) {
+      model_(edition_.tokens(), numbering_, edition_.distinctIds()) {}
+
+PreparedUnit::PreparedUnit(const CollInput& input) : PreparedUnit(input.ciModel) {
   witnesses_.reserve(input.ciImages.size());
-  for (const Witness& witness : input.ciImages) witnesses_.emplace_back(witness.witnessText, numbering_);
+  for (const Witness& witness : input.ciImages) {
+    if (!witness.packedText.empty()) throw utils::InternalError("A packed witness text prepared with its unit");
+    witnesses_.emplace_back(witness.witnessText, numbering_);
+  }
 }
 
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
@@ -840,10 +883,13 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 
 namespace {
 
-/// createEdition; `ownModel`, when given, is the input's model, which the
-/// output takes instead of a copy.
+/// createEdition; `withWitness(k, collate)` hands the prepared text of the
+/// k-th witness to `collate`. `ownModel`, when given, is the input's model,
+/// which the output takes instead of a copy.
+template <class WithWitness>
 Outcome<CollOutput> editionOf(bool developmentMode, std::span<const std::string> elementNames,
-                              const CollInput& input, const PreparedUnit& unit, std::vector<IdStruct>* ownModel) {
+                              const CollInput& input, const PreparedUnit& unit, WithWitness&& withWitness,
+                              std::vector<IdStruct>* ownModel) {
   const EditionTokens& edition = unit.edition();
   std::optional<ModelIndex> index;
   if (!elementNames.empty() || !input.ciFragments.empty()) index.emplace(edition);
@@ -851,13 +897,15 @@ Outcome<CollOutput> editionOf(bool developmentMode, std::span<const std::string>
 
   Gathered gathered;
   for (std::size_t k = 0; k < input.ciImages.size(); ++k) {
-    Result<PlacedWitness> placed = collatePrepared(elementNames, unit.model(), modelIndex,
-                                                   input.ciImages[k].witnessId, unit.witnesses()[k]);
-    if (placed.ok()) {
-      gathered.add(unit.model().wordTokens(), std::move(placed).value());
-    } else {
-      gathered.fail(placed.error());
-    }
+    withWitness(k, [&](const PreparedText& witness) {
+      Result<PlacedWitness> placed =
+          collatePrepared(elementNames, unit.model(), modelIndex, input.ciImages[k].witnessId, witness);
+      if (placed.ok()) {
+        gathered.add(unit.model().wordTokens(), std::move(placed).value());
+      } else {
+        gathered.fail(placed.error());
+      }
+    });
   }
   // Fragments are collated only when every complete witness was.
   if (!gathered.failed) {
@@ -867,28 +915,71 @@ Outcome<CollOutput> editionOf(bool developmentMode, std::span<const std::string>
   }
   if (gathered.failed) return Failure{std::move(gathered.errors), std::move(gathered.warnings)};
 
+  // The variants read the model's tokens where they stand, before the model moves.
+  std::vector<types::Standoff<Variant>> variants =
+      placedVariants(developmentMode, edition, unit.model().distinctIds(), std::move(gathered.readings));
   std::vector<IdStruct> model = ownModel != nullptr ? std::move(*ownModel) : std::vector<IdStruct>(input.ciModel);
-  CollOutput output{input.ciId, input.ciSectionName, std::move(model), {}, {}, std::move(gathered.milestones)};
+  CollOutput output{input.ciId, input.ciSectionName, std::move(model), {}, std::move(variants),
+                    std::move(gathered.milestones)};
   output.coSupport.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) output.coSupport.push_back(witness.witnessId);
-  output.coVariants = placedVariants(developmentMode, edition, unit.model().distinctIds(),
-                                     std::move(gathered.readings));
   if (gathered.warned)
     return utils::Warning<CollOutput>{std::move(gathered.warnings), std::move(output)};
   return Success{std::move(output)};
+}
+
+/// The prepared witnesses of a unit, handed on in their order.
+auto preparedWitnesses(const PreparedUnit& unit) {
+  return [&unit](std::size_t k, auto&& collate) { collate(unit.witnesses()[k]); };
 }
 
 }  // namespace
 
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
                                   const CollInput& input, const PreparedUnit& unit) {
-  return editionOf(developmentMode, elementNames, input, unit, nullptr);
+  return editionOf(developmentMode, elementNames, input, unit, preparedWitnesses(unit), nullptr);
 }
 
 Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::string> elementNames,
                                   CollInput&& input, const PreparedUnit& unit) {
-  // The unit reads its own copy of the model's tokens, never the input's.
-  return editionOf(developmentMode, elementNames, input, unit, &input.ciModel);
+  return editionOf(developmentMode, elementNames, input, unit, preparedWitnesses(unit), &input.ciModel);
+}
+
+Outcome<CollOutput> collateUnit(bool developmentMode, std::span<const std::string> elementNames, CollInput&& input,
+                                const WitnessKeysVisitor* afterWitnesses) {
+  PreparedUnit unit(input.ciModel);
+  std::vector<PreparedText> kept;
+  if (afterWitnesses != nullptr) kept.reserve(input.ciImages.size());
+  // Packed witnesses are unpacked in turn into one list, made once at the
+  // size of the longest: a long section's lists, each made and freed in
+  // turn, would scatter the memory that the process keeps.
+  std::size_t longest = 0;
+  for (const Witness& witness : input.ciImages) longest = std::max(longest, witness.packedText.size());
+  std::vector<IdTok> unpacked;
+  unpacked.reserve(longest);
+  const auto oneByOne = [&](std::size_t k, auto&& collate) {
+    Witness& witness = input.ciImages[k];
+    // The witness's tokens live through its own turn only.
+    std::vector<IdTok>* tokens = &witness.witnessText;
+    if (!witness.packedText.empty()) {
+      std::exchange(witness.packedText, {}).unpackInto(unpacked);
+      tokens = &unpacked;
+    }
+    {
+      PreparedText text = unit.prepare(*tokens);
+      collate(text);
+      if (afterWitnesses != nullptr) {
+        text.dropWords();
+        kept.push_back(std::move(text));
+      }
+    }
+    if (tokens == &witness.witnessText) std::vector<IdTok>().swap(witness.witnessText);
+    // Freed before the readings are merged, which is where the apparatus grows.
+    if (k + 1 == input.ciImages.size()) std::vector<IdTok>().swap(unpacked);
+  };
+  Outcome<CollOutput> output = editionOf(developmentMode, elementNames, input, unit, oneByOne, &input.ciModel);
+  if (afterWitnesses != nullptr) (*afterWitnesses)(kept);
+  return output;
 }
 
 }  // namespace fendo::logic

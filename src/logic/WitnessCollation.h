@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -160,12 +161,12 @@ class IdPositions {
 /// anchor in front of every position, so that look-ups never scan the list.
 class ModelIndex {
  public:
-  explicit ModelIndex(std::span<const IdTok> tokens);
+  explicit ModelIndex(TokenView tokens);
   /// The index of an edition's tokens, borrowing its identifier index; the
   /// edition must outlive it.
   explicit ModelIndex(const EditionTokens& edition);
 
-  [[nodiscard]] std::span<const IdTok> tokens() const noexcept { return tokens_; }
+  [[nodiscard]] TokenView tokens() const noexcept { return tokens_; }
   /// The position of the first token with this identifier.
   [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
     return edition_ != nullptr ? edition_->first(id) : first_.find(id);
@@ -185,7 +186,7 @@ class ModelIndex {
   /// Indexes the milestone anchors, and the identifiers when `ids`.
   void index(bool ids);
 
-  std::span<const IdTok> tokens_;
+  TokenView tokens_;
   const EditionTokens* edition_ = nullptr;
   IdPositions first_;  // without an edition
   // anchorBefore_[k]: the last position before k that is not skipped punctuation, or -1.
@@ -257,6 +258,8 @@ class KeyNumbering {
   }
   /// How many distinct keys are numbered; every number is below it.
   [[nodiscard]] std::uint32_t size() const noexcept { return keys_.size(); }
+  /// The text of a key by its number.
+  [[nodiscard]] std::string_view keyText(std::uint32_t key) const { return keyText_.at(key); }
 
  private:
   /// Numbers a source met for the first time.
@@ -273,33 +276,42 @@ class KeyNumbering {
 /// The words of a token list (anchors as empty words; punctuation, to-do and
 /// markup tokens left out) with their comparison keys, and where its words
 /// and elements stand, all read in one pass and made once however often the
-/// list is aligned. It borrows from the token list, which must outlive it.
+/// list is aligned. It borrows from the token list, which must outlive it
+/// (or its words are dropped first).
 class PreparedText {
  public:
-  explicit PreparedText(const std::vector<IdTok>& tokens);
+  explicit PreparedText(TokenView tokens);
   /// The keys numbered in `numbering`, which must outlive the text: two
   /// texts of one numbering align without hashing a key. `distinctIds`, when
   /// given, tells whether no identifier repeats, so they are not hashed again.
-  PreparedText(const std::vector<IdTok>& tokens, KeyNumbering& numbering,
-               std::optional<bool> distinctIds = std::nullopt);
+  PreparedText(TokenView tokens, KeyNumbering& numbering, std::optional<bool> distinctIds = std::nullopt);
   PreparedText(PreparedText&&) noexcept = default;
   PreparedText(const PreparedText&) = delete;
   PreparedText& operator=(const PreparedText&) = delete;
   PreparedText& operator=(PreparedText&&) = delete;
 
-  [[nodiscard]] const std::vector<IdTok>& tokens() const noexcept { return *tokens_; }
+  [[nodiscard]] TokenView tokens() const noexcept { return tokens_; }
   [[nodiscard]] std::span<const WordRef> words() const noexcept { return words_; }
+  /// How many words the text has.
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
   /// The position in tokens() of every word.
-  [[nodiscard]] std::span<const std::size_t> wordTokens() const noexcept { return wordTokens_; }
+  [[nodiscard]] std::span<const std::uint32_t> wordTokens() const noexcept { return wordTokens_; }
   /// The positions of the element tokens, ascending.
   [[nodiscard]] std::span<const std::size_t> elements() const noexcept { return elements_; }
   /// Whether no identifier repeats among the tokens.
   [[nodiscard]] bool distinctIds() const noexcept { return distinctIds_; }
-  [[nodiscard]] KeyList keys() const noexcept { return keys_; }
+  /// The comparison keys; those of a numbered text are looked up in its
+  /// numbering on the first request (aligning reads the key numbers).
+  [[nodiscard]] KeyList keys() const;
   /// The numbers of the keys and their numbering; empty and null for a text
   /// prepared without one.
   [[nodiscard]] KeyIdList keyIds() const noexcept { return keyIds_; }
   [[nodiscard]] const KeyNumbering* numbering() const noexcept { return numbering_; }
+
+  /// Drops what borrows from the tokens (words, positions, keys) and keeps
+  /// the key numbers: the text then serves only to be aligned with the texts
+  /// of its numbering, and its tokens may go.
+  void dropWords();
 
  private:
   /// Collects the words, handing `onWord` the key source of each; tells
@@ -307,14 +319,16 @@ class PreparedText {
   template <class OnWord>
   void collectWords(std::optional<bool> distinctIds, OnWord&& onWord);
 
-  const std::vector<IdTok>* tokens_;
+  TokenView tokens_;
   std::vector<WordRef> words_;
-  std::vector<std::size_t> wordTokens_;
+  std::vector<std::uint32_t> wordTokens_;
   std::vector<std::size_t> elements_;
+  std::size_t size_ = 0;
   bool distinctIds_ = true;
   // Keys that differ from the word's own text; reserved once, so never moved.
   std::vector<std::string> lowered_;
-  std::vector<std::string_view> keys_;
+  // The keys; of a numbered text, made when first asked for.
+  mutable std::vector<std::string_view> keys_;
   const KeyNumbering* numbering_ = nullptr;
   std::vector<std::uint32_t> keyIds_;  // with a numbering only
 };
@@ -377,12 +391,17 @@ inline constexpr std::string_view fragmentAnchorsMessage =
     const Fragment& fragment);
 
 /// The texts of a unit prepared once for all its alignments, the collation's
-/// and the pairwise comparison's: the model's tokens and words, and every
-/// complete witness in order, their keys numbered together. It borrows the
-/// witnesses' tokens from the input, which must outlive it.
+/// and the pairwise comparison's: the model's tokens (read where its
+/// structures hold them) and words, and the witnesses' texts, their keys
+/// numbered together. It borrows the model's structures and the witnesses'
+/// tokens, which must outlive it.
 class PreparedUnit {
  public:
+  /// The model and every complete witness of the input, in order; none of
+  /// them packed.
   explicit PreparedUnit(const CollInput& input);
+  /// The model alone: the witnesses are prepared one at a time, by prepare.
+  explicit PreparedUnit(const std::vector<IdStruct>& model);
   // The texts point into the unit's own tokens and numbering.
   PreparedUnit(const PreparedUnit&) = delete;
   PreparedUnit& operator=(const PreparedUnit&) = delete;
@@ -391,6 +410,8 @@ class PreparedUnit {
   [[nodiscard]] const PreparedText& model() const noexcept { return model_; }
   /// The texts of the input's complete witnesses, in their order.
   [[nodiscard]] std::span<const PreparedText> witnesses() const noexcept { return witnesses_; }
+  /// A witness's text, its keys numbered with the unit's.
+  [[nodiscard]] PreparedText prepare(TokenView witness) { return PreparedText(witness, numbering_); }
 
  private:
   EditionTokens edition_;
@@ -415,5 +436,21 @@ class PreparedUnit {
 [[nodiscard]] utils::Outcome<CollOutput> createEdition(bool developmentMode,
                                                        std::span<const std::string> elementNames,
                                                        CollInput&& input, const PreparedUnit& unit);
+
+/// What a unit's collation hands the witnesses' texts to once all are
+/// collated: their words dropped, each still aligns by its key numbers (the
+/// pairwise comparison). In the witnesses' order.
+using WitnessKeysVisitor = std::function<void(std::span<const PreparedText>)>;
+
+/// createEdition of a unit used up witness by witness: each witness's text
+/// is made (unpacked, when it is packed) and prepared when its turn comes and
+/// freed after it, so that a long section holds the tokens of one witness at
+/// a time; the input's model moves into the output. The input's witnesses
+/// stay, their texts used up. `afterWitnesses`, when given, receives the
+/// witnesses' texts once all are collated.
+[[nodiscard]] utils::Outcome<CollOutput> collateUnit(bool developmentMode,
+                                                     std::span<const std::string> elementNames,
+                                                     CollInput&& input,
+                                                     const WitnessKeysVisitor* afterWitnesses = nullptr);
 
 }  // namespace fendo::logic

@@ -26,6 +26,18 @@ class LemmaTextBuilder {
   /// Anchors, to-do marks and element tokens add nothing but end a pending
   /// blank after punctuation.
   void silent();
+  /// A token's part: a word's text (the normal form when present, else the
+  /// reading), a punctuation text, or nothing.
+  template <class A>
+  void token(const Tok<A>& tok) {
+    if (const W* w = tok.word()) {
+      word(w->wnorm ? *w->wnorm : w->wreading);
+    } else if (const Pc* pc = tok.pc()) {
+      punctuation(pc->text);
+    } else {
+      silent();
+    }
+  }
   [[nodiscard]] std::string take() { return std::move(text_); }
 
  private:
@@ -41,15 +53,7 @@ class LemmaTextBuilder {
 template <class A>
 [[nodiscard]] std::string toLemmaText(std::span<const Tok<A>> tokens) {
   LemmaTextBuilder builder;
-  for (const Tok<A>& tok : tokens) {
-    if (const W* word = tok.word()) {
-      builder.word(word->wnorm ? *word->wnorm : word->wreading);
-    } else if (const Pc* pc = tok.pc()) {
-      builder.punctuation(pc->text);
-    } else {
-      builder.silent();
-    }
-  }
+  for (const Tok<A>& tok : tokens) builder.token(tok);
   return builder.take();
 }
 

@@ -195,7 +195,12 @@ void appendIdTokenXml(std::string& out, const IdTok& tok, XmlReport& report) {
   }
 }
 
-void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, XmlReport& report) {
+namespace {
+
+/// appendStructsXml into a sink: the text being written (out()), which may
+/// begin a new piece between two nodes (mayBreak()).
+template <class Sink>
+void appendStructsTo(Sink& sink, const std::vector<IdStruct>& structs, XmlReport& report) {
   // An explicit stack: a structure's nesting never reaches the call stack.
   struct Frame {
     const std::vector<IdStruct>* list;
@@ -205,14 +210,15 @@ void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, Xm
   std::vector<Frame> stack{{&structs, 0, nullptr}};
   while (!stack.empty()) {
     Frame& top = stack.back();
+    sink.mayBreak();
     if (top.next == top.list->size()) {
-      if (top.element != nullptr) appendEndTag(out, top.element->contextName);
+      if (top.element != nullptr) appendEndTag(sink.out(), top.element->contextName);
       stack.pop_back();
       continue;
     }
     const IdStruct& s = (*top.list)[top.next++];
     if (const IdTok* tok = s.tok()) {
-      appendIdTokenXml(out, *tok, report);
+      appendIdTokenXml(sink.out(), *tok, report);
       continue;
     }
     const IdRange& range = *s.range();
@@ -224,11 +230,22 @@ void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, Xm
       case RangeKind::Para:
         break;
       case RangeKind::XmlRange:
-        appendElementStart(out, range.ann.first, range.context, report);
+        appendElementStart(sink.out(), range.ann.first, range.context, report);
         stack.push_back({&range.children, 0, &range.context});
         break;
     }
   }
+}
+
+}  // namespace
+
+void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, XmlReport& report) {
+  utils::WholeText sink{out};
+  appendStructsTo(sink, structs, report);
+}
+
+void appendStructsXml(utils::PiecedText& out, const std::vector<IdStruct>& structs, XmlReport& report) {
+  appendStructsTo(out, structs, report);
 }
 
 std::string idTokenToXml(const IdTok& tok) {

@@ -9,6 +9,7 @@
 
 #include "types/Struct.h"
 #include "types/Token.h"
+#include "utils/PiecedText.h"
 
 namespace fendo::types {
 
@@ -61,6 +62,8 @@ void appendIdTokenXml(std::string& out, const IdTok& tok, XmlReport& report);
 /// their contents, deletions and paragraph ranges nothing, XML ranges their
 /// element around their contents.
 void appendStructsXml(std::string& out, const std::vector<IdStruct>& structs, XmlReport& report);
+/// The same into a text made in pieces, a piece ending between two nodes.
+void appendStructsXml(utils::PiecedText& out, const std::vector<IdStruct>& structs, XmlReport& report);
 
 /// The XML of one token or of a list of structures, for callers that report
 /// nothing (the duplicate attribute is dropped all the same).

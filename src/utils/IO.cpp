@@ -208,7 +208,9 @@ class TempFile {
 
 }  // namespace
 
-void writeUtf8(const std::string& path, std::string_view text) {
+namespace {
+
+void writePieces(const std::string& path, std::span<const std::string_view> pieces) {
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
   if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
@@ -217,9 +219,22 @@ void writeUtf8(const std::string& path, std::string_view text) {
   if (fd.get() < 0) failWrite("cannot create a temporary file for", path, temp.error());
   // mkstemp makes the file private; the output gets the mode it is meant to have.
   ::fchmod(fd.get(), outputMode(target));
-  if (const int error = writeAll(fd.get(), text)) failWrite("cannot write", path, error);
+  for (const std::string_view piece : pieces) {
+    if (const int error = writeAll(fd.get(), piece)) failWrite("cannot write", path, error);
+  }
   if (!fd.close()) failWrite("cannot write", path, errno);
   if (const int error = temp.renameTo(target)) failWrite("cannot write", path, error);
+}
+
+}  // namespace
+
+void writeUtf8(const std::string& path, std::string_view text) {
+  writePieces(path, std::span<const std::string_view>(&text, 1));
+}
+
+void writeUtf8(const std::string& path, std::span<const std::string> pieces) {
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  writePieces(path, views);
 }
 
 void appendUtf8(const std::string& path, std::string_view text) {

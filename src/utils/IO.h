@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,8 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// naming the path when it cannot be written, also when the file exists and
 /// the user may not write it.
 void writeUtf8(const std::string& path, std::string_view text);
+/// The same for a text given in pieces, written one after another.
+void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 
 /// Why a write may not replace the existing file `target`: 0 when it may (or
 /// when there is no such file), else the errno of `mayWrite(target, W_OK)`.

@@ -17,6 +17,20 @@ std::size_t tableSize(std::size_t expected) {
   return size;
 }
 
+/// A numbering table twice as large, every used slot placed again by its hash.
+template <class Slot, class HashOf>
+void doubled(std::vector<Slot>& slots, HashOf hashOf) {
+  std::vector<Slot> old(slots.size() * 2);
+  old.swap(slots);
+  const std::size_t mask = slots.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id == TextIds::none) continue;
+    std::size_t k = hashOf(slot) & mask;
+    while (slots[k].id != TextIds::none) k = (k + 1) & mask;
+    slots[k] = slot;
+  }
+}
+
 }  // namespace
 
 TextIds::TextIds(std::size_t expected) : slots_(tableSize(expected)) {}
@@ -39,15 +53,15 @@ std::pair<std::uint32_t, bool> TextIds::intern(std::string_view text) {
 }
 
 void TextIds::grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.id == none) continue;
-    std::size_t k = hashText(slot.text) & mask;
-    while (slots_[k].id != none) k = (k + 1) & mask;
-    slots_[k] = slot;
-  }
+  doubled(slots_, [](const Slot& slot) { return hashText(slot.text); });
+}
+
+LeanTextIds::LeanTextIds(std::size_t expected) : slots_(tableSize(expected)) {}
+
+void LeanTextIds::tooMany() { throw InternalError("Too many distinct texts to number"); }
+
+void LeanTextIds::grow() {
+  doubled(slots_, [](const Slot& slot) { return std::uint64_t{slot.tag}; });
 }
 
 TextHashes::TextHashes(std::size_t expected) : slots_(tableSize(expected), 0) {}

@@ -112,6 +112,62 @@ class TextIds {
   std::uint32_t count_ = 0;
 };
 
+/// TextIds that keeps no texts: a slot holds a text's number and the upper
+/// half of its hash only, a third of TextIds' room, and `textOf(number)`
+/// gives the text of a number back when a tag matches. For tables over texts
+/// that are held in order elsewhere, such as a long section's identifiers.
+class LeanTextIds {
+ public:
+  static constexpr std::uint32_t none = TextIds::none;
+
+  /// A table sized for about `expected` distinct texts; it grows as needed.
+  explicit LeanTextIds(std::size_t expected = 0);
+
+  /// The number of the text, made when the text is new; whether it was.
+  template <class TextOf>
+  std::pair<std::uint32_t, bool> intern(std::string_view text, TextOf&& textOf) {
+    if (2 * (std::size_t{count_} + 1) > slots_.size()) grow();
+    const std::uint32_t tag = tagOf(text);
+    Slot& slot = slots_[probe(text, tag, textOf)];
+    if (slot.id != none) return {slot.id, false};
+    if (count_ == none) tooMany();
+    slot = {count_, tag};
+    return {count_++, true};
+  }
+  /// The number of the text, or `none`.
+  template <class TextOf>
+  [[nodiscard]] std::uint32_t find(std::string_view text, TextOf&& textOf) const {
+    return slots_[probe(text, tagOf(text), textOf)].id;
+  }
+  /// How many distinct texts the table holds.
+  [[nodiscard]] std::uint32_t size() const noexcept { return count_; }
+
+ private:
+  struct Slot {
+    std::uint32_t id = none;
+    std::uint32_t tag = 0;  // the hash's upper half, which also places the text: growing needs no text
+  };
+
+  [[nodiscard]] static std::uint32_t tagOf(std::string_view text) noexcept {
+    return static_cast<std::uint32_t>(hashText(text) >> 32);
+  }
+  [[noreturn]] static void tooMany();
+
+  /// The slot of the text, or the empty slot where it would go.
+  template <class TextOf>
+  [[nodiscard]] std::size_t probe(std::string_view text, std::uint32_t tag, TextOf& textOf) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
+      const Slot& slot = slots_[k];
+      if (slot.id == none || (slot.tag == tag && sameText(textOf(slot.id), text))) return k;
+    }
+  }
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::uint32_t count_ = 0;
+};
+
 /// The hashes (hashText, its upper half) of the texts met so far, in an
 /// open-addressing table of bare hashes: a cheap first test that texts are
 /// distinct. Two texts rarely share a hash, but a hash met again may still

@@ -374,5 +374,46 @@ TEST(EditionXml, GoldenEdition) {
   EXPECT_EQ(toXml(edition), clear);
 }
 
+TEST(EditionXml, WritesALongDocumentInPiecesThatMakeIt) {
+  // Long enough for several pieces of a megabyte, with markup around words,
+  // every kind of apparatus entry, and a report that comes back alike.
+  TeiEdition edition{"rev", "Ode", "d1", 1.0f, {}, {}, {}, {}};
+  std::vector<IdStruct> text;
+  for (int k = 0; k < 40000; ++k) {
+    const std::string id = "s1-1-" + std::to_string(k);
+    if (k % 1000 == 0) {
+      text.emplace_back(types::xmlRange(IdAnnotation{"o" + std::to_string(k), {}},
+                                        types::Context{"seg", {{"id", "x"}}}, {wordTok(id, "in")}));
+    } else {
+      text.emplace_back(wordTok(id, "word"));
+    }
+    if (k % 7 == 0) {
+      edition.teiEdVariants.push_back(
+          {"d1-var-" + std::to_string(k), {id, id, Variant{"word", {VariantReading{{"A"}, varOmission()}}}}});
+    }
+  }
+  edition.teiEdText.push_back({"s1", "One", std::move(text), {"A"}});
+  edition.teiEdText.push_back({"s2", "Two", {wordTok("s2-1-1", "a")}, {}});
+  edition.teiEdMilestones = {{"d1-milestones-1", {"s1-1-3", "s1-1-3", Milestone{"pb", {{"n", "2"}}}}}};
+  edition.teiEdApps = {{"d1-app-1", {"s1-1-3", "s1-1-9", BasicNote{"comment", "See.", std::nullopt}}}};
+
+  const auto whole = teiEditionToXml(false, edition);
+  const auto pieces = teiEditionToXmlPieces(false, edition);
+  ASSERT_TRUE(whole.isWarning());
+  ASSERT_EQ(pieces.kind(), whole.kind());
+  EXPECT_EQ(pieces.warnings(), whole.warnings());
+  EXPECT_GT(pieces.value().size(), 2U);
+  std::string joined;
+  for (const std::string& piece : pieces.value()) {
+    EXPECT_LT(piece.size(), (std::size_t{1} << 20) + 4096);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, whole.value());
+
+  edition.teiEdMilestones.front().val.stValue.milestoneName = "a:b:1";
+  EXPECT_EQ(utils::show(teiEditionToXmlPieces(false, edition).errors()),
+            utils::show(teiEditionToXml(false, edition).errors()));
+}
+
 }  // namespace
 }  // namespace fendo::logic

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -423,6 +424,136 @@ TEST(Prepare, WitnessTextInOneWalkEqualsTheStepwiseOne) {
     // Made at its size, never moved into a larger list on the way.
     ASSERT_EQ(built.capacity(), built.size());
   }
+}
+
+/// A random transcription: words with given identifiers and labelled
+/// groups, punctuation, elements, to-do marks, and additions, deletions and
+/// paragraphs with and without a hand, nested a few levels deep.
+std::string randomTranscription(std::mt19937& rng, int depth) {
+  std::uniform_int_distribution<int> count(0, 6), pick(0, 13), small(0, 3);
+  std::string text;
+  for (int n = count(rng); n > 0; --n) {
+    if (!text.empty()) text += ' ';
+    const int kind = pick(rng);
+    if (depth < 3 && kind >= 10) {
+      const std::string inner = randomTranscription(rng, depth + 1);
+      if (kind == 13) {
+        text += "<hi rend=\"b\">" + inner + "</hi>";
+        continue;
+      }
+      static constexpr const char* opens[] = {"[+ ", "[H|- ", "[- ", "[| ", "[H|+ "};
+      text += opens[kind == 12 ? small(rng) + 1 : kind - 10];
+      text += inner.empty() ? "c" : inner;
+      text += ']';
+      continue;
+    }
+    switch (kind) {
+      case 0: text += "."; break;
+      case 1: text += "<pb/>"; break;
+      case 2: text += "[# c]"; break;
+      default: {
+        text += "w" + std::to_string(small(rng));
+        if (kind == 3) text += "[:k" + std::to_string(small(rng)) + "]";
+        if (kind == 4) text += "[~G: x]";
+        if (kind == 5) text += "[:g][~G,H: x y][~A: [#]]";
+      }
+    }
+  }
+  return text;
+}
+
+/// The parsed text, or none when the parser refuses it.
+std::optional<input::ParsedStructs> tryParse(std::string_view text) {
+  auto parsed = input::parseTranscription(input::ParseOptions{}, text);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+TEST(Prepare, NumbersTheModelStraightIntoTheStructuresOfItsUnits) {
+  std::mt19937 rng(1912);
+  int parsed = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<types::ModelSection<input::ParsedStructs>> sections;
+    for (const char* id : {"S1", "S2"}) {
+      const std::string text = randomTranscription(rng, 0);
+      auto structs = tryParse(text);
+      if (!structs) break;
+      sections.push_back({"name", id, std::move(*structs)});
+    }
+    if (sections.size() < 2) continue;
+    ++parsed;
+    SCOPED_TRACE(utils::show(sections));
+    // What the numbering drops of the parser's annotations, node by node in
+    // document order (the opening anchor is node 0).
+    std::vector<std::string> givenIds;
+    std::vector<std::tuple<std::size_t, std::size_t, std::vector<input::LabelledGroup>>> groups;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      std::size_t node = 0;
+      types::walkStructs(sections[k].edContent, [&](const input::ParsedStruct& s) {
+        const input::ParseAnnotation& ann = s.tok() != nullptr ? s.tok()->ann : s.range()->ann;
+        ++node;
+        if (ann.explicitId()) givenIds.push_back(*ann.explicitId());
+        if (!ann.groups().empty()) groups.emplace_back(k, node, ann.groups());
+        return types::Walk::Descend;
+      });
+    }
+
+    const NumberedModel numbered = numberModel("D1", sections);
+    ASSERT_EQ(numbered.sections.size(), sections.size());
+    const auto twoSteps = prepareModelSections("D1", sections);
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      EXPECT_EQ(numbered.sections[k], reduceModelSection(twoSteps[k]));
+    }
+    EXPECT_EQ(numbered.givenIds, givenIds);
+    ASSERT_EQ(numbered.groups.size(), groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+      EXPECT_EQ(std::tie(numbered.groups[k].section, numbered.groups[k].node, numbered.groups[k].groups),
+                std::tie(std::get<0>(groups[k]), std::get<1>(groups[k]), std::get<2>(groups[k])));
+    }
+  }
+  EXPECT_GT(parsed, 100);
+}
+
+TEST(Prepare, GivesGroupFragmentsOfTheWordsOutsideDeletionsAndParagraphs) {
+  const auto result = prepareCollInput(
+      model("D1", {{"S1", "[- a[~G: x]] [| b[~H: y]] [+ c[~I: z]] <hi>d[~J: v]</hi> [H|- e[~K: w]]"}}), {});
+  ASSERT_TRUE(result.ok()) << result.error();
+  std::vector<std::string> labels;
+  for (const Fragment& fragment : result.value().input.dciCollInputs.at(0).ciFragments) {
+    labels.push_back(fragment.theId + " " + fragment.val.stRdFrom);
+  }
+  // A deletion by a hand stays a deletion of the model's text.
+  EXPECT_EQ(labels, (std::vector<std::string>{"I S1-1-3", "J S1-1-4"}));
+}
+
+TEST(Prepare, PacksWitnessTextsThatUnpackIntoTheirLists) {
+  std::mt19937 rng(1926);
+  int parsed = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::string> witnessTexts;
+    for (int k = 0; k < 4; ++k) witnessTexts.push_back(randomTranscription(rng, 0));
+    if (!std::ranges::all_of(witnessTexts, [](const std::string& t) { return tryParse(t).has_value(); })) continue;
+    ++parsed;
+    SCOPED_TRACE(utils::show(witnessTexts));
+    const ParsedModel m = model("D1", {{"S1", "a b"}, {"S2", "c[~G: x]"}});
+    const std::vector<ParsedImage> images = {
+        image("D1", "A", {{"S1", witnessTexts[0]}, {"S2", witnessTexts[1]}}),
+        image("D1", "B", {{"S1", witnessTexts[2]}, {"S2", std::nullopt, {{"S2-1-1", "c", "S2-1-1", "c", "y"}}}}),
+        image("D1", "C", {{"S1", std::nullopt, {}}, {"S2", witnessTexts[3]}}),
+    };
+    const auto lists = prepareCollInput(m, images);
+    auto packed = prepareCollInput(m, images, WitnessTexts::Packed);
+    ASSERT_TRUE(lists.ok() && packed.ok());
+    for (CollInput& unit : packed.value().input.dciCollInputs) {
+      for (Witness& witness : unit.ciImages) {
+        EXPECT_TRUE(witness.witnessText.empty());
+        witness.witnessText = std::exchange(witness.packedText, {}).unpack();
+      }
+    }
+    EXPECT_EQ(utils::show(packed.value().input), utils::show(lists.value().input));
+    EXPECT_EQ(packed.value().notices, lists.value().notices);
+  }
+  EXPECT_GT(parsed, 30);
 }
 
 TEST(Prepare, InvertsAWitnessIntoTheModel) {

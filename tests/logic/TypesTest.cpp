@@ -131,6 +131,16 @@ TEST(Types, EditionTokensCopiesOutliveTheirOriginal) {
   }
 }
 
+TEST(Types, EditionTokensReadBorrowedStructuresWhereTheyStand) {
+  const std::vector<IdStruct> structures = edition();
+  const EditionTokens tokens(structures);
+  ASSERT_EQ(tokens.tokens().size(), 6U);
+  EXPECT_EQ(&tokens.tokens()[1], structures[1].tok());
+  EXPECT_EQ(tokens.lemma("s-1-1", "s-1-3p1"), "Ein neu,");
+  const EditionTokens copy = tokens;
+  EXPECT_EQ(&copy.tokens()[5], structures.back().tok());
+}
+
 TEST(Types, WithLemmaRunsToTheLastTokenOfTheEndIdentifier) {
   // Identifiers repeat only in hand-made editions; the span ends at the last.
   const std::vector<IdStruct> repeated{wordTok("x", "a"), wordTok("y", "b"), wordTok("x", "c")};

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <unordered_map>
 
 #include "logic/CollationTestSupport.h"
 #include "utils/Show.h"
+#include "utils/TextIds.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {
@@ -752,6 +754,32 @@ void repeatSomeIdentifiers(std::mt19937& rng, std::vector<IdTok>& toks) {
   }
 }
 
+/// A section of up to 16 random words, its identifiers repeated in
+/// `repeatPercent` of the cases, with witnesses A, B and C ending in `end`.
+struct RandomUnit {
+  std::vector<std::string> words;
+  std::vector<IdTok> model;
+  CollInput input;
+};
+
+RandomUnit randomUnit(std::mt19937& rng, int repeatPercent, std::string_view end) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  RandomUnit unit;
+  unit.words.resize(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
+  for (std::string& w : unit.words) w = randomWord(rng);
+  std::string modelText = "# ";
+  for (const std::string& w : unit.words) modelText += w + " ";
+  unit.model = tokens("m", modelText + "#");
+  if (percent(rng) < repeatPercent) repeatSomeIdentifiers(rng, unit.model);
+  unit.input = {"s", "S", structs(unit.model), {}, {}};
+  for (const std::string siglum : {"A", "B", "C"}) {
+    std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, unit.words) + std::string(end));
+    if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
+    unit.input.ciImages.push_back({siglum, std::move(text)});
+  }
+  return unit;
+}
+
 TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemmas) {
   // The section's collation places readings and milestones by positions;
   // here they are found by identifiers, which may repeat in the model and
@@ -760,19 +788,7 @@ TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemm
   std::uniform_int_distribution<int> percent(0, 99);
   const std::vector<std::string> elements{"pb"};
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> modelWords(std::uniform_int_distribution<std::size_t>(1, 16)(rng));
-    for (std::string& w : modelWords) w = randomWord(rng);
-    std::string modelText = "# ";
-    for (const std::string& w : modelWords) modelText += w + " ";
-    std::vector<IdTok> model = tokens("m", modelText + "#");
-    if (percent(rng) < 50) repeatSomeIdentifiers(rng, model);
-
-    CollInput input{"s", "S", structs(model), {}, {}};
-    for (const std::string siglum : {"A", "B", "C"}) {
-      std::vector<IdTok> text = tokens(siglum, "# " + randomWitness(rng, modelWords) + "#");
-      if (percent(rng) < 30) repeatSomeIdentifiers(rng, text);
-      input.ciImages.push_back({siglum, std::move(text)});
-    }
+    auto [modelWords, model, input] = randomUnit(rng, 50, "#");
     if (percent(rng) < 40) {
       const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
       const std::size_t last = std::uniform_int_distribution<std::size_t>(first, model.size() - 1)(rng);
@@ -822,6 +838,72 @@ TEST(WitnessCollation, CollatesASectionAsItsWitnessesReadingsMergedWithTheirLemm
     EXPECT_EQ(collated.value().coVariants, variants);
     EXPECT_EQ(collated.value().coMetadata, milestones);
   }
+}
+
+TEST(WitnessCollation, CollatesAUnitWitnessByWitnessAsWhole) {
+  // A unit used up witness by witness, its texts as lists or packed, gives
+  // the output of the unit prepared whole; the texts it keeps align as the
+  // whole unit's witnesses do.
+  std::mt19937 rng(2026);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const std::vector<std::string> elements{"pb"};
+  for (int round = 0; round < 120; ++round) {
+    auto [modelWords, model, input] = randomUnit(rng, 30, "<pb> #");
+    if (percent(rng) < 40) {
+      const std::size_t first = std::uniform_int_distribution<std::size_t>(2, model.size() - 1)(rng);
+      input.ciFragments.push_back(fragment("F", model[first].ann.first, model[first].ann.first,
+                                           randomWitness(rng, modelWords)));
+    }
+    SCOPED_TRACE(utils::show(input));
+    const bool byReading = round % 2 == 0;
+    const PreparedUnit whole(input);
+    const std::string expected = utils::show(createEdition(byReading, elements, input, whole));
+
+    CollInput lists = input;
+    CollInput packed = input;
+    for (Witness& witness : packed.ciImages) witness.packedText = types::pack(std::exchange(witness.witnessText, {}));
+    EXPECT_EQ(utils::show(collateUnit(byReading, elements, CollInput(input))), expected);
+    for (CollInput* unit : {&lists, &packed}) {
+      const WitnessKeysVisitor keep = [&](std::span<const PreparedText> texts) {
+        ASSERT_EQ(texts.size(), whole.witnesses().size());
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+          for (std::size_t q = 0; q < texts.size(); ++q) {
+            const auto count = countReadings(texts[p], texts[q]);
+            ASSERT_EQ(count, countReadings(whole.witnesses()[p], whole.witnesses()[q]));
+          }
+        }
+      };
+      EXPECT_EQ(utils::show(collateUnit(byReading, elements, std::move(*unit), &keep)), expected);
+      // Every witness's text was used up on its turn.
+      for (const Witness& witness : unit->ciImages) {
+        EXPECT_TRUE(witness.witnessText.empty() && witness.packedText.empty());
+      }
+    }
+  }
+}
+
+TEST(WitnessCollation, TellsIdentifiersApartWhoseHashesMeet) {
+  // Identifiers are first told apart by half hashes; two identifiers that
+  // share one are compared by their texts.
+  std::unordered_map<std::uint32_t, std::string> byHash;
+  std::pair<std::string, std::string> meeting;
+  for (int k = 0; meeting.first.empty(); ++k) {
+    std::string id = "i" + std::to_string(k);
+    const auto [at, fresh] = byHash.try_emplace(std::uint32_t(utils::hashText(id) >> 32), id);
+    if (!fresh) meeting = {at->second, id};
+  }
+  const auto text = [](std::vector<std::string> ids) {
+    std::vector<IdTok> out;
+    for (std::string& id : ids) out.push_back(wordTok(std::move(id), "w"));
+    return out;
+  };
+  const std::vector<IdTok> apart = text({"a", meeting.first, "b", meeting.second, "c"});
+  const std::vector<IdTok> repeated = text({"a", meeting.first, "b", meeting.second, meeting.first});
+  EXPECT_TRUE(PreparedText(apart).distinctIds());
+  EXPECT_FALSE(PreparedText(repeated).distinctIds());
+  KeyNumbering numbering;
+  EXPECT_TRUE(PreparedText(apart, numbering).distinctIds());
+  EXPECT_FALSE(PreparedText(repeated, numbering).distinctIds());
 }
 
 /// The comparison key of a token's word; the empty key of an anchor.

@@ -50,6 +50,16 @@ TEST_F(FileOutputTest, WritesWholeFilesAndAppendsInOrder) {
   EXPECT_EQ(readFile(log), "one\ntwo\n");
 }
 
+TEST_F(FileOutputTest, WritesATextGivenInPiecesWhole) {
+  const std::string path = (dir_ / "out.txt").string();
+  writeUtf8(path, "a much longer former content\n");
+  const std::vector<std::string> pieces = {"<a>", "", "\xC3\xBC", std::string(70000, 'x'), "</a>"};
+  writeUtf8(path, pieces);
+  EXPECT_EQ(readFile(path), "<a>\xC3\xBC" + std::string(70000, 'x') + "</a>");
+  writeUtf8(path, std::vector<std::string>{});
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
 TEST_F(FileOutputTest, WriteIntoMissingDirectoryNamesThePath) {
   const std::string path = (dir_ / "missing" / "out.xml").string();
   try {

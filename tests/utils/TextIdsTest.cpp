@@ -11,6 +11,17 @@
 namespace fendo::utils {
 namespace {
 
+/// Short texts of four letters, most of them met many times.
+std::vector<std::string> randomTexts(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> length(0, 12), letter('a', 'd');
+  std::vector<std::string> texts(20000);
+  for (std::string& text : texts) {
+    for (int n = length(rng); n > 0; --n) text += char(letter(rng));
+  }
+  return texts;
+}
+
 TEST(TextIds, NumbersTextsInTheOrderFirstMet) {
   // Texts differing only past the first eight bytes, in length or by a NUL
   // byte must stay apart; the empty text is a text like any other.
@@ -30,12 +41,7 @@ TEST(TextIds, NumbersTextsInTheOrderFirstMet) {
 }
 
 TEST(TextIds, AgreesWithAMapWhileGrowing) {
-  std::mt19937 rng(31);
-  std::uniform_int_distribution<int> length(0, 12), letter('a', 'd');
-  std::vector<std::string> texts(20000);
-  for (std::string& text : texts) {
-    for (int n = length(rng); n > 0; --n) text += char(letter(rng));
-  }
+  const std::vector<std::string> texts = randomTexts(31);
   TextIds ids(3);  // far too small: the table must grow many times
   std::unordered_map<std::string, std::uint32_t> reference;
   for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -49,6 +55,30 @@ TEST(TextIds, AgreesWithAMapWhileGrowing) {
     ASSERT_EQ(ids.intern(text), std::make_pair(it->second, fresh)) << text;
   }
   EXPECT_EQ(ids.size(), reference.size());
+}
+
+TEST(TextIds, LeanTableNumbersAsTheFullOneWhileGrowing) {
+  // The lean table keeps no texts: it asks for the text of a number, here
+  // from the list of texts in the order first met.
+  std::vector<std::string> texts = randomTexts(47);
+  texts.push_back(std::string("ab\0", 3));
+  texts.push_back("ab");
+  TextIds full;
+  LeanTextIds lean(3);  // far too small: the table must grow many times
+  std::vector<const std::string*> byNumber;
+  const auto textOf = [&byNumber](std::uint32_t number) -> std::string_view { return *byNumber[number]; };
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = texts[k];
+    if (k % 3 == 0) {
+      ASSERT_EQ(lean.find(text, textOf), full.find(text)) << text;
+      continue;
+    }
+    const auto numbered = lean.intern(text, textOf);
+    if (numbered.second) byNumber.push_back(&text);
+    ASSERT_EQ(numbered, full.intern(text)) << text;
+  }
+  EXPECT_EQ(lean.size(), full.size());
+  EXPECT_EQ(lean.find("abcdabcdabcdabcd", textOf), LeanTextIds::none);
 }
 
 }  // namespace
