@@ -1,9 +1,11 @@
 // Normalising a transcription of one million words drawn from a
 // Zipf-distributed German-like vocabulary (10,000 or 30,000 forms) against
 // 1,000 rules across the classes, with the rule-based forms memoised per
-// original form or worked out anew for every word.
+// original form or worked out anew for every word; and the normalisation
+// step of a division without rules, three witnesses of one chapter.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "norms/Case.h"
+#include "norms/NormReport.h"
 #include "norms/Normalise.h"
 #include "utils/Memory.h"
 #include "utils/Text.h"
@@ -143,19 +146,80 @@ void normalise(benchmark::State& state, norms::Memo memo) {
     state.PauseTiming();
     auto image =
         types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
-    norms::NormCounts counts;
-    norms::NormWitnesses witnesses;  // noted as the division pipeline does
     state.ResumeTiming();
-    auto normalised =
-        norms::normaliseTranscription(log, f.rules, counts, std::move(image), &witnesses, memo);
+    const norms::PreparedRules prepared(f.rules);
+    norms::NormTally tally(prepared);
+    auto normalised = norms::normaliseTranscription(log, tally, std::move(image), memo);
     benchmark::DoNotOptimize(normalised);
-    keys = counts.size();
+    // Read with their witnesses, as the division pipeline does with references.
+    const norms::NormResults results = tally.resultsWithWitnesses();
+    keys = results.counted.size();
     state.PauseTiming();
     { auto drop = std::move(normalised); }
     state.ResumeTiming();
   }
   state.counters["distinct results"] = double(keys);
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kWords));
+}
+
+/// Three witnesses of one chapter of 2,300 words drawn from the vocabulary
+/// of `fixture`, each with every twentieth word drawn anew.
+std::vector<Content> chapterWitnesses(const Fixture& f) {
+  std::mt19937 rng(7);
+  std::vector<double> weights(f.vocabulary.size());
+  for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = 1.0 / double(k + 1);
+  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+  const auto draw = [&] {
+    std::string form = f.vocabulary[pick(rng)];
+    return rng() % 5 == 0 ? norms::applyCase("Xx", form) : form;
+  };
+  std::vector<std::string> chapter(2'300);
+  for (std::string& word : chapter) word = draw();
+  input::ParseOptions options;
+  options.poNormFlag = true;
+  std::vector<Content> witnesses;
+  for (int w = 0; w < 3; ++w) {
+    std::string text;
+    for (std::size_t i = 0; i < chapter.size(); ++i) text += (i % 20 == 0 ? draw() : chapter[i]) + ' ';
+    witnesses.push_back(input::parseTranscription(options, text).value());
+  }
+  return witnesses;
+}
+
+// The normalisation step of a division without rules file or references:
+// three witnesses of a chapter normalised with one count map, its results
+// read and their statistics table made, as the division pipeline does; the
+// forms are known from the divisions before.
+void BM_ChapterWithoutRules(benchmark::State& state) {
+  utils::keepFreedMemory();
+  static const std::vector<Content> witnesses = chapterWitnesses(fixture(10'000));
+  const norms::NormRules noRules;
+  std::ostringstream sink;
+  utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::Info, &sink);
+  std::size_t keys = 0;
+  for (auto _ : state) {
+    std::vector<types::Image<Content>> images;
+    for (std::size_t w = 0; w < witnesses.size(); ++w) {
+      images.push_back(types::mkImage<Content>(
+          "d1", "W" + std::to_string(w + 1), {types::mkImageSection("s1", types::complete(witnesses[w]))}));
+    }
+    std::vector<utils::Outcome<types::Image<Content>>> normalised;
+    normalised.reserve(images.size());
+    sink.str({});
+    const auto start = std::chrono::steady_clock::now();
+    {
+      const norms::PreparedRules& prepared = norms::preparedForDivision(noRules);
+      norms::NormTally tally(prepared);
+      for (auto& image : images) normalised.push_back(norms::normaliseTranscription(log, tally, std::move(image)));
+      const norms::NormResults results = tally.results();
+      benchmark::DoNotOptimize(norms::normStatsMd({}, results.counted));
+      keys = results.counted.size();
+      state.counters["forms"] = double(prepared.forms().size());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["distinct results"] = double(keys);
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * 3 * 2'300);
 }
 
 // The cost of one distinct form: its whole-word, else stepwise normalisation.
@@ -175,6 +239,7 @@ void BM_NormaliseUnmemoised(benchmark::State& state) {
   normalise(state, norms::Memo::Off);
 }
 
+BENCHMARK(BM_ChapterWithoutRules)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_RuleBasedForm)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormaliseMemoised)
     ->Arg(10'000)

@@ -1,7 +1,9 @@
 // Fuzzes the normalisation rules and references files: reading, the checks of
 // the rule set, normalising words with the rules that pass them (the prepared
 // rule set held to the plain rule application, a batch with remembered forms
-// to the words one by one), the reference check and the Markdown statistics.
+// to the words one by one, and the counts of both to a count map made word by
+// word), the reference check and the Markdown statistics.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "norms/RuleValidation.h"
 #include "utils/Logging.h"
 #include "utils/Show.h"
+#include "utils/Text.h"
 
 using namespace fendo;
 
@@ -83,11 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     words.push_back(wordOf(line));
   }
 
-  // A batch with remembered forms, and the same words one by one afresh.
+  // A batch with remembered forms, the same words one by one afresh, and the
+  // count map of their keys made here word by word.
+  norms::NormTally batchTally(prepared);
+  norms::NormTally oneByOneTally(prepared);
+  norms::WordNormaliser batch(logger, batchTally, norms::Memo::On);
+  norms::WordNormaliser oneByOne(logger, oneByOneTally, norms::Memo::Off);
   norms::NormCounts counts;
-  norms::NormCounts countsOneByOne;
-  norms::WordNormaliser batch(logger, prepared, counts, norms::Memo::On);
-  norms::WordNormaliser oneByOne(logger, prepared, countsOneByOne, norms::Memo::Off);
   std::vector<types::W> normalised = words;
   std::vector<types::W*> pointers;
   for (types::W& word : normalised) pointers.push_back(&word);
@@ -96,17 +101,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(oneByOne.normaliseWord(words[i]) == normalised[i])) {
       fuzz::broken("a word of a batch was normalised otherwise than alone", words[i].wtranscript);
     }
+    const std::string lower = utils::toLower(words[i].wreading);
+    if (prepared.exempt(lower)) continue;
+    const std::optional<std::string> ruleBased = prepared.ruleBased(words[i].wreading);
+    const auto lowerOf = [](const std::optional<std::string>& text) {
+      return text ? std::optional(utils::toLower(*text)) : std::nullopt;
+    };
+    ++counts[{lower, lowerOf(words[i].wnorm), lowerOf(ruleBased)}];
   }
-  norms::NormWitnesses witnesses;
-  norms::NormWitnesses witnessesOneByOne;
-  if (batch.finish("A", witnesses) != oneByOne.finish("A", witnessesOneByOne) ||
-      counts != countsOneByOne) {
+  const auto normalisedKeys = std::count_if(counts.begin(), counts.end(),
+                                            [](const auto& entry) { return norms::isNormalised(entry.first); });
+  if (batch.finish("A") != normalisedKeys || oneByOne.finish("A") != normalisedKeys) {
+    fuzz::broken("a run gave another number of normalised results than its keys");
+  }
+  const norms::NormResults results = batchTally.resultsWithWitnesses();
+  if (results.counted != norms::countedResults(counts) || oneByOneTally.results().counted != results.counted) {
     fuzz::broken("a batch of words was counted otherwise than its words one by one");
   }
-  if (witnesses != witnessesOneByOne || witnesses.size() != counts.size()) {
-    fuzz::broken("a batch of words noted its witness otherwise than its words one by one");
+  if (results.witnesses != std::vector<std::vector<std::string>>(counts.size(), {"A"})) {
+    fuzz::broken("a batch of words did not note its witness under every result");
   }
-  (void)norms::validateNormalisation(logger, "d1", "Division", references, counts, witnesses);
-  (void)norms::normStatsMd(references, counts);
+  (void)norms::validateNormalisation(logger, "d1", "Division", references, results);
+  (void)norms::normStatsMd(references, results.counted);
   return 0;
 }

@@ -113,26 +113,27 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   norms::NormRules rules;
   if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
   // One preparation of the rules serves the model and every witness, and
-  // what the rules make of a form is worked out once for all of them.
-  const norms::PreparedRules prepared(rules);
+  // what the rules make of a form is worked out once for all of them and for
+  // the divisions after this one with the same rules.
+  const norms::PreparedRules& prepared = norms::preparedForDivision(std::move(rules));
   if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
-  norms::NormCounts counts;
-  norms::NormWitnesses witnesses;
+  norms::NormTally tally(prepared);
   for (ParsedImage& image : images) {
-    auto normalised = chain.take(
-        norms::normaliseTranscription(log, prepared, counts, std::move(image), &witnesses));
+    auto normalised = chain.take(norms::normaliseTranscription(log, tally, std::move(image)));
     if (!normalised) return std::move(chain).failure();
     image = std::move(*normalised);
   }
+  // The witnesses of a result are read only by the validation.
+  const norms::NormResults results = references.empty() ? tally.results() : tally.resultsWithWitnesses();
   if (references.empty()) {
     log.logSkip(stepNoReferences);
   } else {
-    chain.take(norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName,
-                                            references, counts, witnesses));
+    chain.take(
+        norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName, references, results));
   }
   if (params.normStatsPath) {
-    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, counts);
+    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, results.counted);
     for (const std::string& error : written.errors()) {
       utils::logReadError(log, LogLevel::Fail, errWriteStatistics, error);
     }

@@ -3,6 +3,7 @@
 #include "norms/NormReport.h"
 
 #include <array>
+#include <charconv>
 #include <iterator>
 
 #include "utils/IO.h"
@@ -27,10 +28,22 @@ ClassTally tally(const std::vector<NormResultCounted>& results) {
 }
 
 void appendCell(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == '|') out += '\\';
-    out += c;
+  for (std::size_t bar = text.find('|'); bar != std::string_view::npos; bar = text.find('|')) {
+    out += text.substr(0, bar);
+    out += "\\|";
+    text.remove_prefix(bar + 1);
   }
+  out += text;
+}
+
+std::size_t textSize(const std::optional<std::string>& text) {
+  return text ? text->size() : 0;
+}
+
+void appendDecimal(std::string& out, std::int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+  out.append(digits, end);
 }
 
 /// A form as `append` writes it, or "-" when it is absent.
@@ -56,14 +69,12 @@ std::vector<NormResultCounted> countedResults(const NormCounts& counts) {
 // Validation against the references
 
 NormSummary<NormResultCounted> summariseNormResults(const NormTable& references,
-                                                    const NormCounts& counts) {
+                                                    std::span<const NormResultCounted> counted) {
   // Filing each result at the front of its class in ascending order is
   // filing it at the back in descending order.
   NormSummary<NormResultCounted> summary;
-  for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
-    const NormResultIsolated& key = it->first;
-    summary.of(checkReference(key, references))
-        .push_back({key.nri_t0, key.nri_tm, key.nri_tr, it->second});
+  for (auto it = counted.rbegin(); it != counted.rend(); ++it) {
+    summary.of(checkReference(*it, references)).push_back(*it);
   }
   return summary;
 }
@@ -184,30 +195,28 @@ std::string problemResultLine(NormValidity validity, const NormResultIsolated& k
   return line;
 }
 
-void logProblemResults(utils::Logger& log, const NormTable& references, const NormCounts& counts,
-                       const NormWitnesses& witnesses) {
+void logProblemResults(utils::Logger& log, const NormTable& references, const NormResults& results) {
   if (!log.enabled(utils::LogLevel::Warn)) return;
   static const std::vector<std::string> unknown;
-  for (const auto& [key, n] : counts) {
-    const NormValidity validity = checkReference(key, references);
+  for (std::size_t i = 0; i < results.counted.size(); ++i) {
+    const NormResultCounted& result = results.counted[i];
+    const NormValidity validity = checkReference(result, references);
     if (validity == NormValidity::Confirmed || validity == NormValidity::Neglected) continue;
-    const auto reference = references.find(key.nri_t0);
-    const auto noted = witnesses.find(key);
-    log.logWarn(problemResultLine(validity, key, n,
+    const auto reference = references.find(result.nrc_t0);
+    log.logWarn(problemResultLine(validity, {result.nrc_t0, result.nrc_tm, result.nrc_tr}, result.nrc_n,
                                   reference == references.end() ? nullptr : &reference->second,
-                                  noted == witnesses.end() ? unknown : noted->second));
+                                  i < results.witnesses.size() ? results.witnesses[i] : unknown));
   }
 }
 
 utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log, std::string_view divisionId,
                                                   std::string_view divisionName,
                                                   const NormTable& references,
-                                                  const NormCounts& counts,
-                                                  const NormWitnesses& witnesses) {
+                                                  const NormResults& results) {
   log.logStart(validateNormalisationStep);
-  const NormSummary<NormResultCounted> summary = summariseNormResults(references, counts);
+  const NormSummary<NormResultCounted> summary = summariseNormResults(references, results.counted);
   logNormSummary(log, summary);
-  logProblemResults(log, references, counts, witnesses);
+  logProblemResults(log, references, results);
   log.logEnd(validateNormalisationStep);
   return normSummaryOutcome(divisionId, divisionName, summary);
 }
@@ -215,29 +224,37 @@ utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log, std::strin
 // ---------------------------------------------------------------------------
 // The statistics file
 
-std::string normStatsMd(const NormTable& references, const NormCounts& counts) {
-  std::string out =
+std::string normStatsMd(const NormTable& references, std::span<const NormResultCounted> counted) {
+  constexpr std::string_view header =
       "| original | rule-based | manual | reference | occurrences |\n"
       "| --- | --- | --- | --- | --- |\n";
-  for (const auto& [key, n] : counts) {
+  // A row is its texts and at most some 50 bytes around them.
+  std::size_t size = header.size();
+  for (const NormResultCounted& result : counted) {
+    size += result.nrc_t0.size() + textSize(result.nrc_tm) + textSize(result.nrc_tr) + 56;
+  }
+  std::string out;
+  out.reserve(size);
+  out += header;
+  for (const NormResultCounted& result : counted) {
     out += "| ";
-    appendCell(out, key.nri_t0);
+    appendCell(out, result.nrc_t0);
     out += " | ";
-    appendOptional(out, key.nri_tr, appendCell);
+    appendOptional(out, result.nrc_tr, appendCell);
     out += " | ";
-    appendOptional(out, key.nri_tm, appendCell);
+    appendOptional(out, result.nrc_tm, appendCell);
     out += " | ";
-    out += normValidityName(checkReference(key, references));
+    out += normValidityName(checkReference(result, references));
     out += " | ";
-    out += std::to_string(n);
+    appendDecimal(out, result.nrc_n);
     out += " | \n";
   }
   return out;
 }
 
 utils::Outcome<utils::Unit> writeNormStatsMd(const std::string& path, const NormTable& references,
-                                             const NormCounts& counts) {
-  const std::string text = normStatsMd(references, counts);
+                                             std::span<const NormResultCounted> counted) {
+  const std::string text = normStatsMd(references, counted);
   try {
     utils::writeUtf8(path, text);
   } catch (const utils::InternalError& error) {
@@ -279,10 +296,10 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 utils::Outcome<utils::Unit> reportModelNormalisation(utils::Logger& log,
                                                      std::string_view divisionId,
                                                      std::string_view divisionName,
-                                                     const NormCounts& counts) {
+                                                     std::span<const NormResultCounted> counted) {
   NormCounts missing;
-  for (const auto& entry : counts) {
-    if (isNormalised(entry.first)) missing.insert(missing.end(), entry);
+  for (const NormResultCounted& result : counted) {
+    if (isNormalised(result)) missing.emplace_hint(missing.end(), NormResultIsolated{result.nrc_t0, result.nrc_tm, result.nrc_tr}, result.nrc_n);
   }
   if (missing.empty()) {
     return utils::logOutcomeOf(log, modelOutcomeName,

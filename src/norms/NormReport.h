@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,10 @@ inline constexpr std::string_view validateNormalisationStep = "validate normalis
 inline constexpr std::string_view noReferencesStep =
     "validation of normalisations (no norm references)";
 
-/// Every counted result under the class that checkReference gives it; each
-/// sequence ends up in descending order of the results.
+/// Every counted result (in ascending order) under the class that
+/// checkReference gives it; each sequence ends up in descending order.
 NormSummary<NormResultCounted> summariseNormResults(const NormTable& references,
-                                                    const NormCounts& counts);
+                                                    std::span<const NormResultCounted> counted);
 
 /// Five Info lines: per class, the number of distinct results and the total
 /// of their occurrences ("3 different ... (total: 7)").
@@ -60,31 +61,31 @@ std::string problemResultLine(NormValidity validity, const NormResultIsolated& k
                               const std::vector<std::string>& witnesses);
 
 /// One Warn line per violating, missed and uncovered result, in the order of
-/// the count map (that of the statistics file): the details that the
-/// warnings of normSummaryOutcome point to.
-void logProblemResults(utils::Logger& log, const NormTable& references, const NormCounts& counts,
-                       const NormWitnesses& witnesses);
+/// the results (that of the statistics file): the details that the warnings
+/// of normSummaryOutcome point to.
+void logProblemResults(utils::Logger& log, const NormTable& references, const NormResults& results);
 
 /// The validation step: its frame lines around the summary lines and the
 /// lines of the problem results; the warnings travel in the outcome only and
 /// are not logged here. Never fails.
-[[nodiscard]] utils::Outcome<utils::Unit> validateNormalisation(
-    utils::Logger& log, std::string_view divisionId, std::string_view divisionName,
-    const NormTable& references, const NormCounts& counts, const NormWitnesses& witnesses);
+[[nodiscard]] utils::Outcome<utils::Unit> validateNormalisation(utils::Logger& log, std::string_view divisionId,
+                                                                std::string_view divisionName,
+                                                                const NormTable& references,
+                                                                const NormResults& results);
 
 // ---------------------------------------------------------------------------
 // The Markdown statistics file
 
-/// The whole table: header, separator and one row per counted result, with
-/// the verdict of the reference check. A "|" inside a form is written "\|",
-/// so that no row has more cells than the header.
-std::string normStatsMd(const NormTable& references, const NormCounts& counts);
+/// The whole table: header, separator and one row per counted result (in
+/// ascending order), with the verdict of the reference check. A "|" inside a
+/// form is written "\|", so that no row has more cells than the header.
+std::string normStatsMd(const NormTable& references, std::span<const NormResultCounted> counted);
 
 /// Writes normStatsMd to `path`, replacing the file whole. A path that cannot
 /// be written gives a Failure naming it: it fails that division only.
 [[nodiscard]] utils::Outcome<utils::Unit> writeNormStatsMd(const std::string& path,
                                                            const NormTable& references,
-                                                           const NormCounts& counts);
+                                                           std::span<const NormResultCounted> counted);
 
 // ---------------------------------------------------------------------------
 // Validation of the model
@@ -103,17 +104,19 @@ std::string missingNormalisationLine(const NormResultIsolated& key, std::int64_t
 std::string missingNormalisationsReport(std::string_view divisionId, std::string_view divisionName,
                                         const NormCounts& missing);
 
-/// The outcome of the model validation from the model's count map (Success,
-/// or one warning holding the report), logged under modelOutcomeName.
+/// The outcome of the model validation from the model's counted results, in
+/// ascending order (Success, or one warning holding the report), logged
+/// under modelOutcomeName.
 [[nodiscard]] utils::Outcome<utils::Unit> reportModelNormalisation(utils::Logger& log,
                                                                    std::string_view divisionId,
                                                                    std::string_view divisionName,
-                                                                   const NormCounts& counts);
+                                                                   std::span<const NormResultCounted> counted);
 
 /// Runs every word of the model through the word normalisation with its own
-/// count map (the model itself is left as it is) and reports the results
-/// that change a word beyond letter case as missing normalisations. With the
-/// empty rule set it only logs its skip line. Fails only when the rules
+/// count map (the model itself is left as it is; the forms met are shared
+/// with the witnesses' runs through the prepared rules) and reports the
+/// results that change a word beyond letter case as missing normalisations.
+/// With the empty rule set it only logs its skip line. Fails only when the rules
 /// lengthen a word by more than detail::kMaxFormBytes (logged at Fail).
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
@@ -124,15 +127,15 @@ template <class A>
     return utils::Success{utils::unit};
   }
   log.logStart(validateModelStep);
-  NormCounts counts;
-  WordNormaliser words(log, prepared, counts, memo);
+  NormTally tally(prepared);
+  WordNormaliser words(log, tally, memo);
   std::vector<const types::W*> items;
   for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
   if (auto failure = detail::runAndCatchExpansion(log, [&] { words.recordWords(items); })) {
     return std::move(*failure);
   }
   (void)words.finish();
-  return reportModelNormalisation(log, model.edDivisionId, model.edDivision, counts);
+  return reportModelNormalisation(log, model.edDivisionId, model.edDivision, tally.results().counted);
 }
 
 /// validateEdition with the rules prepared for the model alone.

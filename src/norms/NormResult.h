@@ -77,9 +77,15 @@ concept NormResult = requires(const R& r) {
 /// lower-cased) with the number of words that recorded it.
 using NormCounts = std::map<NormResultIsolated, std::int64_t>;
 
-/// The witnesses whose words recorded each result of a division's count map,
-/// each witness once, in the order in which the witnesses were normalised.
-using NormWitnesses = std::map<NormResultIsolated, std::vector<std::string>>;
+/// A count map read as counted results, in ascending order, and, when they
+/// were asked for, at the same positions the witnesses whose words recorded
+/// each result: each witness once, in the order in which they were normalised.
+struct NormResults {
+  std::vector<NormResultCounted> counted;
+  std::vector<std::vector<std::string>> witnesses;  // empty, or one list per result
+
+  friend bool operator==(const NormResults&, const NormResults&) = default;
+};
 
 // ---------------------------------------------------------------------------
 // Validity classes and the reference check

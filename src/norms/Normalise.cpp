@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <tuple>
 
 #include "norms/Case.h"
@@ -219,6 +220,19 @@ std::optional<std::string> PreparedRules::ruleBased(std::string_view word) const
   return ruleBased(word, lower, caseFreeForms(lower));
 }
 
+const PreparedRules& preparedForDivision(NormRules rules) {
+  // The prepared rules keep a reference to their rule set, which is kept
+  // with them; divisions run one after another.
+  static std::unique_ptr<const NormRules> keptRules;
+  static std::unique_ptr<const PreparedRules> kept;
+  if (kept == nullptr || *keptRules != rules) {
+    kept.reset();
+    keptRules = std::make_unique<const NormRules>(std::move(rules));
+    kept = std::make_unique<const PreparedRules>(*keptRules);
+  }
+  return *kept;
+}
+
 std::optional<std::string> tryNormaliseWholeWord(const NormRules& rules, std::string_view word) {
   return PreparedRules(rules).wholeWord(word);
 }
@@ -228,253 +242,9 @@ std::optional<std::string> tryNormaliseStepwise(const NormRules& rules, std::str
 }
 
 // ---------------------------------------------------------------------------
-// Word items
+// The form memo
 
-WordNormaliser::WordNormaliser(utils::Logger& log, const PreparedRules& rules, NormCounts& counts,
-                               Memo memo)
-    : log_(&log), rules_(&rules), counts_(&counts), memo_(memo) {}
-
-void WordNormaliser::fill(Entry& entry) {
-  entry.lower = lowered(entry.original);
-  entry.exempt = rules_->exempt(entry.lower);
-  entry.ruleBased.reset();
-  entry.lowerRuleBased.reset();
-  entry.hasPlain = false;
-  entry.plain = {};
-  entry.manuals.clear();
-  if (entry.exempt) return;
-  if (memo_ == Memo::Off) {
-    entry.ruleBased = rules_->ruleBased(entry.original);
-  } else {
-    // Forms that differ only in case share what the rules make of them.
-    entry.ruleBased = rules_->knownRuleBased(entry.original, entry.lower);
-  }
-  if (entry.ruleBased) entry.lowerRuleBased = lowered(*entry.ruleBased);
-}
-
-std::uint64_t WordNormaliser::hashOf(std::string_view original) {
-  return utils::hashText(original);
-}
-
-WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original) {
-  return entryFor(original, memo_ == Memo::On ? hashOf(original) : 0);
-}
-
-WordNormaliser::Entry& WordNormaliser::entryFor(const std::string& original, std::uint64_t hash) {
-  if (memo_ == Memo::Off) {
-    scratch_.original = original;
-    fill(scratch_);
-    return scratch_;
-  }
-  // At most half the slots are taken, so a look-up probes few of them.
-  if (2 * (entries_.size() + 1) > slots_.size()) growSlots();
-  const std::size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (slot.entry == 0) {
-      if (entries_.size() >= UINT32_MAX) throw utils::InternalError("too many distinct word forms");
-      Entry& entry = entries_.emplace_back();
-      entry.original = original;
-      fill(entry);
-      slot = {tag, static_cast<std::uint32_t>(entries_.size())};
-      return entry;
-    }
-    if (slot.tag == tag) {
-      Entry& entry = entries_[slot.entry - 1];
-      if (entry.original == original) return entry;
-    }
-  }
-}
-
-void WordNormaliser::prefetchSlot(std::uint64_t hash) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-}
-
-const WordNormaliser::Entry* WordNormaliser::probe(std::uint64_t hash) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& slot = slots_[hash & (slots_.size() - 1)];
-  if (slot.entry == 0 || slot.tag != static_cast<std::uint32_t>(hash >> 32)) return nullptr;
-  return &entries_[slot.entry - 1];
-}
-
-void WordNormaliser::prefetchEntry(std::uint64_t hash) const {
-  if (const Entry* entry = probe(hash)) {
-    __builtin_prefetch(entry);
-    __builtin_prefetch(reinterpret_cast<const char*>(entry) + 64);
-  }
-}
-
-void WordNormaliser::prefetchTexts(std::uint64_t hash) const {
-  // Texts too long to be kept inside their strings live elsewhere.
-  if (const Entry* entry = probe(hash)) {
-    __builtin_prefetch(entry->original.data());
-    if (entry->ruleBased) __builtin_prefetch(entry->ruleBased->data());
-  }
-}
-
-template <typename Word, typename Visit>
-void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
-  using types::getOrig;
-  const std::size_t n = words.size();
-  if (memo_ == Memo::Off) {
-    for (Word* word : words) visit(*word, entryFor(getOrig(*word), 0));
-    return;
-  }
-  // A word's slot is fetched 24 words ahead, its entry 12 and the entry's
-  // texts 4, so that a look-up rarely waits for memory; ahead of time they
-  // are only hints.
-  constexpr std::size_t slotAhead = 24;
-  constexpr std::size_t entryAhead = 12;
-  constexpr std::size_t textsAhead = 4;
-  std::array<std::uint64_t, 32> hashes{};
-  const auto ring = [&hashes](std::size_t i) -> std::uint64_t& {
-    return hashes[i % hashes.size()];
-  };
-  for (std::size_t i = 0; i < std::min(n, slotAhead); ++i) ring(i) = hashOf(getOrig(*words[i]));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + slotAhead < n) {
-      ring(i + slotAhead) = hashOf(getOrig(*words[i + slotAhead]));
-      prefetchSlot(ring(i + slotAhead));
-    }
-    if (i + entryAhead < n) prefetchEntry(ring(i + entryAhead));
-    if (i + textsAhead < n) prefetchTexts(ring(i + textsAhead));
-    visit(*words[i], entryFor(getOrig(*words[i]), ring(i)));
-  }
-}
-
-// A word's manual normalisation is its normal form already, so setting it
-// again changes nothing: only a word without one takes the rule-based form.
-// This is what normaliseWith gives a word, without copying the word.
-void WordNormaliser::normaliseWords(std::span<types::W* const> words) {
-  pipelined(words, [this](types::W& word, Entry& entry) {
-    if (entry.exempt) return logExempt(entry);
-    record(entry, word.wnorm);
-    if (!word.wnorm && entry.ruleBased) word.wnorm = *entry.ruleBased;
-  });
-}
-
-void WordNormaliser::recordWords(std::span<const types::W* const> words) {
-  pipelined(words, [this](const types::W& word, Entry& entry) {
-    if (entry.exempt) return logExempt(entry);
-    record(entry, word.wnorm);
-  });
-}
-
-void WordNormaliser::growSlots() {
-  std::vector<Slot> grown(std::max<std::size_t>(64, 2 * slots_.size()));
-  const std::size_t mask = grown.size() - 1;
-  for (const Slot& slot : slots_) {
-    if (slot.entry == 0) continue;
-    std::size_t i = hashOf(entries_[slot.entry - 1].original) & mask;
-    while (grown[i].entry != 0) i = (i + 1) & mask;
-    grown[i] = slot;
-  }
-  slots_ = std::move(grown);
-}
-
-void WordNormaliser::logExempt(const Entry& entry) {
-  log_->logLazy(utils::LogLevel::Info, [&] {
-    std::string line = quotePadded(entry.original);
-    line += " || ";
-    appendQuotePadded(line, "");
-    line += " (explicitly not normalised)";
-    return line;
-  });
-}
-
-WordNormaliser::Recording WordNormaliser::makeRecording(
-    const Entry& entry, const std::optional<std::string>& lowerManual) {
-  using utils::LogLevel;
-  Recording made;
-  made.pending = 1;
-  if (!lowerManual) {
-    if (entry.lowerRuleBased && *entry.lowerRuleBased == entry.lower) {
-      made.level = LogLevel::Info;
-      made.annotation = "(pointless)";
-    }
-  } else {
-    // Only the manual and the rule-based form are compared when both exist.
-    made.level = LogLevel::Info;
-    if (!entry.ruleBased) {
-      made.annotation = *lowerManual == entry.lower ? "(manual, pointless)" : "(manual)";
-    } else if (*lowerManual == *entry.lowerRuleBased) {
-      made.annotation = "(manual, redundant)";
-    } else {
-      made.level = LogLevel::Warn;
-      made.overruling = true;
-    }
-  }
-  // The key's texts are lower-cased already, and lower-casing again changes
-  // nothing, so they are compared as they are.
-  const std::optional<std::string>& effective = lowerManual ? lowerManual : entry.lowerRuleBased;
-  made.normalised = effective && *effective != entry.lower;
-  return made;
-}
-
-void WordNormaliser::record(Entry& entry, const std::optional<std::string>& manual) {
-  if (finished_) throw utils::InternalError("a word was normalised after its run had finished");
-  Recording* recording = nullptr;
-  Recording fresh;
-  if (memo_ == Memo::Off) {
-    std::optional<std::string> lowerManual;
-    if (manual) lowerManual = lowered(*manual);
-    fresh = makeRecording(entry, lowerManual);
-    const auto key =
-        counts_
-            ->try_emplace(
-                NormResultIsolated{entry.lower, std::move(lowerManual), entry.lowerRuleBased}, 0)
-            .first;
-    ++key->second;
-    if (recorded_.insert(&key->first).second && fresh.normalised) ++normalisedRecorded_;
-    recording = &fresh;
-  } else if (!manual) {
-    if (entry.hasPlain) {
-      ++entry.plain.pending;
-    } else {
-      entry.plain = makeRecording(entry, std::nullopt);
-      entry.hasPlain = true;
-    }
-    recording = &entry.plain;
-  } else {
-    for (ManualRecording& known : entry.manuals) {
-      if (known.manual == *manual) {
-        ++known.recording.pending;
-        recording = &known.recording;
-        break;
-      }
-    }
-    if (recording == nullptr) {
-      ManualRecording& added = entry.manuals.emplace_back();
-      added.manual = *manual;
-      added.lowerManual = lowered(*manual);
-      added.recording = makeRecording(entry, added.lowerManual);
-      recording = &added.recording;
-    }
-  }
-  if (log_->enabled(recording->level)) logWord(entry, manual, *recording);
-}
-
-void WordNormaliser::logWord(const Entry& entry, const std::optional<std::string>& manual,
-                             const Recording& recording) {
-  const std::string_view shown = manual            ? std::string_view(*manual)
-                                 : entry.ruleBased ? std::string_view(*entry.ruleBased)
-                                                   : unchangedText;
-  std::string line;
-  line.reserve(entry.original.size() + shown.size() + 80);
-  appendQuotePadded(line, entry.original);
-  line += arrowText;
-  appendQuotePadded(line, shown);
-  line += ' ';
-  if (recording.overruling) {
-    line += "(manual, overruling rule-based '";
-    line += *entry.ruleBased;
-    line += "')";
-  } else {
-    line += recording.annotation;
-  }
-  log_->logWithLevel(recording.level, line);
-}
+namespace detail {
 
 namespace {
 
@@ -490,77 +260,381 @@ std::uint64_t orderPrefix(std::string_view text) {
   return prefix;
 }
 
-/// Notes that the witness recorded the key; a witness normalised in two
-/// runs one after the other is noted once.
-void noteWitness(NormWitnesses& witnesses, const NormResultIsolated& key,
-                 std::string_view witness) {
-  std::vector<std::string>& noted = witnesses.try_emplace(key).first->second;
-  if (noted.empty() || noted.back() != witness) noted.emplace_back(witness);
+std::uint64_t keyHash(std::uint64_t lowerHash, const std::optional<std::string>& lowerManual,
+                      const std::optional<std::string>& lowerRuleBased) {
+  std::uint64_t hash = lowerHash;
+  for (const std::optional<std::string>* text : {&lowerManual, &lowerRuleBased}) {
+    // An absent text hashes otherwise than the empty one.
+    hash = (hash ^ (*text ? utils::hashText(**text) : 0x2545f4914f6cdd1dULL)) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
+template <class Slot>
+void placeItem(std::vector<Slot>& slots, std::uint64_t hash, Slot slot) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots[i].item != 0) i = (i + 1) & mask;
+  slots[i] = slot;
+}
+
+/// Indexes the item at `position`, the last of the items, under its hash;
+/// the index grows first when it would be more than half full. `hashOf`
+/// gives the hash of the item at a position.
+template <class Slot, class HashOf>
+void indexItem(std::vector<Slot>& slots, std::uint64_t hash, std::uint32_t position, HashOf&& hashOf) {
+  if (2 * (std::size_t{position} + 1) > slots.size()) {
+    std::vector<Slot> grown(std::max<std::size_t>(64, 2 * slots.size()));
+    for (const Slot& slot : slots) {
+      if (slot.item != 0) placeItem(grown, hashOf(slot.item - 1), slot);
+    }
+    slots = std::move(grown);
+  }
+  placeItem(slots, hash, Slot{static_cast<std::uint32_t>(hash >> 32), position + 1});
 }
 
 }  // namespace
 
-std::int64_t WordNormaliser::finish() {
-  return finishRun({}, nullptr);
+std::uint64_t FormMemo::hashOf(std::string_view original) {
+  return utils::hashText(original);
 }
 
-std::int64_t WordNormaliser::finish(std::string_view witness, NormWitnesses& witnesses) {
-  return finishRun(witness, &witnesses);
+void FormMemo::index(std::uint64_t hash) {
+  indexItem(slots_, hash, forms_.size() - 1, [this](std::uint32_t i) { return at(i).hash; });
 }
 
-std::int64_t WordNormaliser::finishRun(std::string_view witness, NormWitnesses* witnesses) {
-  if (finished_) throw utils::InternalError("a word normaliser was finished twice");
-  finished_ = true;
-  if (memo_ == Memo::Off) {
-    if (witnesses != nullptr) {
-      for (const NormResultIsolated* key : recorded_) noteWitness(*witnesses, *key, witness);
-    }
-    return normalisedRecorded_;
+const Form* FormMemo::probe(std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& slot = slots_[hash & (slots_.size() - 1)];
+  if (slot.item == 0 || slot.tag != static_cast<std::uint32_t>(hash >> 32)) return nullptr;
+  return &at(slot.item - 1);
+}
+
+void FormMemo::prefetchSlot(std::uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void FormMemo::prefetchForm(std::uint64_t hash) const {
+  if (const Form* form = probe(hash)) {
+    __builtin_prefetch(form);
+    __builtin_prefetch(reinterpret_cast<const char*>(form) + 64);
   }
-  static const std::optional<std::string> noManual;
-  struct Pending {
+}
+
+void FormMemo::prefetchTexts(std::uint64_t hash) const {
+  // Texts too long to be kept inside their strings live elsewhere.
+  if (const Form* form = probe(hash)) {
+    __builtin_prefetch(form->original.data());
+    if (form->ruleBased) __builtin_prefetch(form->ruleBased->data());
+  }
+}
+
+std::uint32_t FormMemo::keyOf(const std::string& lower, std::uint64_t lowerHash,
+                              const std::optional<std::string>& lowerManual,
+                              const std::optional<std::string>& lowerRuleBased) {
+  const std::uint64_t hash = keyHash(lowerHash, lowerManual, lowerRuleBased);
+  const std::uint32_t item = findItem(keySlots_, hash, [&](std::uint32_t i) {
+    const NormResultIsolated& texts = keys_[i].texts;
+    return texts.nri_t0 == lower && texts.nri_tm == lowerManual && texts.nri_tr == lowerRuleBased;
+  });
+  if (item != 0) return item - 1;
+  CountKey& key = keys_.next();
+  key.texts.nri_t0 = lower;
+  key.texts.nri_tm = lowerManual;
+  key.texts.nri_tr = lowerRuleBased;
+  key.prefix = orderPrefix(lower);
+  key.hash = hash;
+  // The key's texts are lower-cased already, and lower-casing again changes
+  // nothing, so they are compared as they are.
+  const std::optional<std::string>& effective = lowerManual ? lowerManual : lowerRuleBased;
+  key.normalised = effective && *effective != lower;
+  keys_.commit();
+  const std::uint32_t number = keys_.size() - 1;
+  indexItem(keySlots_, hash, number, [this](std::uint32_t i) { return keys_[i].hash; });
+  return number;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Count maps
+
+NormTally::NormTally(const PreparedRules& rules) : rules_(&rules) {}
+
+std::uint32_t NormTally::startRun() {
+  if (running_) throw utils::InternalError("a run of normalisation started before the one before it ended");
+  running_ = true;
+  runs_.push_back({recorded_.size(), std::nullopt});
+  return static_cast<std::uint32_t>(runs_.size() - 1);
+}
+
+void NormTally::endRun(std::uint32_t run, std::optional<std::string_view> witness) {
+  running_ = false;
+  if (witness) runs_[run].witness.emplace(*witness);
+}
+
+std::int64_t NormTally::normalisedIn(std::uint32_t run) const {
+  const detail::FormMemo& forms = rules_->forms();
+  std::int64_t normalised = 0;
+  for (std::size_t i = runs_[run].begin; i < runEnd(run); ++i) {
+    if (forms.key(recorded_[i]).normalised) ++normalised;
+  }
+  return normalised;
+}
+
+std::size_t NormTally::runEnd(std::uint32_t run) const {
+  return run + 1 < runs_.size() ? runs_[run + 1].begin : recorded_.size();
+}
+
+std::vector<std::uint32_t> NormTally::keysInOrder() const {
+  const detail::FormMemo& forms = rules_->forms();
+  struct Counted {
     std::uint64_t prefix;
-    const Entry* entry;
-    const std::optional<std::string>* lowerManual;
-    Recording* recording;
-    auto key() const { return std::tie(entry->lower, *lowerManual, entry->lowerRuleBased); }
+    std::uint32_t key;
   };
-  std::vector<Pending> pending;
-  for (Entry& entry : entries_) {
-    const std::uint64_t prefix = orderPrefix(entry.lower);
-    if (entry.hasPlain && entry.plain.pending != 0) {
-      pending.push_back({prefix, &entry, &noManual, &entry.plain});
-    }
-    for (ManualRecording& manual : entry.manuals) {
-      if (manual.recording.pending != 0) {
-        pending.push_back({prefix, &entry, &manual.lowerManual, &manual.recording});
-      }
-    }
+  std::vector<Counted> counted;
+  for (std::uint32_t key = 0; key < counts_.size(); ++key) {
+    if (counts_[key].n != 0) counted.push_back({forms.key(key).prefix, key});
   }
   // Keys whose original forms share their first eight bytes are compared whole.
-  std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+  std::sort(counted.begin(), counted.end(), [&forms](const Counted& a, const Counted& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return a.key() < b.key();
+    return forms.key(a.key).texts < forms.key(b.key).texts;
   });
-  // In key order each key goes in just before the place after the one before
-  // it, which costs nothing where the map holds nothing in between.
-  // Entries whose forms differ only in case share keys, which the sort puts
-  // next to each other.
-  NormCounts::iterator hint = counts_->begin();
-  NormCounts::iterator previous = counts_->end();
-  for (const Pending& p : pending) {
-    const auto key = counts_->try_emplace(
-        hint, NormResultIsolated{p.entry->lower, *p.lowerManual, p.entry->lowerRuleBased}, 0);
-    key->second += p.recording->pending;
-    p.recording->pending = 0;
-    if (key != previous) {
-      if (p.recording->normalised) ++normalisedRecorded_;
-      if (witnesses != nullptr) noteWitness(*witnesses, key->first, witness);
-    }
-    previous = key;
-    hint = std::next(key);
+  std::vector<std::uint32_t> keys;
+  keys.reserve(counted.size());
+  for (const Counted& c : counted) keys.push_back(c.key);
+  return keys;
+}
+
+NormResults NormTally::resultsOf(const std::vector<std::uint32_t>& keys) const {
+  const detail::FormMemo& forms = rules_->forms();
+  NormResults results;
+  results.counted.reserve(keys.size());
+  for (const std::uint32_t key : keys) {
+    const NormResultIsolated& texts = forms.key(key).texts;
+    results.counted.push_back({texts.nri_t0, texts.nri_tm, texts.nri_tr, counts_[key].n});
   }
-  return normalisedRecorded_;
+  return results;
+}
+
+NormResults NormTally::results() const {
+  return resultsOf(keysInOrder());
+}
+
+NormResults NormTally::resultsWithWitnesses() const {
+  const std::vector<std::uint32_t> keys = keysInOrder();
+  NormResults results = resultsOf(keys);
+  std::vector<std::uint32_t> position(counts_.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) position[keys[i]] = i;
+  results.witnesses.resize(keys.size());
+  for (std::uint32_t run = 0; run < runs_.size(); ++run) {
+    if (!runs_[run].witness) continue;
+    const std::string& witness = *runs_[run].witness;
+    for (std::size_t i = runs_[run].begin; i < runEnd(run); ++i) {
+      // A witness normalised in two runs one after the other is noted once.
+      std::vector<std::string>& noted = results.witnesses[position[recorded_[i]]];
+      if (noted.empty() || noted.back() != witness) noted.push_back(witness);
+    }
+  }
+  return results;
+}
+
+// ---------------------------------------------------------------------------
+// Word items
+
+WordNormaliser::WordNormaliser(utils::Logger& log, NormTally& tally, Memo memo)
+    : log_(&log),
+      tally_(&tally),
+      rules_(&tally.rules()),
+      forms_(&tally.rules().forms()),
+      memo_(memo),
+      run_(tally.startRun()) {}
+
+WordNormaliser::~WordNormaliser() {
+  if (!finished_) tally_->endRun(run_, std::nullopt);
+}
+
+void WordNormaliser::fill(detail::Form& form) {
+  form.lower = lowered(form.original);
+  form.exempt = rules_->exempt(form.lower);
+  form.ruleBased.reset();
+  form.hasRuleBased = false;
+  form.lowerRuleBased.reset();
+  form.plain = {};
+  form.manuals.clear();
+  if (form.exempt) return;
+  if (memo_ == Memo::Off) {
+    form.ruleBased = rules_->ruleBased(form.original);
+  } else {
+    // Forms that differ only in case share what the rules make of them.
+    form.ruleBased = rules_->knownRuleBased(form.original, form.lower);
+  }
+  form.hasRuleBased = form.ruleBased.has_value();
+  if (form.ruleBased) form.lowerRuleBased = lowered(*form.ruleBased);
+  form.plain = makeRecording(form, std::nullopt);
+}
+
+detail::Form& WordNormaliser::formOf(const std::string& original) {
+  return formOf(original, memo_ == Memo::On ? detail::FormMemo::hashOf(original) : 0);
+}
+
+detail::Form& WordNormaliser::formOf(const std::string& original, std::uint64_t hash) {
+  if (memo_ == Memo::Off) {
+    scratch_.original = original;
+    fill(scratch_);
+    return scratch_;
+  }
+  if (detail::Form* known = forms_->find(original, hash)) return *known;
+  return forms_->add(original, hash, [this](detail::Form& form) { fill(form); });
+}
+
+template <typename Word, typename Visit>
+void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
+  using types::getOrig;
+  const std::size_t n = words.size();
+  if (memo_ == Memo::Off) {
+    for (Word* word : words) visit(*word, formOf(getOrig(*word), 0));
+    return;
+  }
+  // A word is fetched 48 words ahead, its slot 24, its form 12 and the
+  // form's texts 4, so that a look-up rarely waits for memory; ahead of time
+  // they are only hints.
+  constexpr std::size_t wordAhead = 48;
+  constexpr std::size_t slotAhead = 24;
+  constexpr std::size_t formAhead = 12;
+  constexpr std::size_t textsAhead = 4;
+  constexpr std::size_t formsInCache = 4096;
+  std::array<std::uint64_t, 32> hashes{};
+  const auto ring = [&hashes](std::size_t i) -> std::uint64_t& {
+    return hashes[i % hashes.size()];
+  };
+  for (std::size_t i = 0; i < std::min(n, slotAhead); ++i) ring(i) = detail::FormMemo::hashOf(getOrig(*words[i]));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + wordAhead < n) __builtin_prefetch(&getOrig(*words[i + wordAhead]));
+    if (i + slotAhead < n) {
+      ring(i + slotAhead) = detail::FormMemo::hashOf(getOrig(*words[i + slotAhead]));
+      forms_->prefetchSlot(ring(i + slotAhead));
+    }
+    // A memo of a chapter's forms stays in the caches: hints would only cost.
+    if (forms_->size() > formsInCache) {
+      if (i + formAhead < n) forms_->prefetchForm(ring(i + formAhead));
+      if (i + textsAhead < n) forms_->prefetchTexts(ring(i + textsAhead));
+    }
+    // Most words find their form: only a new one takes the call that adds it.
+    const std::string& original = getOrig(*words[i]);
+    detail::Form* known = forms_->find(original, ring(i));
+    visit(*words[i], known != nullptr ? *known : formOf(original, ring(i)));
+  }
+}
+
+// A word's manual normalisation is its normal form already, so setting it
+// again changes nothing: only a word without one takes the rule-based form.
+// This is what normaliseWord gives a word, without copying the word.
+void WordNormaliser::normaliseWords(std::span<types::W* const> words) {
+  pipelined(words, [this](types::W& word, detail::Form& form) {
+    if (form.exempt) return logExempt(form);
+    record(form, word.wnorm);
+    if (!word.wnorm && form.hasRuleBased) word.wnorm = *form.ruleBased;
+  });
+}
+
+void WordNormaliser::recordWords(std::span<const types::W* const> words) {
+  pipelined(words, [this](const types::W& word, detail::Form& form) {
+    if (form.exempt) return logExempt(form);
+    record(form, word.wnorm);
+  });
+}
+
+void WordNormaliser::logExempt(const detail::Form& form) {
+  log_->logLazy(utils::LogLevel::Info, [&] {
+    std::string line = quotePadded(form.original);
+    line += " || ";
+    appendQuotePadded(line, "");
+    line += " (explicitly not normalised)";
+    return line;
+  });
+}
+
+detail::Recording WordNormaliser::makeRecording(const detail::Form& form,
+                                                const std::optional<std::string>& lowerManual) {
+  using utils::LogLevel;
+  detail::Recording made;
+  if (!lowerManual) {
+    if (form.lowerRuleBased && *form.lowerRuleBased == form.lower) {
+      made.level = LogLevel::Info;
+      made.annotation = "(pointless)";
+    }
+  } else {
+    // Only the manual and the rule-based form are compared when both exist.
+    made.level = LogLevel::Info;
+    if (!form.ruleBased) {
+      made.annotation = *lowerManual == form.lower ? "(manual, pointless)" : "(manual)";
+    } else if (*lowerManual == *form.lowerRuleBased) {
+      made.annotation = "(manual, redundant)";
+    } else {
+      made.level = LogLevel::Warn;
+      made.overruling = true;
+    }
+  }
+  // Most words are written in lower case: their form's hash is their key's.
+  const std::uint64_t lowerHash = form.lower == form.original && memo_ == Memo::On
+                                      ? form.hash
+                                      : detail::FormMemo::hashOf(form.lower);
+  made.key = forms_->keyOf(form.lower, lowerHash, lowerManual, form.lowerRuleBased);
+  return made;
+}
+
+const detail::ManualRecording& WordNormaliser::manualOf(detail::Form& form, const std::string& manual) {
+  for (const detail::ManualRecording& known : form.manuals) {
+    if (known.manual == manual) return known;
+  }
+  detail::ManualRecording added;
+  added.manual = manual;
+  added.lowerManual = lowered(manual);
+  added.recording = makeRecording(form, added.lowerManual);
+  return form.manuals.emplace_back(std::move(added));
+}
+
+void WordNormaliser::notRunning() {
+  throw utils::InternalError("a word was normalised after its run had finished");
+}
+
+void WordNormaliser::logWord(const detail::Form& form, const std::optional<std::string>& manual,
+                             const detail::Recording& recording) {
+  const std::string_view shown = manual           ? std::string_view(*manual)
+                                 : form.ruleBased ? std::string_view(*form.ruleBased)
+                                                  : unchangedText;
+  std::string line;
+  line.reserve(form.original.size() + shown.size() + 80);
+  appendQuotePadded(line, form.original);
+  line += arrowText;
+  appendQuotePadded(line, shown);
+  line += ' ';
+  if (recording.overruling) {
+    line += "(manual, overruling rule-based '";
+    line += *form.ruleBased;
+    line += "')";
+  } else {
+    line += recording.annotation;
+  }
+  log_->logWithLevel(recording.level, line);
+}
+
+std::int64_t WordNormaliser::finish() {
+  return finishRun(std::nullopt);
+}
+
+std::int64_t WordNormaliser::finish(std::string_view witness) {
+  return finishRun(witness);
+}
+
+std::int64_t WordNormaliser::finishRun(std::optional<std::string_view> witness) {
+  if (finished_) throw utils::InternalError("a word normaliser was finished twice");
+  finished_ = true;
+  tally_->endRun(run_, witness);
+  return tally_->normalisedIn(run_);
 }
 
 // ---------------------------------------------------------------------------

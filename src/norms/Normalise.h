@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,8 +21,10 @@
 #include "types/Class.h"
 #include "types/Image.h"
 #include "types/TokenOps.h"
+#include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
+#include "utils/TextIds.h"
 
 namespace fendo::norms {
 
@@ -102,6 +104,140 @@ std::optional<utils::Failure> runAndCatchExpansion(utils::Logger& log, Run&& run
   return std::nullopt;
 }
 
+/// How the words of one original form with one manual normalisation, or
+/// none, are counted and logged: the number of their count key and the
+/// decision of their log line.
+struct Recording {
+  std::uint32_t key = 0;
+  utils::LogLevel level = utils::LogLevel::Full;
+  bool overruling = false;
+  std::string_view annotation;  // empty also when the manual form overrules
+};
+
+/// A manual normalisation met with a form, and its recording.
+struct ManualRecording {
+  std::string manual;                      // as written
+  std::optional<std::string> lowerManual;  // always present: the key's manual text
+  Recording recording;
+};
+
+/// What one original form gives, whatever its manual normalisation. What
+/// every word without a manual normalisation reads comes first, in the
+/// form's first cache line.
+struct alignas(64) Form {
+  std::string original;
+  Recording plain;  // the word without a manual normalisation; unset when exempt
+  bool exempt = false;
+  bool hasRuleBased = false;  // whether ruleBased is present
+  std::optional<std::string> ruleBased;
+  std::string lower;
+  std::optional<std::string> lowerRuleBased;
+  std::vector<ManualRecording> manuals;
+  std::uint64_t hash = 0;  // of the original
+};
+
+/// A count key (its texts lower-cased) and what a count needs of it.
+struct CountKey {
+  NormResultIsolated texts;
+  std::uint64_t prefix = 0;  // the original form's first bytes, ordered as the text
+  std::uint64_t hash = 0;
+  bool normalised = false;  // isNormalised
+};
+
+/// Items numbered from 0 that never move: they are kept in chunks.
+template <class T>
+class StableList {
+ public:
+  T& operator[](std::uint32_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& operator[](std::uint32_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  std::uint32_t size() const { return size_; }
+  /// The place after the last item, holding a default or an earlier
+  /// uncommitted value; it becomes an item when committed.
+  T& next() {
+    if (size_ == UINT32_MAX - 1) throw utils::InternalError("too many distinct word forms");
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    return (*this)[size_];
+  }
+  void commit() { ++size_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::uint32_t size_ = 0;
+};
+
+/// The original forms that the runs sharing prepared rules have met, found by
+/// an open-addressing index of their hashes, and the distinct count keys of
+/// their results, numbered from 0 in the order they were first made.
+class FormMemo {
+ public:
+  static std::uint64_t hashOf(std::string_view original);
+
+  /// The form, or null.
+  Form* find(std::string_view original, std::uint64_t hash) {
+    const std::uint32_t item =
+        findItem(slots_, hash, [&](std::uint32_t i) { return utils::sameText(at(i).original, original); });
+    return item == 0 ? nullptr : &at(item - 1);
+  }
+  /// The form added and made by `fill`; when `fill` throws, nothing is added.
+  template <class Fill>
+  Form& add(std::string_view original, std::uint64_t hash, Fill&& fill) {
+    Form& form = forms_.next();
+    form.original = original;
+    form.hash = hash;
+    fill(form);  // a form that throws is made anew by the next add
+    forms_.commit();
+    index(hash);
+    return form;
+  }
+  std::size_t size() const { return forms_.size(); }
+  /// Hints that the slot, the form or its texts of a hash will be read soon.
+  void prefetchSlot(std::uint64_t hash) const;
+  void prefetchForm(std::uint64_t hash) const;
+  void prefetchTexts(std::uint64_t hash) const;
+
+  /// The number of the key of these lower-cased texts, made when new;
+  /// `lowerHash` is hashOf(lower).
+  std::uint32_t keyOf(const std::string& lower, std::uint64_t lowerHash,
+                      const std::optional<std::string>& lowerManual,
+                      const std::optional<std::string>& lowerRuleBased);
+  const CountKey& key(std::uint32_t number) const { return keys_[number]; }
+  std::size_t keyCount() const { return keys_.size(); }
+
+ private:
+  /// A slot of an open-addressing index: the high half of the hash and the
+  /// position of its item plus one (0: empty).
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t item = 0;
+  };
+  /// The position plus one of the item that `same` accepts among those whose
+  /// tag agrees with the hash, in an index at most half full; 0 when none.
+  template <class Same>
+  static std::uint32_t findItem(const std::vector<Slot>& slots, std::uint64_t hash, Same&& same) {
+    if (slots.empty()) return 0;
+    const std::size_t mask = slots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot slot = slots[i];
+      if (slot.item == 0) return 0;
+      if (slot.tag == tag && same(slot.item - 1)) return slot.item;
+    }
+  }
+
+  Form& at(std::uint32_t i) { return forms_[i]; }
+  const Form& at(std::uint32_t i) const { return forms_[i]; }
+  /// The slot that the hash names first, if its tag agrees.
+  const Form* probe(std::uint64_t hash) const;
+  /// Indexes the last form under its hash.
+  void index(std::uint64_t hash);
+
+  StableList<Form> forms_;
+  std::vector<Slot> slots_;
+  StableList<CountKey> keys_;
+  std::vector<Slot> keySlots_;
+};
+
 }  // namespace detail
 
 /// A rule set made ready for normalising many words: the classes are walked
@@ -141,6 +277,11 @@ class PreparedRules {
   /// knownCaseFreeForms; without rules, worked out without the rule classes.
   std::optional<std::string> knownRuleBased(std::string_view word, const std::string& lower) const;
 
+  /// The original forms that the runs sharing these rules have met, with
+  /// what the rules make of each and the keys their words are counted under:
+  /// the same in every run of the division.
+  detail::FormMemo& forms() const { return forms_; }
+
  private:
   /// The lower-cased word through the alphabet substitutions, lower-cased:
   /// the whole-word look-up key and the start of the stages alike.
@@ -164,7 +305,15 @@ class PreparedRules {
   detail::PreparedClass suffix_;
   // A memo of a pure function of the rules; its entries never move.
   mutable std::unordered_map<std::string, CaseFreeForms> known_;
+  mutable detail::FormMemo forms_;
 };
+
+/// The rule set prepared for a division: the one prepared for the division
+/// before when their rule sets are equal, so that what the rules make of a
+/// form and the count keys of its words are worked out once for the whole
+/// work (its divisions mostly share one rules file, or none, and most forms
+/// recur in every division). Valid until the next call.
+const PreparedRules& preparedForDivision(NormRules rules);
 
 // ---------------------------------------------------------------------------
 // Normalisation of word items
@@ -173,15 +322,78 @@ class PreparedRules {
 /// original form (the normalisations are pure) or anew for every word.
 enum class Memo : std::uint8_t { On, Off };
 
+/// A normalisation count map: the words of one or more runs (a division's
+/// witnesses one after another, or the model) counted under the keys of their
+/// results. A count is one increment by the number of its key; the keys are
+/// put in order once, when the results are asked for.
+class NormTally {
+ public:
+  /// Keeps a reference to `rules`, which must outlive it; counts the keys of
+  /// their form memo.
+  explicit NormTally(const PreparedRules& rules);
+  NormTally(const NormTally&) = delete;
+  NormTally& operator=(const NormTally&) = delete;
+
+  const PreparedRules& rules() const { return *rules_; }
+
+  /// The counted results in ascending order, one per key counted.
+  NormResults results() const;
+  /// results, with the witnesses under which each was recorded.
+  NormResults resultsWithWitnesses() const;
+
+ private:
+  friend class WordNormaliser;
+
+  static constexpr std::uint32_t noRun = UINT32_MAX;
+
+  struct KeyCount {
+    std::int64_t n = 0;
+    std::uint32_t lastRun = noRun;  // the last run that recorded the key
+  };
+  /// A run's keys are recorded_[begin, the next run's begin).
+  struct Run {
+    std::size_t begin = 0;
+    std::optional<std::string> witness;
+  };
+
+  /// Runs follow one another: the next one starts after the last has ended.
+  std::uint32_t startRun();
+  void count(std::uint32_t run, std::uint32_t key) {
+    if (key >= counts_.size()) counts_.resize(rules_->forms().keyCount());
+    KeyCount& counted = counts_[key];
+    ++counted.n;
+    if (counted.lastRun != run) {
+      counted.lastRun = run;
+      recorded_.push_back(key);
+    }
+  }
+  /// Ends the run, noting its witness when there is one.
+  void endRun(std::uint32_t run, std::optional<std::string_view> witness);
+  /// The number of distinct keys the run recorded that carry a normalisation.
+  std::int64_t normalisedIn(std::uint32_t run) const;
+  /// The end of the run's keys in recorded_.
+  std::size_t runEnd(std::uint32_t run) const;
+  /// The numbers of the keys counted, in the order of their keys.
+  std::vector<std::uint32_t> keysInOrder() const;
+  NormResults resultsOf(const std::vector<std::uint32_t>& keys) const;
+
+  const PreparedRules* rules_;
+  std::vector<KeyCount> counts_;    // by key number
+  std::vector<std::uint32_t> recorded_;  // the keys each run recorded, run after run
+  std::vector<Run> runs_;
+  bool running_ = false;
+};
+
 /// Normalises the word items of one run (a transcription, or the model) one
-/// after another: logs one line per word, counts every result that is not
-/// exempt in the caller's count map, and remembers which keys it recorded.
+/// after another: logs one line per word and counts every result that is not
+/// exempt in the tally, one run after another.
 class WordNormaliser {
  public:
-  WordNormaliser(utils::Logger& log, const PreparedRules& rules, NormCounts& counts,
-                 Memo memo = Memo::On);
+  explicit WordNormaliser(utils::Logger& log, NormTally& tally, Memo memo = Memo::On);
   WordNormaliser(const WordNormaliser&) = delete;
   WordNormaliser& operator=(const WordNormaliser&) = delete;
+  /// A run left unfinished (a word failed) ends without a witness.
+  ~WordNormaliser();
 
   /// The item with its normal form set: the manual normalisation when it
   /// carries one, else the rule-based form when there is one; an exempt item
@@ -189,9 +401,14 @@ class WordNormaliser {
   template <typename Item>
   requires types::Normal<Item> Item normaliseWord(Item item) {
     using types::getOrig;
+    using types::setNorm;
     // The look-up must read the item before the item is handed on.
-    Entry& entry = entryFor(getOrig(item));
-    return normaliseWith(entry, std::move(item));
+    detail::Form& form = formOf(getOrig(item));
+    std::optional<std::string> manual;
+    if (!visit(form, item, manual)) return item;
+    if (manual) return setNorm(std::move(*manual), std::move(item));
+    if (form.ruleBased) return setNorm(*form.ruleBased, std::move(item));
+    return item;
   }
 
   /// Logs and counts the item as normaliseWord does, leaving it as it is.
@@ -200,7 +417,7 @@ class WordNormaliser {
   void recordWord(const Item& item) {
     using types::getOrig;
     std::optional<std::string> manual;
-    (void)visit(entryFor(getOrig(item)), item, manual);
+    (void)visit(formOf(getOrig(item)), item, manual);
   }
 
   /// normaliseWord on each word in turn, the normal forms set in place; the
@@ -210,110 +427,58 @@ class WordNormaliser {
   /// recordWord on each word in turn, likewise.
   void recordWords(std::span<const types::W* const> words);
 
-  /// Adds the results of the run to the count map, which is up to date only
-  /// after this call, and gives the number of distinct keys the run recorded
-  /// that carry a normalisation. Called once, after the last word: counting
-  /// in the map once per key, in key order, is much cheaper than per word.
+  /// Ends the run; the number of distinct keys it recorded that carry a
+  /// normalisation. Called once, after the last word.
   std::int64_t finish();
   /// finish, noting besides that `witness` recorded each key of the run.
-  std::int64_t finish(std::string_view witness, NormWitnesses& witnesses);
+  std::int64_t finish(std::string_view witness);
 
  private:
-  /// One count key of an entry's form, with the decision of its log line
-  /// and the recordings not yet added to the count map.
-  struct Recording {
-    std::int64_t pending = 0;
-    utils::LogLevel level = utils::LogLevel::Full;
-    bool overruling = false;
-    bool normalised = false;      // whether the key carries a normalisation (isNormalised)
-    std::string_view annotation;  // empty also when the manual form overrules
-  };
-
-  /// A manual normalisation met with an entry's form, and its recording.
-  struct ManualRecording {
-    std::string manual;                      // as written
-    std::optional<std::string> lowerManual;  // always present: the key's manual text
-    Recording recording;
-  };
-
-  /// What one original form gives, whatever its manual normalisation. What
-  /// every word reads comes first, in the entry's first two cache lines; the
-  /// count keys are made of the lower-cased texts when they are counted.
-  struct alignas(64) Entry {
-    std::string original;
-    std::optional<std::string> ruleBased;
-    bool exempt = false;
-    bool hasPlain = false;
-    Recording plain;  // the word without a manual normalisation, once recorded
-    std::string lower;
-    std::optional<std::string> lowerRuleBased;
-    std::vector<ManualRecording> manuals;
-  };
-
-  /// Logs and counts one item of the entry's form; null for an exempt item,
-  /// whose manual normalisation is then not asked for.
+  /// Logs and counts one item of the form; false for an exempt item, whose
+  /// manual normalisation is then not asked for.
   template <typename Item>
-  const Entry* visit(Entry& entry, const Item& item, std::optional<std::string>& manual) {
+  bool visit(detail::Form& form, const Item& item, std::optional<std::string>& manual) {
     using types::getNorm;
-    if (entry.exempt) {
-      logExempt(entry);
-      return nullptr;
+    if (form.exempt) {
+      logExempt(form);
+      return false;
     }
     manual = getNorm(item);
-    record(entry, manual);
-    return &entry;
-  }
-
-  template <typename Item>
-  Item normaliseWith(Entry& entry, Item item) {
-    using types::setNorm;
-    std::optional<std::string> manual;
-    if (visit(entry, item, manual) == nullptr) return item;
-    if (manual) return setNorm(std::move(*manual), std::move(item));
-    if (entry.ruleBased) return setNorm(*entry.ruleBased, std::move(item));
-    return item;
+    record(form, manual);
+    return true;
   }
 
   template <typename Word, typename Visit>
   void pipelined(std::span<Word* const> words, Visit&& visit);
-  static std::uint64_t hashOf(std::string_view original);
-  void prefetchSlot(std::uint64_t hash) const;
-  /// The entry that the first slot of the hash names, if its tag agrees.
-  const Entry* probe(std::uint64_t hash) const;
-  void prefetchEntry(std::uint64_t hash) const;
-  void prefetchTexts(std::uint64_t hash) const;
 
-  /// The entry of an original form; valid until the next call.
-  Entry& entryFor(const std::string& original);
-  Entry& entryFor(const std::string& original, std::uint64_t hash);
-  void growSlots();
-  void fill(Entry& entry);
-  void logExempt(const Entry& entry);
-  void record(Entry& entry, const std::optional<std::string>& manual);
-  /// The log line's decision for a key of the entry; `lowerManual` is the
-  /// lower-cased manual normalisation, absent for a word without one.
-  static Recording makeRecording(const Entry& entry, const std::optional<std::string>& lowerManual);
-  void logWord(const Entry& entry, const std::optional<std::string>& manual,
-               const Recording& recording);
-  /// finish, noting the witness when `witnesses` is given.
-  std::int64_t finishRun(std::string_view witness, NormWitnesses* witnesses);
-
-  /// A slot of the open-addressing index over the entries: the high half of
-  /// the form's hash and its entry's position plus one (0: empty).
-  struct Slot {
-    std::uint32_t tag = 0;
-    std::uint32_t entry = 0;
-  };
+  /// The form of an original; valid until the next call.
+  detail::Form& formOf(const std::string& original);
+  detail::Form& formOf(const std::string& original, std::uint64_t hash);
+  void fill(detail::Form& form);
+  const detail::ManualRecording& manualOf(detail::Form& form, const std::string& manual);
+  void logExempt(const detail::Form& form);
+  /// Counts and logs one word of the form; inline, as it runs for every word.
+  void record(detail::Form& form, const std::optional<std::string>& manual) {
+    if (finished_) notRunning();
+    const detail::Recording& recording = manual ? manualOf(form, *manual).recording : form.plain;
+    tally_->count(run_, recording.key);
+    if (log_->enabled(recording.level)) logWord(form, manual, recording);
+  }
+  [[noreturn]] static void notRunning();
+  /// The recording of the form's words with the lower-cased manual
+  /// normalisation, absent for a word without one.
+  detail::Recording makeRecording(const detail::Form& form, const std::optional<std::string>& lowerManual);
+  void logWord(const detail::Form& form, const std::optional<std::string>& manual,
+               const detail::Recording& recording);
+  std::int64_t finishRun(std::optional<std::string_view> witness);
 
   utils::Logger* log_;
+  NormTally* tally_;
   const PreparedRules* rules_;
-  NormCounts* counts_;
+  detail::FormMemo* forms_;
   Memo memo_;
-  std::vector<Entry> entries_;
-  std::vector<Slot> slots_;
-  Entry scratch_;
-  std::unordered_set<const NormResultIsolated*> recorded_;  // without the memo only
-  std::int64_t normalisedRecorded_ = 0;
+  std::uint32_t run_;
+  detail::Form scratch_;  // without the memo: the form of the current word
   bool finished_ = false;
 };
 
@@ -342,17 +507,14 @@ std::string normaliseStepName(std::string_view witnessId);
 std::string appliedLine(std::int64_t count);
 
 /// Normalises every word of the image in text order (complete sections whole,
-/// fragmentary ones reading by reading), counting into the division's map
-/// and, when `witnesses` is given, noting the image's witness under every
-/// result it recorded, between its frame lines; before the finish line it
+/// fragmentary ones reading by reading) as one run of the tally, noted under
+/// the image's witness, between its frame lines; before the finish line it
 /// logs how many distinct normalised results the image recorded. It fails
 /// only when the rules lengthen a word by more than detail::kMaxFormBytes
 /// (logged at Fail, no finish line).
 template <class C>
-[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const PreparedRules& prepared,
-                                                                     NormCounts& counts, types::Image<C> image,
-                                                                     NormWitnesses* witnesses = nullptr,
-                                                                     Memo memo = Memo::On) {
+[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, NormTally& tally,
+                                                                     types::Image<C> image, Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
   std::vector<types::W*> items;
@@ -365,25 +527,13 @@ template <class C>
         detail::collectWords(reading.stRdValue, items);
     }
   }
-  WordNormaliser words(log, prepared, counts, memo);
+  WordNormaliser words(log, tally, memo);
   if (auto failure = detail::runAndCatchExpansion(log, [&] { words.normaliseWords(items); })) {
     return std::move(*failure);
   }
-  const std::int64_t applied =
-      witnesses != nullptr ? words.finish(image.trWitnessId, *witnesses) : words.finish();
-  log.logStep(appliedLine(applied));
+  log.logStep(appliedLine(words.finish(image.trWitnessId)));
   log.logEnd(name);
   return utils::Success<types::Image<C>>{std::move(image)};
-}
-
-/// normaliseTranscription with the rules prepared for this image alone.
-template <class C>
-[[nodiscard]] utils::Outcome<types::Image<C>> normaliseTranscription(utils::Logger& log, const NormRules& rules,
-                                                                     NormCounts& counts, types::Image<C> image,
-                                                                     NormWitnesses* witnesses = nullptr,
-                                                                     Memo memo = Memo::On) {
-  const PreparedRules prepared(rules);
-  return normaliseTranscription(log, prepared, counts, std::move(image), witnesses, memo);
 }
 
 }  // namespace fendo::norms

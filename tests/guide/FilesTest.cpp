@@ -100,8 +100,8 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
   const auto rules = norms::readNormRulesFromJson(log, path);
   ASSERT_TRUE(rules.isSuccess());
   const norms::PreparedRules prepared(rules.value());
-  norms::NormCounts counts;
-  norms::WordNormaliser normaliser(log, prepared, counts);
+  norms::NormTally tally(prepared);
+  norms::WordNormaliser normaliser(log, tally);
 
   const std::vector<Block> lists = blocksMarked(page, "normalised");
   ASSERT_FALSE(lists.empty());

@@ -114,7 +114,7 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
   const NormCounts counts = {{{"vnd", none, "und"}, 3},  {{"vnd", "vnt", none}, 1},
                              {{"wol", none, none}, 2},   {{"haus", none, none}, 1},
                              {{"thor", none, "tor"}, 1}, {{"a", none, "b"}, 1}};
-  const auto summary = summariseNormResults(references, counts);
+  const auto summary = summariseNormResults(references, countedResults(counts));
   EXPECT_EQ(summary.confirmed, (std::vector{counted("vnd", none, "und", 3)}));
   EXPECT_EQ(summary.violating, (std::vector{counted("vnd", "vnt", none, 1)}));
   EXPECT_EQ(summary.missed, (std::vector{counted("wol", none, none, 2)}));
@@ -123,12 +123,8 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
             (std::vector{counted("thor", none, "tor", 1), counted("a", none, "b", 1)}));
   EXPECT_EQ(summary.neglected, (std::vector{counted("haus", none, none, 1)}));
 
-  // The witnesses of "thor" are not known.
-  const NormWitnesses witnesses = {{{"vnd", none, "und"}, {"A"}},
-                                   {{"vnd", "vnt", none}, {"A", "C"}},
-                                   {{"wol", none, none}, {"A"}},
-                                   {{"haus", none, none}, {"B"}},
-                                   {{"a", none, "b"}, {"B"}}};
+  // In the order of the results; the witnesses of "thor" are not known.
+  const NormResults results = {countedResults(counts), {{"B"}, {"B"}, {}, {"A"}, {"A", "C"}, {"A"}}};
   const std::string start = "Step: ===== STARTING: validate normalisation results =====\n";
   const std::string summaryLines =
       "Info: 1 different normalisation results CONFIRMED by references (total: 3)\n"
@@ -156,13 +152,17 @@ TEST(NormReport, ValidationClassifiesEveryDistinctResultOnce) {
   for (const Level& level : levels) {
     SCOPED_TRACE(utils::logLevelName(level.level));
     CapturedLog log(level.level);
-    const auto outcome =
-        validateNormalisation(log.logger, "d1", "Eins", references, counts, witnesses);
+    const auto outcome = validateNormalisation(log.logger, "d1", "Eins", references, results);
     EXPECT_EQ(outcome.warnings().size(), 3u);
     EXPECT_EQ(log.text(), level.log);
   }
+  // Results read without their witnesses name none.
+  CapturedLog unnamed(LogLevel::Warn);
+  (void)validateNormalisation(unnamed.logger, "d1", "Eins", references, {results.counted, {}});
+  EXPECT_NE(unnamed.text().find("Warn: violating 'vnd': manual 'vnt', rule-based -, reference 'und', 1\u00d7\n"),
+            std::string::npos);
   CapturedLog log(LogLevel::Info);
-  EXPECT_TRUE(validateNormalisation(log.logger, "d1", "Eins", references, {}, {}).isSuccess());
+  EXPECT_TRUE(validateNormalisation(log.logger, "d1", "Eins", references, {}).isSuccess());
 }
 
 TEST(NormReport, AProblemResultLineGivesItsFormsReferenceCountAndWitnesses) {
@@ -232,7 +232,7 @@ TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
   const std::string path = (dir_ / "stats.md").string();
   // An existing longer file is replaced whole.
   writeFile("stats.md", std::string(4000, 'x'));
-  EXPECT_TRUE(writeNormStatsMd(path, references, counts).isSuccess());
+  EXPECT_TRUE(writeNormStatsMd(path, references, countedResults(counts)).isSuccess());
   EXPECT_EQ(testing::readFile(path), testing::readFile(dataPath("stats.md")));
 
   EXPECT_TRUE(writeNormStatsMd(path, references, {}).isSuccess());
@@ -244,7 +244,8 @@ TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
 TEST_F(NormStatsFile, UnwritablePathFailsWithAMessageNamingIt) {
   for (const std::string& path : {(dir_ / "missing" / "stats.md").string(), dir_.string()}) {
     SCOPED_TRACE(path);
-    const auto outcome = writeNormStatsMd(path, {}, {{{"a", none, none}, 1}});
+    const std::vector<NormResultCounted> counted = {{"a", none, none, 1}};
+    const auto outcome = writeNormStatsMd(path, {}, counted);
     ASSERT_TRUE(outcome.isFailure());
     ASSERT_EQ(outcome.errors().size(), 1u);
     EXPECT_NE(outcome.errors()[0].find(path), std::string::npos) << outcome.errors()[0];
@@ -353,14 +354,15 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
   const auto image = input::parseNestedImage(options, nestedImage.value());
   ASSERT_TRUE(image.ok()) << image.error();
 
-  const auto modelOutcome = validateEdition(log.logger, rules.value(), model.value());
-  NormCounts counts;
-  NormWitnesses witnesses;
-  (void)normaliseTranscription(log.logger, rules.value(), counts, image.value().image, &witnesses);
-  const auto outcome = validateNormalisation(log.logger, "d1", "Erste Abteilung",
-                                             references.value(), counts, witnesses);
+  const PreparedRules prepared(rules.value());
+  const auto modelOutcome = validateEdition(log.logger, prepared, model.value());
+  NormTally tally(prepared);
+  (void)normaliseTranscription(log.logger, tally, image.value().image);
+  const NormResults results = tally.resultsWithWitnesses();
+  const auto outcome =
+      validateNormalisation(log.logger, "d1", "Erste Abteilung", references.value(), results);
   const std::string stats = (dir_ / "stats.md").string();
-  EXPECT_TRUE(writeNormStatsMd(stats, references.value(), counts).isSuccess());
+  EXPECT_TRUE(writeNormStatsMd(stats, references.value(), results.counted).isSuccess());
 
   EXPECT_EQ(modelOutcome.warnings().size(), 1u);
   EXPECT_EQ(outcome.warnings(),

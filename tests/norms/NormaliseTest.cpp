@@ -305,8 +305,8 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CapturedLog log(LogLevel::Full);
-    NormCounts counts;
-    WordNormaliser words(log.logger, prepared, counts);
+    NormTally tally(prepared);
+    WordNormaliser words(log.logger, tally);
     const types::W out = words.normaliseWord(row.item);
     const bool normalised =
         row.counted && isNormalised(row.item.wreading, row.countedManual, row.countedRuleBased);
@@ -316,11 +316,11 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
     EXPECT_EQ(out.wreading, row.item.wreading);
     EXPECT_EQ(out.wtranscript, row.item.wtranscript);
     if (row.counted) {
-      const NormCounts expected = {
-          {{utils::toLower(row.item.wreading), row.countedManual, row.countedRuleBased}, 1}};
-      EXPECT_EQ(counts, expected);
+      const std::vector<NormResultCounted> expected = {
+          {utils::toLower(row.item.wreading), row.countedManual, row.countedRuleBased, 1}};
+      EXPECT_EQ(tally.results().counted, expected);
     } else {
-      EXPECT_TRUE(counts.empty());
+      EXPECT_TRUE(tally.results().counted.empty());
     }
   }
 }
@@ -337,36 +337,42 @@ TEST(Normalise, LevelsFilterTheWordLines) {
                         Row{LogLevel::Step, 0}, Row{LogLevel::None, 0}}) {
     SCOPED_TRACE(utils::logLevelName(row.level));
     CapturedLog log(row.level);
-    NormCounts counts;
-    WordNormaliser words(log.logger, prepared, counts);
+    NormTally tally(prepared);
+    WordNormaliser words(log.logger, tally);
     for (const types::W& item : items) (void)words.normaliseWord(item);
     (void)words.finish();
     const std::string text = log.text();
     EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), row.lines);
-    EXPECT_EQ(counts.size(), 3u);  // logging never changes the counting
+    EXPECT_EQ(tally.results().counted.size(), 3u);  // logging never changes the counting
   }
 }
 
 /// Normalises random items of the forms one by one with and without the
 /// memo, and in place as a batch, and expects the same log, counts, normal
-/// forms and number of normalisations from all three.
+/// forms and number of normalisations from all three, and the counts of a
+/// count map made here word by word.
 void expectMemoisedAndFreshAgree(const NormRules& rules, const std::vector<std::string>& forms) {
   const PreparedRules prepared(rules);
   std::mt19937 random(4);
   std::vector<types::W> items;
+  NormCounts counts;
   for (int i = 0; i < 400; ++i) {
     const std::string& form = forms[random() % forms.size()];
     items.push_back(random() % 4 == 0 ? word(form, forms[random() % forms.size()]) : word(form));
+    const std::string lower = utils::toLower(form);
+    if (prepared.exempt(lower)) continue;
+    const auto lowerOf = [](const Opt& text) { return text ? Opt(utils::toLower(*text)) : std::nullopt; };
+    ++counts[{lower, lowerOf(items.back().wnorm), lowerOf(prepared.ruleBased(form))}];
   }
-  // The prepared rules are shared, so the batch finds every case-free form known.
+  // The prepared rules are shared, so the batch finds every form known.
   std::string logs[3];
-  NormCounts counts[3];
-  NormWitnesses witnesses[3];
+  NormResults results[3];
   std::vector<types::W> outs[3];
   std::int64_t applied[3];
   for (int i = 0; i < 3; ++i) {
     CapturedLog log(LogLevel::Full);
-    WordNormaliser words(log.logger, prepared, counts[i], i == 1 ? Memo::Off : Memo::On);
+    NormTally tally(prepared);
+    WordNormaliser words(log.logger, tally, i == 1 ? Memo::Off : Memo::On);
     if (i < 2) {
       for (const types::W& item : items) outs[i].push_back(words.normaliseWord(item));
     } else {
@@ -375,18 +381,20 @@ void expectMemoisedAndFreshAgree(const NormRules& rules, const std::vector<std::
       for (types::W& item : outs[i]) batch.push_back(&item);
       words.normaliseWords(batch);
     }
-    applied[i] = words.finish("A", witnesses[i]);
+    applied[i] = words.finish("A");
+    results[i] = tally.resultsWithWitnesses();
     logs[i] = log.text();
   }
   for (int i = 1; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(logs[i], logs[0]);
-    EXPECT_EQ(counts[i], counts[0]);
     EXPECT_EQ(outs[i], outs[0]);
     EXPECT_EQ(applied[i], applied[0]);
-    EXPECT_EQ(witnesses[i], witnesses[0]);
+    EXPECT_EQ(results[i], results[0]);
   }
-  EXPECT_EQ(witnesses[0].size(), counts[0].size());
+  EXPECT_EQ(results[0].counted, countedResults(counts));
+  EXPECT_EQ(applied[0], std::count_if(counts.begin(), counts.end(), [](const auto& c) { return isNormalised(c.first); }));
+  EXPECT_EQ(results[0].witnesses, std::vector<std::vector<std::string>>(counts.size(), {"A"}));
 }
 
 TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
@@ -421,6 +429,32 @@ TEST(Normalise, WithoutRulesTheFormsAreThoseOfTheEmptyClasses) {
   }
 }
 
+// The divisions of a work share the rules prepared while their rule sets are
+// equal, and with them the forms met; other rules are prepared anew.
+TEST(Normalise, DivisionsWithEqualRulesShareTheirPreparation) {
+  const NormRules rules = wordRules();
+  NormRules other = rules;
+  other.unchanged.insert("haus");
+  EXPECT_EQ(preparedForDivision(other).rules(), other);
+  const PreparedRules* first = &preparedForDivision(rules);
+  EXPECT_EQ(first->rules(), rules);
+  EXPECT_EQ(first->forms().size(), 0u);
+  {
+    CapturedLog log(LogLevel::None);
+    NormTally tally(*first);
+    WordNormaliser words(log.logger, tally);
+    (void)words.normaliseWord(word("Vnd"));
+    (void)words.finish();
+  }
+  EXPECT_EQ(&preparedForDivision(rules), first);
+  EXPECT_EQ(first->forms().size(), 1u);
+
+  const PreparedRules& otherPrepared = preparedForDivision(other);
+  EXPECT_EQ(otherPrepared.rules(), other);
+  EXPECT_EQ(otherPrepared.forms().size(), 0u);
+  EXPECT_EQ(preparedForDivision({}).rules(), NormRules{});
+}
+
 using input::ParsedStructs;
 
 ParsedStructs parse(std::string_view text) {
@@ -448,19 +482,18 @@ std::vector<std::optional<std::string>> normalForms(const ParsedStructs& content
 
 TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   const NormRules rules = wordRules();
-  NormCounts counts;
-  NormWitnesses witnesses;
+  const PreparedRules prepared(rules);
+  NormTally tally(prepared);
   CapturedLog log(LogLevel::Step);
   std::vector<types::StandoffRd<ParsedStructs>> readings;
   readings.push_back({"m-1-1", "a", "m-1-2", "b", parse("vnd")});
   readings.push_back({"m-1-3", "c", "m-1-3", "c", parse("Haus Vnd")});
   const auto first =
       normaliseTranscription(
-          log.logger, rules, counts,
+          log.logger, tally,
           image("A", {types::mkImageSection(
                           "s1", types::complete(parse("Vnd, <hi>vnd</hi> [+ Vnd] [-vnd] gott"))),
-                      types::mkImageSection("s2", types::fragment(std::move(readings)))}),
-          &witnesses)
+                      types::mkImageSection("s2", types::fragment(std::move(readings)))}))
           .value();
   EXPECT_EQ(normalForms(std::get<0>(first.trTranscript[0].trContent.content)),
             (std::vector<Opt>{"Und", "und", "Und", "und", std::nullopt}));
@@ -472,52 +505,63 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
             "Step: ===== STARTING: normalise A =====\n"
             "Step: Applied 1 different normalisations.\n"
             "Step: ===== FINISHED: normalise A =====\n");
-  EXPECT_EQ(counts, (NormCounts{{{"haus", std::nullopt, std::nullopt}, 1},
-                                {{"vnd", std::nullopt, "und"}, 6}}));
+  EXPECT_EQ(tally.results().counted, (std::vector<NormResultCounted>{{"haus", std::nullopt, std::nullopt, 1},
+                                                                    {"vnd", std::nullopt, "und", 6}}));
 
   // A second image counts a key again when it records it too; an empty witness
   // identifier leaves the trailing blank of the step name.
   CapturedLog second(LogLevel::Step);
   (void)normaliseTranscription(
-      second.logger, rules, counts,
-      image("", {types::mkImageSection("s1", types::complete(parse("VND [=Und] Haus vnd")))}),
-      &witnesses);
+      second.logger, tally, image("", {types::mkImageSection("s1", types::complete(parse("VND [=Und] Haus vnd")))}));
   EXPECT_EQ(second.text(),
             "Step: ===== STARTING: normalise  =====\n"
             "Step: Applied 2 different normalisations.\n"
             "Step: ===== FINISHED: normalise  =====\n");
-  EXPECT_EQ(counts.at({"vnd", std::nullopt, "und"}), 7);
-  EXPECT_EQ(counts.at({"vnd", "und", "und"}), 1);
-
   CapturedLog empty(LogLevel::Step);
-  (void)normaliseTranscription(empty.logger, rules, counts, image("B", {}), &witnesses);
+  (void)normaliseTranscription(empty.logger, tally, image("B", {}));
   EXPECT_EQ(empty.text(),
             "Step: ===== STARTING: normalise B =====\n"
             "Step: Applied 0 different normalisations.\n"
             "Step: ===== FINISHED: normalise B =====\n");
   // Each result names the witnesses whose words recorded it, in their order.
-  EXPECT_EQ(witnesses, (NormWitnesses{{{"haus", std::nullopt, std::nullopt}, {"A", ""}},
-                                      {{"vnd", std::nullopt, "und"}, {"A", ""}},
-                                      {{"vnd", "und", "und"}, {""}}}));
+  const NormResults results = tally.resultsWithWitnesses();
+  EXPECT_EQ(results.counted, (std::vector<NormResultCounted>{{"haus", std::nullopt, std::nullopt, 2},
+                                                              {"vnd", std::nullopt, "und", 7},
+                                                              {"vnd", "und", "und", 1}}));
+  EXPECT_EQ(results.witnesses, (std::vector<std::vector<std::string>>{{"A", ""}, {"A", ""}, {""}}));
+  EXPECT_EQ(tally.results(), (NormResults{results.counted, {}}));
 }
 
 TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
   NormRules rules;
   rules.anywhere = triplingRules();
-  NormCounts counts;
+  const PreparedRules prepared(rules);
+  NormTally tally(prepared);
   CapturedLog log(LogLevel::Step);
   const auto failed = normaliseTranscription(
-      log.logger, rules, counts, image("A", {types::mkImageSection("s1", types::complete(parse("a l")))}));
+      log.logger, tally, image("A", {types::mkImageSection("s1", types::complete(parse("a l")))}));
   EXPECT_EQ(failed, (utils::Outcome<types::Image<ParsedStructs>>(utils::Failure{{expansionMessage}, {}})));
   EXPECT_EQ(log.text(), "Step: ===== STARTING: normalise A =====\nFail: " + expansionMessage + "\n");
-  // Rules prepared once fail every run that meets the word.
-  const PreparedRules prepared(rules);
+  // Rules prepared once fail every run that meets the word; a failed run
+  // leaves the tally to the next one.
   for (const char* witness : {"B", "C"}) {
     SCOPED_TRACE(witness);
-    EXPECT_TRUE(normaliseTranscription(log.logger, prepared, counts,
+    EXPECT_TRUE(normaliseTranscription(log.logger, tally,
                                        image(witness, {types::mkImageSection("s1", types::complete(parse("l")))}))
                     .isFailure());
   }
+  // The forms that failed leave no trace in the forms met: a later run with
+  // new forms counts and normalises them as usual.
+  NormTally later(prepared);
+  const auto normalised = normaliseTranscription(
+      log.logger, later, image("D", {types::mkImageSection("s1", types::complete(parse("a c a d")))}));
+  ASSERT_TRUE(normalised.isSuccess());
+  EXPECT_EQ(normalForms(std::get<0>(normalised.value().trTranscript[0].trContent.content)),
+            (std::vector<Opt>{std::nullopt, "aaaaaaaaa", std::nullopt, std::string(27, 'a')}));
+  EXPECT_EQ(later.results().counted,
+            (std::vector<NormResultCounted>{{"a", std::nullopt, std::nullopt, 2},
+                                            {"c", std::nullopt, "aaaaaaaaa", 1},
+                                            {"d", std::nullopt, std::string(27, 'a'), 1}}));
 
   CapturedLog modelLog(LogLevel::Fail);
   const types::Model<ParsedStructs> model{"Division", "d1", std::nullopt, {{"S", "s1", parse("a l")}}};
