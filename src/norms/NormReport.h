@@ -129,9 +129,14 @@ template <class A>
   log.logStart(validateModelStep);
   NormTally tally(prepared);
   WordNormaliser words(log, tally, memo);
-  std::vector<const types::W*> items;
-  for (const auto& section : model.edTranscript) detail::collectWords(section.edContent, items);
-  if (auto failure = detail::runAndCatchExpansion(log, [&] { words.recordWords(items); })) {
+  const auto eachContent = [&model](auto&& collect) {
+    for (const auto& section : model.edTranscript) collect(section.edContent);
+  };
+  if (auto failure = detail::runAndCatchExpansion(log, [&] {
+        detail::visitWordsInChunks<const types::W>(eachContent, [&words](std::span<const types::W* const> chunk) {
+          words.recordWords(chunk);
+        });
+      })) {
     return std::move(*failure);
   }
   (void)words.finish();

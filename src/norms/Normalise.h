@@ -487,16 +487,38 @@ class WordNormaliser {
 
 namespace detail {
 
+/// Words are handed on in chunks small enough that the tokens just walked
+/// are still in the caches when their forms are looked up.
+inline constexpr std::size_t kWordChunk = 2048;
+
 /// Appends the words of a content value in text order, inside ranges of
-/// every kind. `Word` is types::W only for content that the caller may change.
-template <class A, class Word>
-void collectWords(const std::vector<types::Struct<A>>& content, std::vector<Word*>& out) {
-  types::walkStructs(content, [&out](const types::Struct<A>& s) {
+/// every kind, calling `flush` whenever `out` holds a chunk. `Word` is
+/// types::W only for content that the caller may change.
+template <class A, class Word, class Flush>
+void collectWords(const std::vector<types::Struct<A>>& content, std::vector<Word*>& out, Flush&& flush) {
+  types::walkStructs(content, [&out, &flush](const types::Struct<A>& s) {
     const types::Tok<A>* tok = s.tok();
     if (tok == nullptr) return types::Walk::Descend;
-    if (const types::W* word = tok->word()) out.push_back(const_cast<Word*>(word));
+    if (const types::W* word = tok->word()) {
+      out.push_back(const_cast<Word*>(word));
+      if (out.size() == kWordChunk) flush();
+    }
     return types::Walk::Next;
   });
+}
+
+/// Runs `visit` on every word of the contents that `each` hands to its
+/// argument, in text order and in chunks.
+template <class Word, class Each, class Visit>
+void visitWordsInChunks(Each&& each, Visit&& visit) {
+  std::vector<Word*> items;
+  items.reserve(kWordChunk);
+  const auto flush = [&items, &visit] {
+    visit(std::span<Word* const>(items));
+    items.clear();
+  };
+  each([&](const auto& content) { collectWords(content, items, flush); });
+  if (!items.empty()) flush();
 }
 
 }  // namespace detail
@@ -517,18 +539,22 @@ template <class C>
                                                                      types::Image<C> image, Memo memo = Memo::On) {
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
-  std::vector<types::W*> items;
-  for (const types::ImageSection<C>& section : image.trTranscript) {
-    const auto& content = section.trContent.content;
-    if (const C* whole = std::get_if<0>(&content)) {
-      detail::collectWords(*whole, items);  // the image is ours to change
-    } else {
-      for (const auto& reading : std::get<1>(content))
-        detail::collectWords(reading.stRdValue, items);
-    }
-  }
   WordNormaliser words(log, tally, memo);
-  if (auto failure = detail::runAndCatchExpansion(log, [&] { words.normaliseWords(items); })) {
+  const auto eachContent = [&image](auto&& collect) {
+    for (const types::ImageSection<C>& section : image.trTranscript) {
+      const auto& content = section.trContent.content;
+      if (const C* whole = std::get_if<0>(&content)) {
+        collect(*whole);  // the image is ours to change
+      } else {
+        for (const auto& reading : std::get<1>(content)) collect(reading.stRdValue);
+      }
+    }
+  };
+  if (auto failure = detail::runAndCatchExpansion(log, [&] {
+        detail::visitWordsInChunks<types::W>(eachContent, [&words](std::span<types::W* const> chunk) {
+          words.normaliseWords(chunk);
+        });
+      })) {
     return std::move(*failure);
   }
   log.logStep(appliedLine(words.finish(image.trWitnessId)));

@@ -532,6 +532,29 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   EXPECT_EQ(tally.results(), (NormResults{results.counted, {}}));
 }
 
+// Words are looked up chunk by chunk; ranges that cross a chunk's end and
+// the chunks' joins change no form and no count.
+TEST(Normalise, LongTranscriptionsAreNormalisedLikeShortOnes) {
+  const NormRules rules = wordRules();
+  const PreparedRules prepared(rules);
+  NormTally tally(prepared);
+  CapturedLog log(LogLevel::Step);
+  constexpr std::size_t units = 1'501;  // 7 505 words: several chunks, a ragged last one
+  std::string text;
+  std::vector<Opt> expected;
+  for (std::size_t i = 0; i < units; ++i) {
+    text += "Vnd, <hi>vnd Haus</hi> [+ Vnd] gott ";
+    expected.insert(expected.end(), {"Und", "und", std::nullopt, "Und", std::nullopt});
+  }
+  const auto normalised =
+      normaliseTranscription(log.logger, tally, image("A", {types::mkImageSection("s1", types::complete(parse(text)))}));
+  ASSERT_TRUE(normalised.isSuccess());
+  EXPECT_EQ(normalForms(std::get<0>(normalised.value().trTranscript[0].trContent.content)), expected);
+  EXPECT_EQ(tally.results().counted,
+            (std::vector<NormResultCounted>{{"haus", std::nullopt, std::nullopt, std::int64_t(units)},
+                                            {"vnd", std::nullopt, "und", std::int64_t(3 * units)}}));
+}
+
 TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
   NormRules rules;
   rules.anywhere = triplingRules();
