@@ -489,7 +489,7 @@ namespace detail {
 
 /// Words are handed on in chunks small enough that the tokens just walked
 /// are still in the caches when their forms are looked up.
-inline constexpr std::size_t kWordChunk = 2048;
+inline constexpr std::size_t kWordChunk = 512;
 
 /// Appends the words of a content value in text order, inside ranges of
 /// every kind, calling `flush` whenever `out` holds a chunk. `Word` is

@@ -603,8 +603,8 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
 
 TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
   std::mt19937 rng(2026);
-  // Today's aligner is quadratic on some of these: they stay short enough
-  // for it to judge in seconds.
+  // The previous aligner is quadratic on some of these: they stay short
+  // enough for it to judge in seconds.
   std::vector<TextPair> cases = hardShapes(rng, 600);
   for (const std::size_t vocabulary : {2, 3, 4, 8}) {
     const std::vector<std::string> model = prose(rng, 1500, vocabulary);
