@@ -73,8 +73,8 @@ concept NormResult = requires(const R& r) {
   { tr(r) } -> std::same_as<const std::optional<std::string>&>;
 };
 
-/// The occurrence map of a run of normalisation: each result (its texts
-/// lower-cased) with the number of words that recorded it.
+/// Results (their texts lower-cased) with the number of words that recorded
+/// each, in the results' order.
 using NormCounts = std::map<NormResultIsolated, std::int64_t>;
 
 /// A count map read as counted results, in ascending order, and, when they

@@ -393,10 +393,11 @@ std::vector<std::uint32_t> NormTally::keysInOrder() const {
     std::uint64_t prefix;
     std::uint32_t key;
   };
+  // Only the keys this tally counted: the memo's keys are those of every
+  // division that shares it.
   std::vector<Counted> counted;
-  for (std::uint32_t key = 0; key < counts_.size(); ++key) {
-    if (counts_[key].n != 0) counted.push_back({forms.key(key).prefix, key});
-  }
+  counted.reserve(counted_.size());
+  for (const std::uint32_t key : counted_) counted.push_back({forms.key(key).prefix, key});
   // Keys whose original forms share their first eight bytes are compared whole.
   std::sort(counted.begin(), counted.end(), [&forms](const Counted& a, const Counted& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;

@@ -279,7 +279,7 @@ class PreparedRules {
 
   /// The original forms that the runs sharing these rules have met, with
   /// what the rules make of each and the keys their words are counted under:
-  /// the same in every run of the division.
+  /// shared by every division prepared with equal rules (preparedForDivision).
   detail::FormMemo& forms() const { return forms_; }
 
  private:
@@ -325,7 +325,9 @@ enum class Memo : std::uint8_t { On, Off };
 /// A normalisation count map: the words of one or more runs (a division's
 /// witnesses one after another, or the model) counted under the keys of their
 /// results. A count is one increment by the number of its key; the keys are
-/// put in order once, when the results are asked for.
+/// put in order once, when the results are asked for. Words are counted as
+/// they are met: after a run that failed the tally holds that run's words up
+/// to the failure, and a division whose run failed reads no results from it.
 class NormTally {
  public:
   /// Keeps a reference to `rules`, which must outlive it; counts the keys of
@@ -361,7 +363,7 @@ class NormTally {
   void count(std::uint32_t run, std::uint32_t key) {
     if (key >= counts_.size()) counts_.resize(rules_->forms().keyCount());
     KeyCount& counted = counts_[key];
-    ++counted.n;
+    if (counted.n++ == 0) counted_.push_back(key);
     if (counted.lastRun != run) {
       counted.lastRun = run;
       recorded_.push_back(key);
@@ -379,6 +381,7 @@ class NormTally {
 
   const PreparedRules* rules_;
   std::vector<KeyCount> counts_;    // by key number
+  std::vector<std::uint32_t> counted_;  // the keys counted, in the order first counted
   std::vector<std::uint32_t> recorded_;  // the keys each run recorded, run after run
   std::vector<Run> runs_;
   bool running_ = false;
@@ -451,7 +454,7 @@ class WordNormaliser {
   template <typename Word, typename Visit>
   void pipelined(std::span<Word* const> words, Visit&& visit);
 
-  /// The form of an original; valid until the next call.
+  /// The form of an original; without the memo, valid until the next call.
   detail::Form& formOf(const std::string& original);
   detail::Form& formOf(const std::string& original, std::uint64_t hash);
   void fill(detail::Form& form);

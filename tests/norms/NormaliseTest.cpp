@@ -565,8 +565,8 @@ TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
       log.logger, tally, image("A", {types::mkImageSection("s1", types::complete(parse("a l")))}));
   EXPECT_EQ(failed, (utils::Outcome<types::Image<ParsedStructs>>(utils::Failure{{expansionMessage}, {}})));
   EXPECT_EQ(log.text(), "Step: ===== STARTING: normalise A =====\nFail: " + expansionMessage + "\n");
-  // Rules prepared once fail every run that meets the word; a failed run
-  // leaves the tally to the next one.
+  // Rules prepared once fail every run that meets the word; the next run on
+  // the same tally starts as usual.
   for (const char* witness : {"B", "C"}) {
     SCOPED_TRACE(witness);
     EXPECT_TRUE(normaliseTranscription(log.logger, tally,
