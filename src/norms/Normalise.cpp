@@ -271,49 +271,18 @@ std::uint64_t keyHash(std::uint64_t lowerHash, const std::optional<std::string>&
   return hash;
 }
 
-template <class Slot>
-void placeItem(std::vector<Slot>& slots, std::uint64_t hash, Slot slot) {
-  const std::size_t mask = slots.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots[i].item != 0) i = (i + 1) & mask;
-  slots[i] = slot;
-}
-
-/// Indexes the item at `position`, the last of the items, under its hash;
-/// the index grows first when it would be more than half full. `hashOf`
-/// gives the hash of the item at a position.
-template <class Slot, class HashOf>
-void indexItem(std::vector<Slot>& slots, std::uint64_t hash, std::uint32_t position, HashOf&& hashOf) {
-  if (2 * (std::size_t{position} + 1) > slots.size()) {
-    std::vector<Slot> grown(std::max<std::size_t>(64, 2 * slots.size()));
-    for (const Slot& slot : slots) {
-      if (slot.item != 0) placeItem(grown, hashOf(slot.item - 1), slot);
-    }
-    slots = std::move(grown);
-  }
-  placeItem(slots, hash, Slot{static_cast<std::uint32_t>(hash >> 32), position + 1});
-}
-
 }  // namespace
 
 std::uint64_t FormMemo::hashOf(std::string_view original) {
   return utils::hashText(original);
 }
 
-void FormMemo::index(std::uint64_t hash) {
-  indexItem(slots_, hash, forms_.size() - 1, [this](std::uint32_t i) { return at(i).hash; });
-}
-
 const Form* FormMemo::probe(std::uint64_t hash) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& slot = slots_[hash & (slots_.size() - 1)];
-  if (slot.item == 0 || slot.tag != static_cast<std::uint32_t>(hash >> 32)) return nullptr;
-  return &at(slot.item - 1);
+  const std::uint32_t item = formIndex_.first(hash);
+  return item == utils::TagIndex::none ? nullptr : &at(item);
 }
 
-void FormMemo::prefetchSlot(std::uint64_t hash) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-}
+void FormMemo::prefetchSlot(std::uint64_t hash) const { formIndex_.prefetch(hash); }
 
 void FormMemo::prefetchForm(std::uint64_t hash) const {
   if (const Form* form = probe(hash)) {
@@ -334,24 +303,23 @@ std::uint32_t FormMemo::keyOf(const std::string& lower, std::uint64_t lowerHash,
                               const std::optional<std::string>& lowerManual,
                               const std::optional<std::string>& lowerRuleBased) {
   const std::uint64_t hash = keyHash(lowerHash, lowerManual, lowerRuleBased);
-  const std::uint32_t item = findItem(keySlots_, hash, [&](std::uint32_t i) {
+  const std::uint32_t item = keyIndex_.find(hash, [&](std::uint32_t i) {
     const NormResultIsolated& texts = keys_[i].texts;
     return texts.nri_t0 == lower && texts.nri_tm == lowerManual && texts.nri_tr == lowerRuleBased;
   });
-  if (item != 0) return item - 1;
+  if (item != utils::TagIndex::none) return item;
   CountKey& key = keys_.next();
   key.texts.nri_t0 = lower;
   key.texts.nri_tm = lowerManual;
   key.texts.nri_tr = lowerRuleBased;
   key.prefix = orderPrefix(lower);
-  key.hash = hash;
   // The key's texts are lower-cased already, and lower-casing again changes
   // nothing, so they are compared as they are.
   const std::optional<std::string>& effective = lowerManual ? lowerManual : lowerRuleBased;
   key.normalised = effective && *effective != lower;
   keys_.commit();
   const std::uint32_t number = keys_.size() - 1;
-  indexItem(keySlots_, hash, number, [this](std::uint32_t i) { return keys_[i].hash; });
+  keyIndex_.add(hash, number);
   return number;
 }
 

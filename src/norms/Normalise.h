@@ -25,6 +25,7 @@
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
 #include "utils/TextIds.h"
+#include "utils/TextIds.h"
 
 namespace fendo::norms {
 
@@ -140,7 +141,6 @@ struct alignas(64) Form {
 struct CountKey {
   NormResultIsolated texts;
   std::uint64_t prefix = 0;  // the original form's first bytes, ordered as the text
-  std::uint64_t hash = 0;
   bool normalised = false;  // isNormalised
 };
 
@@ -176,8 +176,8 @@ class FormMemo {
   /// The form, or null.
   Form* find(std::string_view original, std::uint64_t hash) {
     const std::uint32_t item =
-        findItem(slots_, hash, [&](std::uint32_t i) { return utils::sameText(at(i).original, original); });
-    return item == 0 ? nullptr : &at(item - 1);
+        formIndex_.find(hash, [&](std::uint32_t i) { return utils::sameText(at(i).original, original); });
+    return item == utils::TagIndex::none ? nullptr : &at(item);
   }
   /// The form added and made by `fill`; when `fill` throws, nothing is added.
   template <class Fill>
@@ -187,7 +187,7 @@ class FormMemo {
     form.hash = hash;
     fill(form);  // a form that throws is made anew by the next add
     forms_.commit();
-    index(hash);
+    formIndex_.add(hash, forms_.size() - 1);
     return form;
   }
   std::size_t size() const { return forms_.size(); }
@@ -205,37 +205,15 @@ class FormMemo {
   std::size_t keyCount() const { return keys_.size(); }
 
  private:
-  /// A slot of an open-addressing index: the high half of the hash and the
-  /// position of its item plus one (0: empty).
-  struct Slot {
-    std::uint32_t tag = 0;
-    std::uint32_t item = 0;
-  };
-  /// The position plus one of the item that `same` accepts among those whose
-  /// tag agrees with the hash, in an index at most half full; 0 when none.
-  template <class Same>
-  static std::uint32_t findItem(const std::vector<Slot>& slots, std::uint64_t hash, Same&& same) {
-    if (slots.empty()) return 0;
-    const std::size_t mask = slots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot slot = slots[i];
-      if (slot.item == 0) return 0;
-      if (slot.tag == tag && same(slot.item - 1)) return slot.item;
-    }
-  }
-
   Form& at(std::uint32_t i) { return forms_[i]; }
   const Form& at(std::uint32_t i) const { return forms_[i]; }
   /// The slot that the hash names first, if its tag agrees.
   const Form* probe(std::uint64_t hash) const;
-  /// Indexes the last form under its hash.
-  void index(std::uint64_t hash);
 
   StableList<Form> forms_;
-  std::vector<Slot> slots_;
+  utils::TagIndex formIndex_;
   StableList<CountKey> keys_;
-  std::vector<Slot> keySlots_;
+  utils::TagIndex keyIndex_;
 };
 
 }  // namespace detail

@@ -56,12 +56,20 @@ void TextIds::grow() {
   doubled(slots_, [](const Slot& slot) { return hashText(slot.text); });
 }
 
-LeanTextIds::LeanTextIds(std::size_t expected) : slots_(tableSize(expected)) {}
+TagIndex::TagIndex(std::size_t expected) : slots_(tableSize(expected)) {}
 
-void LeanTextIds::tooMany() { throw InternalError("Too many distinct texts to number"); }
-
-void LeanTextIds::grow() {
-  doubled(slots_, [](const Slot& slot) { return std::uint64_t{slot.tag}; });
+void TagIndex::add(std::uint64_t hash, std::uint32_t number) {
+  if (count_ == none) throw InternalError("Too many distinct texts to number");
+  // At most half full, so that probes stay short.
+  if (2 * (std::size_t{count_} + 1) > slots_.size()) {
+    doubled(slots_, [](const Slot& slot) { return std::uint64_t{slot.tag}; });
+  }
+  const std::uint32_t tag = tagOf(hash);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t k = tag & mask;
+  while (slots_[k].id != none) k = (k + 1) & mask;
+  slots_[k] = {number, tag};
+  ++count_;
 }
 
 TextHashes::TextHashes(std::size_t expected) : slots_(tableSize(expected), 0) {}

@@ -112,60 +112,89 @@ class TextIds {
   std::uint32_t count_ = 0;
 };
 
-/// TextIds that keeps no texts: a slot holds a text's number and the upper
-/// half of its hash only, a third of TextIds' room, and `textOf(number)`
-/// gives the text of a number back when a tag matches. For tables over texts
-/// that are held in order elsewhere, such as a long section's identifiers.
-class LeanTextIds {
+/// An open-addressing index of items numbered elsewhere, by a 64-bit hash
+/// that the caller makes: a slot holds the hash's upper half (its tag, which
+/// also places it, so growing needs no item) and the item's number, so that
+/// most mismatches are told without the item. At most half full.
+class TagIndex {
  public:
   static constexpr std::uint32_t none = TextIds::none;
 
-  /// A table sized for about `expected` distinct texts; it grows as needed.
-  explicit LeanTextIds(std::size_t expected = 0);
+  /// An index sized for about `expected` items; it grows as needed.
+  explicit TagIndex(std::size_t expected = 0);
 
-  /// The number of the text, made when the text is new; whether it was.
-  template <class TextOf>
-  std::pair<std::uint32_t, bool> intern(std::string_view text, TextOf&& textOf) {
-    if (2 * (std::size_t{count_} + 1) > slots_.size()) grow();
-    const std::uint32_t tag = tagOf(text);
-    Slot& slot = slots_[probe(text, tag, textOf)];
-    if (slot.id != none) return {slot.id, false};
-    if (count_ == none) tooMany();
-    slot = {count_, tag};
-    return {count_++, true};
+  /// The number of the item that `same(number)` accepts among those indexed
+  /// under the hash's tag, or `none`.
+  template <class Same>
+  [[nodiscard]] std::uint32_t find(std::uint64_t hash, Same&& same) const {
+    const std::uint32_t tag = tagOf(hash);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
+      const Slot slot = slots_[k];
+      if (slot.id == none) return none;
+      if (slot.tag == tag && same(slot.id)) return slot.id;
+    }
   }
-  /// The number of the text, or `none`.
-  template <class TextOf>
-  [[nodiscard]] std::uint32_t find(std::string_view text, TextOf&& textOf) const {
-    return slots_[probe(text, tagOf(text), textOf)].id;
+  /// Indexes the item `number`, not indexed yet, under the hash.
+  void add(std::uint64_t hash, std::uint32_t number);
+  /// The item in the hash's first slot when its tag agrees, else `none`:
+  /// the likely item, for hints to memory.
+  [[nodiscard]] std::uint32_t first(std::uint64_t hash) const noexcept {
+    const Slot slot = slots_[tagOf(hash) & (slots_.size() - 1)];
+    return slot.tag == tagOf(hash) ? slot.id : none;
   }
-  /// How many distinct texts the table holds.
+  /// Hints that the hash's first slot will be read soon.
+  void prefetch(std::uint64_t hash) const noexcept {
+    __builtin_prefetch(&slots_[tagOf(hash) & (slots_.size() - 1)]);
+  }
+  /// How many items the index holds.
   [[nodiscard]] std::uint32_t size() const noexcept { return count_; }
 
  private:
   struct Slot {
     std::uint32_t id = none;
-    std::uint32_t tag = 0;  // the hash's upper half, which also places the text: growing needs no text
+    std::uint32_t tag = 0;
   };
 
-  [[nodiscard]] static std::uint32_t tagOf(std::string_view text) noexcept {
-    return static_cast<std::uint32_t>(hashText(text) >> 32);
+  [[nodiscard]] static std::uint32_t tagOf(std::uint64_t hash) noexcept {
+    return static_cast<std::uint32_t>(hash >> 32);
   }
-  [[noreturn]] static void tooMany();
-
-  /// The slot of the text, or the empty slot where it would go.
-  template <class TextOf>
-  [[nodiscard]] std::size_t probe(std::string_view text, std::uint32_t tag, TextOf& textOf) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
-      const Slot& slot = slots_[k];
-      if (slot.id == none || (slot.tag == tag && sameText(textOf(slot.id), text))) return k;
-    }
-  }
-  void grow();
 
   std::vector<Slot> slots_;
   std::uint32_t count_ = 0;
+};
+
+/// TextIds that keeps no texts: a TagIndex of the texts' hashes, a third of
+/// TextIds' room, and `textOf(number)` gives the text of a number back when
+/// a tag matches. For tables over texts that are held in order elsewhere,
+/// such as a long section's identifiers.
+class LeanTextIds {
+ public:
+  static constexpr std::uint32_t none = TextIds::none;
+
+  /// A table sized for about `expected` distinct texts; it grows as needed.
+  explicit LeanTextIds(std::size_t expected = 0) : index_(expected) {}
+
+  /// The number of the text, made when the text is new; whether it was.
+  template <class TextOf>
+  std::pair<std::uint32_t, bool> intern(std::string_view text, TextOf&& textOf) {
+    const std::uint64_t hash = hashText(text);
+    const std::uint32_t found = index_.find(hash, [&](std::uint32_t id) { return sameText(textOf(id), text); });
+    if (found != none) return {found, false};
+    const std::uint32_t number = index_.size();
+    index_.add(hash, number);
+    return {number, true};
+  }
+  /// The number of the text, or `none`.
+  template <class TextOf>
+  [[nodiscard]] std::uint32_t find(std::string_view text, TextOf&& textOf) const {
+    return index_.find(hashText(text), [&](std::uint32_t id) { return sameText(textOf(id), text); });
+  }
+  /// How many distinct texts the table holds.
+  [[nodiscard]] std::uint32_t size() const noexcept { return index_.size(); }
+
+ private:
+  TagIndex index_;
 };
 
 /// The hashes (hashText, its upper half) of the texts met so far, in an

@@ -81,5 +81,24 @@ TEST(TextIds, LeanTableNumbersAsTheFullOneWhileGrowing) {
   EXPECT_EQ(lean.find("abcdabcdabcdabcd", textOf), LeanTextIds::none);
 }
 
+// Items whose hashes share their upper half share a tag: only `same` tells
+// them apart, wherever growing has placed them.
+TEST(TextIds, TagIndexTellsItemsOfOneTagApartWhileGrowing) {
+  TagIndex index;
+  std::vector<std::uint64_t> hashes;
+  for (std::uint64_t k = 0; k < 200; ++k) hashes.push_back((k % 4) << 32 | k);  // four tags
+  for (std::uint32_t n = 0; n < hashes.size(); ++n) {
+    ASSERT_EQ(index.find(hashes[n], [](std::uint32_t) { return false; }), TagIndex::none);
+    index.add(hashes[n], n);
+  }
+  EXPECT_EQ(index.size(), hashes.size());
+  for (std::uint32_t n = 0; n < hashes.size(); ++n) {
+    ASSERT_EQ(index.find(hashes[n], [n](std::uint32_t item) { return item == n; }), n);
+    const std::uint32_t first = index.first(hashes[n]);
+    ASSERT_TRUE(first != TagIndex::none && hashes[first] >> 32 == hashes[n] >> 32);
+  }
+  EXPECT_EQ(index.first(std::uint64_t{9} << 32), TagIndex::none);
+}
+
 }  // namespace
 }  // namespace fendo::utils
