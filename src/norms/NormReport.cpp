@@ -228,7 +228,7 @@ std::string normStatsMd(const NormTable& references, std::span<const NormResultC
   constexpr std::string_view header =
       "| original | rule-based | manual | reference | occurrences |\n"
       "| --- | --- | --- | --- | --- |\n";
-  // A row is its texts and at most some 50 bytes around them.
+  // A row is its texts and some 56 bytes around them; escapes may add more.
   std::size_t size = header.size();
   for (const NormResultCounted& result : counted) {
     size += result.nrc_t0.size() + textSize(result.nrc_tm) + textSize(result.nrc_tr) + 56;

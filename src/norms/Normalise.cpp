@@ -456,6 +456,10 @@ detail::Form& WordNormaliser::formOf(const std::string& original, std::uint64_t 
     return scratch_;
   }
   if (detail::Form* known = forms_->find(original, hash)) return *known;
+  return addForm(original, hash);
+}
+
+detail::Form& WordNormaliser::addForm(const std::string& original, std::uint64_t hash) {
   return forms_->add(original, hash, [this](detail::Form& form) { fill(form); });
 }
 
@@ -494,7 +498,7 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
     // Most words find their form: only a new one takes the call that adds it.
     const std::string& original = getOrig(*words[i]);
     detail::Form* known = forms_->find(original, ring(i));
-    visit(*words[i], known != nullptr ? *known : formOf(original, ring(i)));
+    visit(*words[i], known != nullptr ? *known : addForm(original, ring(i)));
   }
 }
 

@@ -435,6 +435,8 @@ class WordNormaliser {
   /// The form of an original; without the memo, valid until the next call.
   detail::Form& formOf(const std::string& original);
   detail::Form& formOf(const std::string& original, std::uint64_t hash);
+  /// The memo's new form of an original that it does not hold yet.
+  detail::Form& addForm(const std::string& original, std::uint64_t hash);
   void fill(detail::Form& form);
   const detail::ManualRecording& manualOf(detail::Form& form, const std::string& manual);
   void logExempt(const detail::Form& form);
