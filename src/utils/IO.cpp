@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +40,12 @@ class Fd {
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+  }
+  /// Gives the descriptor up to the caller.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
   /// Closes the descriptor; false when closing reports an error.
   bool close() {
@@ -110,6 +117,70 @@ int writeAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
+}
+
+/// writeAll for a pipe or a device: a reader that has gone away is the
+/// error EPIPE, not a SIGPIPE that would end Fendo without a word.
+int writeAllWithoutSigpipe(int fd, std::string_view text) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &pipeSignal, &before);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  const int error = writeAll(fd, text);
+  if (error == EPIPE && !pendingBefore) {
+    // The signal this write raised is taken back before the mask is restored.
+    const timespec noWait{};
+    while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+/// Fendo's own standard output, written out now: text that goes to the
+/// same console or file by another way must not overtake it.
+void flushStandardOutput() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+/// 1 or 2 when `info` is the file open as Fendo's standard output or error,
+/// else -1. Such a file is written through the stream itself, which keeps
+/// its place in the file and the order of what is written there.
+int standardStreamOf(const struct stat& info) {
+  for (const int stream : {1, 2}) {
+    struct stat open {};
+    if (::fstat(stream, &open) == 0 && open.st_dev == info.st_dev && open.st_ino == info.st_ino) {
+      return stream;
+    }
+  }
+  return -1;
+}
+
+/// Why opening `path` failed with `error`: a FIFO without a reader is named
+/// as such, as Fendo never waits for one.
+std::string openFailure(const std::string& path, int error) {
+  struct stat info {};
+  if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    return "no process reads from the FIFO";
+  }
+  return std::strerror(error);
+}
+
+/// Opens the existing file at `path` for writing without waiting for a
+/// FIFO's reader; writes then block as usual, so a slow reader loses nothing.
+/// -1 with errno set when it cannot be opened.
+int openWithoutWaiting(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -210,7 +281,39 @@ class TempFile {
 
 namespace {
 
+void writeToStream(int fd, const std::string& path, std::span<const std::string_view> pieces) {
+  flushStandardOutput();
+  for (const std::string_view piece : pieces) {
+    if (const int error = writeAllWithoutSigpipe(fd, piece)) failWrite("cannot write", path, error);
+  }
+}
+
+/// Writes into the existing file at `path` that is no regular file (a
+/// device, a FIFO): a rename would put a regular file in its place, and a
+/// temporary file beside /dev/null is nothing a user wants. False when the
+/// file turns out to be a regular file after all.
+bool writeInPlace(const std::string& path, std::span<const std::string_view> pieces) {
+  Fd fd(openWithoutWaiting(path, 0));
+  if (fd.get() < 0) throw InternalError("cannot write " + path + ": " + openFailure(path, errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) failWrite("cannot write", path, errno);
+  if (S_ISREG(info.st_mode)) return false;
+  writeToStream(fd.get(), path, pieces);
+  if (!fd.close()) failWrite("cannot write", path, errno);
+  return true;
+}
+
 void writePieces(const std::string& path, std::span<const std::string_view> pieces) {
+  // What the path names, asked of the kernel, which also follows the links
+  // of /dev/stdout and /proc to the files open there.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (const int stream = standardStreamOf(info); stream >= 0) {
+      writeToStream(stream, path, pieces);
+      return;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && writeInPlace(path, pieces)) return;
+  }
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
   if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
@@ -237,20 +340,83 @@ void writeUtf8(const std::string& path, std::span<const std::string> pieces) {
   writePieces(path, views);
 }
 
-void appendUtf8(const std::string& path, std::string_view text) {
-  // No following of a link, and no waiting for a FIFO's reader: such a log
-  // path fails here instead of writing into another file or hanging the run.
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666));
-  if (fd.get() < 0) {
-    if (errno == ELOOP) throw InternalError("cannot open " + path + ": it is a symbolic link");
-    failWrite("cannot open", path, errno);
+AppendedFile::AppendedFile(std::string path) : path_(std::move(path)), target_(path_) {}
+
+AppendedFile::~AppendedFile() {
+  if (ownsFd_) ::close(fd_);
+}
+
+void AppendedFile::restart() {
+  struct stat entry {};
+  if (::lstat(path_.c_str(), &entry) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    throw InternalError("cannot delete log file " + path_ + ": " + std::strerror(errno));
   }
-  // Writes block as usual, so a slow reader of a FIFO loses no line.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  if (const int error = writeAll(fd.get(), text)) failWrite("cannot write", path, error);
-  if (!fd.close()) failWrite("cannot write", path, errno);
+  struct stat info {};
+  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  const int statError = errno;
+  if (exists) {
+    fd_ = standardStreamOf(info);
+    if (fd_ >= 0) return;
+  }
+  if (S_ISREG(entry.st_mode)) {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+      throw InternalError("cannot delete log file " + path_ + ": " + std::strerror(errno));
+    }
+    return;
+  }
+  // A directory is left alone, and its first text then fails loudly; a
+  // device or FIFO is opened by the first text.
+  if (!S_ISLNK(entry.st_mode)) return;
+  if (exists && !S_ISREG(info.st_mode)) {
+    throughLinks_ = true;
+    return;
+  }
+  if (!exists && statError != ENOENT && statError != ENOTDIR) {
+    linkError_ = statError;
+    return;
+  }
+  // The link stays; its target, found once here, takes the texts, and a
+  // link that appears at the target later is refused as at any path.
+  if (const int error = followLinks(path_, target_)) {
+    linkError_ = error;
+    return;
+  }
+  if (!exists) return;
+  const Fd fd(openWithoutWaiting(target_, O_NOFOLLOW));
+  if (fd.get() < 0) throw InternalError("cannot clear log file " + path_ + ": " + std::strerror(errno));
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
+    throw InternalError("cannot clear log file " + path_ + ": " + std::strerror(errno));
+  }
+}
+
+void AppendedFile::append(std::string_view text) {
+  if (linkError_ != 0) failWrite("cannot open", path_, linkError_);
+  if (fd_ < 0) {
+    // No waiting for a FIFO's reader, so such a path fails here instead of
+    // hanging the run, and no following of a link that was not there at restart.
+    Fd fd(openWithoutWaiting(target_, O_CREAT | O_APPEND | (throughLinks_ ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0) {
+      if (errno == ELOOP && !throughLinks_) throw InternalError("cannot open " + path_ + ": it is a symbolic link");
+      throw InternalError("cannot open " + path_ + ": " + openFailure(target_, errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) failWrite("cannot write", path_, errno);
+    if (S_ISREG(info.st_mode)) {
+      if (const int error = writeAll(fd.get(), text)) failWrite("cannot write", path_, error);
+      if (!fd.close()) failWrite("cannot write", path_, errno);
+      return;
+    }
+    // A device or FIFO stays open: a FIFO's reader gets every text in one stream.
+    fd_ = fd.release();
+    ownsFd_ = true;
+  }
+  flushStandardOutput();
+  if (const int error = writeAllWithoutSigpipe(fd_, text)) failWrite("cannot write", path_, error);
+}
+
+void appendUtf8(const std::string& path, std::string_view text) {
+  AppendedFile(path).append(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,9 +638,17 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     argv.reserve(spec.argv.size() + 1);
     for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string_view entry(*variable);
+      const std::string_view name = entry.substr(0, entry.find('='));
+      if (std::ranges::find(spec.withoutVariables, name) == spec.withoutVariables.end()) {
+        environment.push_back(*variable);
+      }
+    }
+    environment.push_back(nullptr);
     // The child's output must not overtake what Fendo has written so far.
-    std::cout.flush();
-    std::fflush(stdout);
+    flushStandardOutput();
     // Started and noted in one step, so an interrupt always finds the child;
     // the child itself starts with the signals as they were.
     const InterruptBlock block;
@@ -482,7 +656,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     checkSpawnSetup(posix_spawnattr_setsigmask(attributes.get(), &block.previousMask()));
     checkSpawnSetup(posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK));
     const int spawned =
-        posix_spawnp(&pid_, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+        posix_spawnp(&pid_, argv[0], actions.get(), attributes.get(), argv.data(), environment.data());
     if (spawned == 0) {
       noteChild(pid_);
     } else {
@@ -579,7 +753,7 @@ std::optional<std::string> tryGitRevParseHEAD(const std::string& path) {
   if (!S_ISDIR(info.st_mode)) {
     throw InternalError("cannot run git in " + directory + ": " + std::strerror(ENOTDIR));
   }
-  ChildProcess git(ChildSpec{{"git", "rev-parse", "HEAD"}, directory, true, true});
+  ChildProcess git(ChildSpec{{"git", "rev-parse", "HEAD"}, directory, true, true, kGitRepositoryVariables});
   if (git.startError() != 0) return std::nullopt;
   const std::string output = git.readOutput();
   const int status = git.wait();

@@ -30,12 +30,16 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// "not a regular file", ...), which each reader words into its own message.
 [[nodiscard]] Result<std::string> readInputFile(const std::string& path);
 
-/// Makes the file at `path` hold exactly `text`. Written to a temporary file
-/// beside it and renamed over it, so an interrupted run never leaves half a
-/// file. A file that is replaced keeps its permission bits; a symbolic link
-/// stays a link and its target is written instead. Throws InternalError
-/// naming the path when it cannot be written, also when the file exists and
-/// the user may not write it.
+/// Makes the file at `path` hold exactly `text`. A regular file (or a new
+/// one) is written to a temporary file beside it and renamed over it, so an
+/// interrupted run never leaves half a file; a file that is replaced keeps
+/// its permission bits, and a symbolic link stays a link and its target is
+/// written instead. Any other file that exists (a device, a FIFO) is written
+/// in place and never replaced; a FIFO must have a reader already, as Fendo
+/// waits for none. A path that names the file open as Fendo's own standard
+/// output or error is written through that stream, after what Fendo has
+/// written there. Throws InternalError naming the path when it cannot be
+/// written, also when the file exists and the user may not write it.
 void writeUtf8(const std::string& path, std::string_view text);
 /// The same for a text given in pieces, written one after another.
 void writeUtf8(const std::string& path, std::span<const std::string> pieces);
@@ -47,9 +51,39 @@ void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 [[nodiscard]] int replaceRefusal(const std::string& target,
                                  int (*mayWrite)(const char*, int) = &::access);
 
-/// Appends `text` to the file at `path`, creating it; the file is opened and
-/// closed on every call. Never writes through a symbolic link and never
-/// waits for a FIFO's reader. Throws InternalError naming the path on failure.
+/// A file that texts are appended to one call at a time, as a division's
+/// log is written line by line. Each text goes out with one write, so it is
+/// in the file when the call returns. A regular file is opened and closed
+/// for every text, never through a symbolic link that was not there at
+/// restart; a device or FIFO is opened at the first text and kept open to
+/// the end, and a FIFO must have a reader by then, as Fendo waits for none.
+/// Errors throw InternalError naming the path.
+class AppendedFile {
+ public:
+  explicit AppendedFile(std::string path);
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+  ~AppendedFile();
+
+  /// Readies the path for texts that replace what it held: a regular file is
+  /// deleted, the target of a symbolic link emptied (a dangling link's target
+  /// is created by the first text), and a device, a FIFO, a directory or the
+  /// file open as Fendo's own standard output or error is left as it is.
+  void restart();
+  /// Appends `text`, creating a regular file that does not exist.
+  void append(std::string_view text);
+
+ private:
+  std::string path_;            // as given: messages name it
+  std::string target_;          // what is opened: the path, or the end of its links
+  bool throughLinks_ = false;   // target_ is a link to a device or FIFO, followed
+  int linkError_ = 0;           // the path's links cannot be followed: why
+  int fd_ = -1;                 // the open device, FIFO or standard stream
+  bool ownsFd_ = false;
+};
+
+/// Appends `text` to the file at `path` as one AppendedFile that was not
+/// restarted does.
 void appendUtf8(const std::string& path, std::string_view text);
 
 /// The character set of the environment's locale (LANG, LC_ALL, LC_CTYPE),
@@ -102,12 +136,14 @@ class FileIndex {
 std::string fileExtension(std::string_view path);
 
 /// How a child process is started. It never goes through a shell: the
-/// program (argv[0], looked up on PATH) gets exactly these arguments.
+/// program (argv[0], looked up on PATH) gets exactly these arguments, and
+/// Fendo's environment but the variables named in `withoutVariables`.
 struct ChildSpec {
   std::vector<std::string> argv;
   std::string directory;       // where it runs; empty: Fendo's own directory
   bool captureOutput = false;  // standard output read by Fendo, else shared with it
   bool discardErrors = false;  // standard error to /dev/null, else shared with it
+  std::span<const std::string_view> withoutVariables = {};
 };
 
 /// A child process, started with standard input from /dev/null once Fendo's
@@ -144,9 +180,19 @@ class ChildProcess {
 /// "exit status N" or "signal N" (with the signal's name) of a wait status.
 [[nodiscard]] std::string describeWaitStatus(int status);
 
+/// The variables that point git at a repository other than the one its
+/// working directory lies in, as git itself lists them (rev-parse
+/// --local-env-vars) and clears them for a command in another repository.
+inline constexpr std::string_view kGitRepositoryVariables[] = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE", "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR"};
+
 /// The revision that HEAD names in the git repository holding `path`: the
 /// trimmed standard output of "git rev-parse HEAD" run in the file's
-/// directory; nothing when git fails or is not installed. Throws
+/// directory without kGitRepositoryVariables, so a hook's GIT_DIR cannot
+/// name another repository; nothing when git fails or is not installed. Throws
 /// InternalError when the directory cannot be entered or no process can be started.
 std::optional<std::string> tryGitRevParseHEAD(const std::string& path);
 

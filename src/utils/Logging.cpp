@@ -1,11 +1,6 @@
 // Log levels, destinations and the logger.
 #include "utils/Logging.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "utils/IO.h"
@@ -80,7 +75,13 @@ LogLevel parseLogLevelJson(const JsonCursor& cursor) {
 }
 
 Logger::Logger(LogMode mode, LogLevel level, std::ostream* out)
-    : mode_(std::move(mode)), level_(level), out_(out ? out : &std::cout) {}
+    : mode_(std::move(mode)), level_(level), out_(out ? out : &std::cout) {
+  if (mode_.file) file_.emplace(*mode_.file);
+}
+
+void Logger::prepareDestination() {
+  if (file_) file_->restart();
+}
 
 LogLevel Logger::setLogLevel(LogLevel level) {
   *out_ << "Set log level from " << logLevelName(level_) << " to: " << logLevelName(level) << '\n';
@@ -106,7 +107,7 @@ void Logger::logWithLevel(LogLevel level, std::string_view message) {
   line += ": ";
   line += message;
   line += '\n';
-  appendUtf8(*mode_.file, line);
+  file_->append(line);
 }
 
 void Logger::logStart(std::string_view name) {
@@ -119,23 +120,6 @@ void Logger::logEnd(std::string_view name) {
 
 void Logger::logSkip(std::string_view name) {
   logLazy(LogLevel::Step, [&] { return "===== SKIPPING: " + std::string(name) + " ====="; });
-}
-
-void prepareLogDestination(const LogMode& mode) {
-  if (mode.isStdOut()) return;
-  const std::string& path = *mode.file;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-    throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
-  }
-  // Only a regular file or a symbolic link itself (never its target) is ever
-  // deleted: a log path that names a directory or a device is left alone,
-  // and the first line then fails loudly.
-  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw InternalError("cannot delete log file " + path + ": " + std::strerror(errno));
-  }
 }
 
 }  // namespace fendo::utils

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "utils/IO.h"
+
 namespace fendo::utils {
 
 /// Verbosity of a log and level of a message, ordered None < Fail < ... < Full.
@@ -55,6 +57,12 @@ class Logger {
   /// A logger over `out` (standard output by default) that touches no file yet.
   Logger(LogMode mode, LogLevel level, std::ostream* out = nullptr);
 
+  /// Readies a file destination for the division's lines (AppendedFile::restart):
+  /// a regular log file is deleted, a symbolic link's target emptied, and a
+  /// device, a FIFO or Fendo's own standard output or error is never deleted.
+  /// Throws InternalError when an existing file cannot be deleted or emptied.
+  void prepareDestination();
+
   const LogMode& mode() const { return mode_; }
   LogLevel getLogLevel() const { return level_; }
   /// Writes "Set log level from X to: Y" on standard output (not a log line)
@@ -90,20 +98,17 @@ class Logger {
   LogMode mode_;
   LogLevel level_;
   std::ostream* out_;
+  // The file destination; a device or FIFO stays open while the logger lives.
+  std::optional<AppendedFile> file_;
 };
-
-/// Deletes the log file of a file destination when it is a regular file or a
-/// symbolic link (the link itself, never its target);
-/// throws InternalError when an existing file cannot be deleted.
-void prepareLogDestination(const LogMode& mode);
 
 /// Prepares the destination, then runs `computation(logger)` in a fresh
 /// logger and returns its result; the logger ends with the call.
 template <typename Computation>
 auto runWithLogger(const LogMode& mode, LogLevel level, Computation&& computation,
                    std::ostream* out = nullptr) {
-  prepareLogDestination(mode);
   Logger logger(mode, level, out);
+  logger.prepareDestination();
   return std::forward<Computation>(computation)(logger);
 }
 

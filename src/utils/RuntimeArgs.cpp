@@ -109,8 +109,9 @@ const std::vector<OptionDescriptor>& fendoOptions() {
       return OptionDescriptor{"", {std::move(name)}, std::nullopt, yield, std::move(help)};
     };
     const auto arg = [](std::string name, std::string argName, FendoOption (*yield)(A),
-                        std::string help) {
-      return OptionDescriptor{"", {std::move(name)}, std::move(argName), yield, std::move(help)};
+                        std::string help, bool refusesEmpty = false) {
+      return OptionDescriptor{"", {std::move(name)}, std::move(argName), yield, std::move(help),
+                              refusesEmpty};
     };
     return std::vector<OptionDescriptor>{
         {"h", {"help"}, std::nullopt, [](A) -> FendoOption { return OptHelp{}; },
@@ -155,10 +156,12 @@ const std::vector<OptionDescriptor>& fendoOptions() {
            "Do compare witnesses pairwise (default)"),
         sw("no-pairwise", [](A) -> FendoOption { return OptPairings{false}; },
            "Do not compare witnesses pairwise"),
+        // An empty output path would fail only at the division's end, after
+        // its log and statistics were written.
         arg("out-path", "FILE", [](A a) -> FendoOption { return OptOutPath{std::string(a)}; },
-            "Specify output path"),
+            "Specify output path", true),
         arg("log-path", "FILE", [](A a) -> FendoOption { return OptLogPath{std::string(a)}; },
-            "Specify log file"),
+            "Specify log file", true),
         arg("log-level", "LogLevel",
             [](A a) -> FendoOption { return OptLogLevel{std::string(a)}; }, std::move(levels)),
     };
@@ -235,6 +238,15 @@ ParsedArgs getRuntimeOptions(std::span<const std::string> args) {
                             const std::vector<const OptionDescriptor*>& candidates) {
     return usageInfo("option `" + optStr + "' is ambiguous; could be one of:", candidates);
   };
+  const auto takeArgument = [&result](const OptionDescriptor& option, const std::string& optStr,
+                                      std::string_view argument) {
+    if (argument.empty() && option.refusesEmpty) {
+      result.errors.push_back("option `" + optStr + "' requires a non-empty argument " +
+                              *option.argName + "\n");
+    } else {
+      result.options.push_back(option.yield(argument));
+    }
+  };
 
   while (auto next = takeNext()) {
     const std::string& arg = *next;
@@ -273,9 +285,9 @@ ParsedArgs getRuntimeOptions(std::span<const std::string> args) {
           result.options.push_back(option.yield({}));
         }
       } else if (value) {
-        result.options.push_back(option.yield(*value));
+        takeArgument(option, optStr, *value);
       } else if (auto argument = takeNext()) {
-        result.options.push_back(option.yield(*argument));
+        takeArgument(option, optStr, *argument);
       } else {
         result.errors.push_back("option `" + optStr + "' requires an argument " +
                                 *option.argName + "\n");
@@ -304,10 +316,10 @@ ParsedArgs getRuntimeOptions(std::span<const std::string> args) {
         result.options.push_back(option.yield({}));
       } else if (!remainder.empty()) {
         // "-fVALUE": the rest of the word is the argument.
-        result.options.push_back(option.yield(std::string_view(arg).substr(end)));
+        takeArgument(option, optStr, std::string_view(arg).substr(end));
         remainder.clear();
       } else if (auto argument = takeNext()) {
-        result.options.push_back(option.yield(*argument));
+        takeArgument(option, optStr, *argument);
       } else {
         result.errors.push_back("option `" + optStr + "' requires an argument " +
                                 *option.argName + "\n");

@@ -124,6 +124,7 @@ struct OptionDescriptor {
   std::optional<std::string> argName;   // absent: a switch
   FendoOption (*yield)(std::string_view argument);  // a switch ignores the argument
   std::string help;
+  bool refusesEmpty = false;  // an empty argument is an error: it names no file
 };
 
 /// The 25 options in the order of the usage listing.

@@ -3,10 +3,13 @@
 #include "utils/IO.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -157,14 +160,117 @@ TEST_F(FileOutputTest, AFileTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(readFile(locked), "old");
 }
 
-TEST_F(FileOutputTest, AppendingNeverWaitsForAFifo) {
+/// The read end of a FIFO, opened without waiting for a writer.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  ~FifoReader() { close(); }
+  bool ok() const { return fd_ >= 0; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  /// What the writers have written so far, and whether every writer has
+  /// closed the FIFO (its end) rather than only paused.
+  std::string read(bool& atEnd) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        atEnd = n == 0;
+        return text;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+/// The names in `dir`, sorted.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST_F(FileOutputTest, WritesDevicesAndFifosInPlace) {
+  const std::string fifo = (dir_ / "edition.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("edition.fifo", dir_ / "link.xml");
+  std::vector<std::string> paths = {fifo, (dir_ / "link.xml").string()};
+  // Root may make a device of its own: the null device under another name.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    paths.push_back((dir_ / "null").string());
+  }
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.ok());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    writeUtf8(path, "<a/>");
+    writeUtf8(path, std::vector<std::string>{"<b>", "</b>"});
+  }
+  bool atEnd = false;
+  EXPECT_EQ(reader.read(atEnd), "<a/><b></b><a/><b></b>");
+  EXPECT_TRUE(atEnd);
+  // Every node is what it was, and no temporary file was made beside it.
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.xml"));
+  if (root) {
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir_ / "null")));
+  }
+  EXPECT_EQ(entriesOf(dir_), (root ? std::vector<std::string>{"edition.fifo", "link.xml", "null"}
+                                   : std::vector<std::string>{"edition.fifo", "link.xml"}));
+}
+
+TEST_F(FileOutputTest, AFifoWithoutReaderFailsAtOnce) {
+  const std::string fifo = (dir_ / "out.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    void (*write)(const std::string&, std::string_view);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"whole", [](const std::string& path, std::string_view text) { writeUtf8(path, text); },
+       "cannot write " + fifo + ": no process reads from the FIFO"},
+      {"appended", &appendUtf8, "cannot open " + fifo + ": no process reads from the FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.write(fifo, "line\n");
+      ADD_FAILURE() << "no error";
+    } catch (const InternalError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  }
+}
+
+TEST_F(FileOutputTest, AReaderThatLeavesIsAnErrorNotTheEndOfFendo) {
   const std::string fifo = (dir_ / "log.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoReader reader(fifo);
+  AppendedFile log(fifo);
+  log.append("one\n");
+  bool atEnd = true;
+  EXPECT_EQ(reader.read(atEnd), "one\n");
+  EXPECT_FALSE(atEnd);  // the log holds the FIFO open between its lines
+  reader.close();
+  // Without care the write would raise SIGPIPE, which ends the process.
   try {
-    appendUtf8(fifo, "line\n");
+    log.append("two\n");
     FAIL() << "no error";
   } catch (const InternalError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot open " + fifo + ": No such device or address");
+    EXPECT_EQ(std::string(error.what()), "cannot write " + fifo + ": Broken pipe");
   }
 }
 
@@ -383,7 +489,13 @@ class GitTest : public TempDirTest {
   }
   void TearDown() override {
     ::setenv("PATH", oldPath_.c_str(), 1);
-    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    // Whatever GIT_* a test set goes, then the user's come back.
+    std::vector<std::string> set;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      if (variable.starts_with("GIT_")) set.emplace_back(variable.substr(0, variable.find('=')));
+    }
+    for (const std::string& name : set) ::unsetenv(name.c_str());
     for (const std::string& variable : oldGit_) {
       const std::size_t equals = variable.find('=');
       ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
@@ -414,6 +526,31 @@ TEST_F(GitTest, ReadsTheRevisionOfTheModelFilesRepository) {
   // Outside any repository git fails: no revision.
   fs::create_directories(dir_ / "plain");
   EXPECT_EQ(tryGitRevParseHEAD((dir_ / "plain" / "model.xml").string()), std::nullopt);
+}
+
+TEST_F(GitTest, TheModelsOwnRepositoryCountsWhateverTheEnvironmentNames) {
+  if (!fendo::testing::onPath("git")) GTEST_SKIP() << "git is not installed";
+  // As in a git hook, the environment names another repository.
+  const auto makeRepository = [&](const fs::path& repo, const std::string& head) {
+    fs::create_directories(repo / ".git" / "objects");
+    fs::create_directories(repo / ".git" / "refs");
+    std::ofstream(repo / ".git" / "HEAD") << head << "\n";
+  };
+  makeRepository(dir_ / "model", "0123456789abcdef0123456789abcdef01234567");
+  makeRepository(dir_ / "other", "fedcba9876543210fedcba9876543210fedcba98");
+  const std::string other = (dir_ / "other").string();
+  ::setenv("GIT_DIR", (other + "/.git").c_str(), 1);
+  ::setenv("GIT_WORK_TREE", other.c_str(), 1);
+  ::setenv("GIT_COMMON_DIR", (other + "/.git").c_str(), 1);
+  ::setenv("GIT_INDEX_FILE", (other + "/.git/index").c_str(), 1);
+  EXPECT_EQ(tryGitRevParseHEAD((dir_ / "model" / "model.xml").string()),
+            "0123456789abcdef0123456789abcdef01234567");
+
+  // Every variable that points git elsewhere stays behind; the others reach it.
+  for (const std::string_view name : kGitRepositoryVariables) ::setenv(std::string(name).c_str(), "x", 1);
+  ::setenv("GIT_AUTHOR_NAME", "x", 1);
+  fakeGit("env | cut -d= -f1 | grep '^GIT_' | sort | tr '\\n' ' '\n");
+  EXPECT_EQ(tryGitRevParseHEAD((dir_ / "model.xml").string()), "GIT_AUTHOR_NAME GIT_CEILING_DIRECTORIES");
 }
 
 TEST_F(GitTest, TrimsOutputAndRunsInTheFilesDirectory) {

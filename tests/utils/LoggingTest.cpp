@@ -1,7 +1,11 @@
 // Tests of log levels, the logger and its frames.
 #include "utils/Logging.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -107,26 +111,61 @@ TEST_F(LoggingFileTest, FileDestinationIsDeletedThenAppended) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
-TEST_F(LoggingFileTest, LogPathThatIsALinkNeverWritesThroughIt) {
-  namespace fs = std::filesystem;
-  const fs::path model = dir_ / "model.xml";
-  const fs::path log = dir_ / "div.log";
-  std::ofstream(model) << "<model/>\n";
-  fs::create_symlink(model, log);
-  std::ostringstream out;
-  runWithLogger(LogMode::toFile(log.string()), LogLevel::Info, [](Logger& logger) {
-    logger.logInfo("DONE");
+/// Runs a division's logger at `level` on the file destination `path` and
+/// writes two lines; console text goes to `out`.
+void logTwoLines(const std::filesystem::path& path, LogLevel level, std::ostream& out) {
+  runWithLogger(LogMode::toFile(path.string()), level, [](Logger& logger) {
+    logger.logInfo("one");
+    logger.logInfo("two");
     return 0;
   }, &out);
-  // The link went, its target stayed as it was, and the log is a file of its own.
-  EXPECT_EQ(readFile(model), "<model/>\n");
-  EXPECT_FALSE(fs::is_symlink(log));
-  EXPECT_EQ(readFile(log), "Info: DONE\n");
+}
+
+TEST_F(LoggingFileTest, LogPathThatIsALinkWritesItsTarget) {
+  namespace fs = std::filesystem;
+  const fs::path target = dir_ / "logs" / "div.log";
+  const fs::path log = dir_ / "div.log";
+  fs::create_directories(dir_ / "logs");
+  fs::create_symlink("logs/div.log", log);
+  std::ostringstream out;
+  struct Case {
+    std::string name;
+    bool targetExists;
+    LogLevel level;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a target with an earlier log", true, LogLevel::Info, "Info: one\nInfo: two\n"},
+      {"a dangling link: the target is made", false, LogLevel::Info, "Info: one\nInfo: two\n"},
+      {"no line passes: the target is emptied", true, LogLevel::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(target);
+    if (c.targetExists) std::ofstream(target) << "an earlier, longer log\n";
+    logTwoLines(log, c.level, out);
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_EQ(readFile(target), c.expected);
+  }
+
+  // A link that cannot be followed stays, and the first line says why.
+  fs::remove(log);
+  fs::create_symlink("div.log", log);
+  try {
+    logTwoLines(log, LogLevel::Info, out);
+    ADD_FAILURE() << "no error";
+  } catch (const InternalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot open " + log.string() + ": Too many levels of symbolic links");
+  }
+  EXPECT_TRUE(fs::is_symlink(log));
 
   // A link that appears after the start is refused, not followed.
+  const fs::path model = dir_ / "model.xml";
+  std::ofstream(model) << "<model/>\n";
   fs::remove(log);
-  fs::create_symlink(model, log);
   Logger logger(LogMode::toFile(log.string()), LogLevel::Info, &out);
+  logger.prepareDestination();
+  fs::create_symlink(model, log);
   try {
     logger.logInfo("DONE");
     FAIL() << "no error";
@@ -134,6 +173,47 @@ TEST_F(LoggingFileTest, LogPathThatIsALinkNeverWritesThroughIt) {
     EXPECT_EQ(std::string(error.what()), "cannot open " + log.string() + ": it is a symbolic link");
   }
   EXPECT_EQ(readFile(model), "<model/>\n");
+}
+
+TEST_F(LoggingFileTest, LogOnADeviceOrFifoIsKeptOpenAndNeverDeleted) {
+  namespace fs = std::filesystem;
+  const fs::path fifo = dir_ / "div.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ostringstream out;
+  // Nothing to write: the FIFO is not even opened, so it needs no reader.
+  logTwoLines(fifo, LogLevel::None, out);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+
+  // A reader such as cat stops at the FIFO's end: the log must not end
+  // between its lines, only with the division.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const auto readNow = [reader] {
+    char buffer[256];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    return n < 0 ? std::string("(nothing yet)") : std::string(buffer, static_cast<std::size_t>(n));
+  };
+  runWithLogger(LogMode::toFile(fifo.string()), LogLevel::Info, [&readNow](Logger& logger) {
+    logger.logInfo("one");
+    EXPECT_EQ(readNow(), "Info: one\n");
+    EXPECT_EQ(readNow(), "(nothing yet)");  // not the end
+    logger.logInfo("two");
+    return 0;
+  }, &out);
+  EXPECT_EQ(readNow(), "Info: two\n");
+  EXPECT_EQ(readNow(), "");  // the end, once the division is over
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+
+  if (::geteuid() == 0) {
+    // Root may make a device of its own: the null device under another name.
+    const fs::path null = dir_ / "null";
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    logTwoLines(null, LogLevel::Info, out);
+    logTwoLines(null, LogLevel::None, out);
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
+  }
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST(Logging, DecodesConfiguredLevelNamesOnly) {

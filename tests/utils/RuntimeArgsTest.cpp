@@ -133,6 +133,12 @@ TEST(RuntimeArgsTest, ReportsEveryProblemInFixedOrder) {
       {{"--help=x"}, header + "errors:\noption `--help' doesn't allow an argument\n\n"},
       {{"--foo=bar"}, header + "errors:\nunrecognized option `--foo=bar'\n\n"},
       {{"-xh"}, header + "errors:\nunrecognized option `-x'\n\n"},
+      // An empty output or log path names no file; it is refused with the
+      // other errors, in command-line order, before anything is written.
+      {{"--zz", "--out-path=", "--log-p", ""},
+       header + "errors:\noption `--out-path' requires a non-empty argument FILE\n\n"
+                "option `--log-p' requires a non-empty argument FILE\n\n"
+                "unrecognized option `--zz'\n\n"},
       {{"--", "--dev"}, header + "unrecognized non-option args:\n--dev\n"},
       // What follows "-h" is examined as "--", which ends the options.
       {{"-h-", "--dev"}, header + "unrecognized non-option args:\n--dev\n"},
