@@ -438,6 +438,37 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
   return result;
 }
 
+namespace {
+
+/// Whether an element below `top` carries an attribute id in the XML
+/// namespace, whatever it is spelt: the namespace is the one fixed to the
+/// prefix xml.
+bool holdsXmlId(const xmlNode* top) {
+  const xmlNode* node = top->children;
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+        if (att->ns != nullptr && att->ns->href != nullptr &&
+            xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0 &&
+            xmlStrEqual(att->name, BAD_CAST "id") != 0) {
+          return true;
+        }
+      }
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
+    }
+    // Up to the first ancestor below `top` that has a next sibling.
+    while (node != top && node->next == nullptr) node = node->parent;
+    if (node == top) break;
+    node = node->next;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context) {
   std::string document;
   document.reserve(text.size() + 64 * context.elements.size());
@@ -486,7 +517,8 @@ bool isWellFormedContentIn(std::string_view text, const XmlContentContext& conte
     if (node == nullptr || node->children == nullptr || node->children != node->last) return false;
     node = node->children;
   }
-  return node != nullptr;
+  if (node == nullptr) return false;
+  return !context.refuseXmlIds || !holdsXmlId(node);
 }
 
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {
