@@ -440,29 +440,16 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
 
 namespace {
 
-/// Whether an element below `top` carries an attribute id in the XML
-/// namespace, whatever it is spelt: the namespace is the one fixed to the
-/// prefix xml.
-bool holdsXmlId(const xmlNode* top) {
-  const xmlNode* node = top->children;
-  while (node != nullptr) {
-    if (node->type == XML_ELEMENT_NODE) {
-      for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
-        if (att->ns != nullptr && att->ns->href != nullptr &&
-            xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0 &&
-            xmlStrEqual(att->name, BAD_CAST "id") != 0) {
-          return true;
-        }
-      }
-      if (node->children != nullptr) {
-        node = node->children;
-        continue;
-      }
+/// Whether an element carries an attribute id in the XML namespace, however
+/// it is spelt: the namespace is the one fixed to the prefix xml.
+bool carriesXmlId(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE) return false;
+  for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+    if (att->ns != nullptr && att->ns->href != nullptr &&
+        xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0 &&
+        xmlStrEqual(att->name, BAD_CAST "id") != 0) {
+      return true;
     }
-    // Up to the first ancestor below `top` that has a next sibling.
-    while (node != top && node->next == nullptr) node = node->parent;
-    if (node == top) break;
-    node = node->next;
   }
   return false;
 }
@@ -518,7 +505,7 @@ bool isWellFormedContentIn(std::string_view text, const XmlContentContext& conte
     node = node->children;
   }
   if (node == nullptr) return false;
-  return !context.refuseXmlIds || !holdsXmlId(node);
+  return !context.refuseXmlIds || outermostNodes(node, carriesXmlId).empty();
 }
 
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {

@@ -87,6 +87,28 @@ struct XmlContentContext {
 // ---------------------------------------------------------------------------
 // Looking at nodes
 
+/// The nodes of the tree at `start` (itself included) for which `take`
+/// holds, depth first in document order without recursion; a node taken is
+/// not looked into.
+template <class Take>
+std::vector<const xmlNode*> outermostNodes(const xmlNode* start, Take take) {
+  std::vector<const xmlNode*> found;
+  const xmlNode* node = start;
+  while (node != nullptr) {
+    if (take(node)) {
+      found.push_back(node);
+    } else if (node->children != nullptr &&
+               (node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE)) {
+      node = node->children;
+      continue;
+    }
+    while (node != start && node->next == nullptr) node = node->parent;
+    if (node == start) break;
+    node = node->next;
+  }
+  return found;
+}
+
 /// "prefix:local", or the local name alone when the node has no prefix.
 [[nodiscard]] std::string qualifiedName(const xmlNode* node);
 /// "{uri}local", or the local name alone outside any namespace.
