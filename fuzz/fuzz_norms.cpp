@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto table = norms::readNormReferencesFromJson(logger, tablePath);
   const norms::NormTable references = table ? table.value() : norms::NormTable{};
-  const auto read = norms::readNormRulesFromJson(logger, rulesPath);
+  const auto read = norms::readNormRulesFromJson(logger, rulesPath, norms::WordAlphabet{});
   if (read.isFailure()) fuzz::broken("reading the rules failed instead of giving the empty rule set");
   const norms::NormRules& rules = read.value();
   (void)utils::show(rules);

@@ -43,27 +43,6 @@ std::string attribute(const xmlNode* element, std::string_view name) {
   return {};
 }
 
-/// Depth first in document order without recursion: `take` decides whether a
-/// node is a result (and is not looked into).
-template <class Take>
-std::vector<const xmlNode*> outermost(const xmlNode* start, Take take) {
-  std::vector<const xmlNode*> found;
-  const xmlNode* node = start;
-  while (node != nullptr) {
-    if (take(node)) {
-      found.push_back(node);
-    } else if (node->children != nullptr && (node->type == XML_ELEMENT_NODE ||
-                                             node->type == XML_DOCUMENT_NODE)) {
-      node = node->children;
-      continue;
-    }
-    while (node != start && node->next == nullptr) node = node->parent;
-    if (node == start) break;
-    node = node->next;
-  }
-  return found;
-}
-
 /// Records of one element: every combination of the value lists, the first
 /// list varying slowest.
 template <class Make>
@@ -143,7 +122,8 @@ class GraphReader {
 };
 
 std::size_t countTextNodes(const xmlNode* start) {
-  return outermost(start, [](const xmlNode* n) { return n->type == XML_TEXT_NODE; }).size();
+  return utils::outermostNodes(start, [](const xmlNode* n) { return n->type == XML_TEXT_NODE; })
+      .size();
 }
 
 Result<VarianceGraph> readGraph(const utils::XmlParsed& parsed) {
@@ -175,7 +155,7 @@ const utils::XmlReadOptions graphReadOptions{.removeWhiteSpace = false,
 }  // namespace
 
 std::vector<const xmlNode*> findOutermost(const xmlNode* start, std::string_view name) {
-  return outermost(start, [name](const xmlNode* n) { return isElementNamed(n, name); });
+  return utils::outermostNodes(start, [name](const xmlNode* n) { return isElementNamed(n, name); });
 }
 
 std::vector<std::string> getDataValue(std::string_view key, const xmlNode* element) {
@@ -187,9 +167,9 @@ std::vector<std::string> getDataValue(std::string_view key, const xmlNode* eleme
     }
     return false;
   };
-  for (const xmlNode* data : outermost(element, isData)) {
+  for (const xmlNode* data : utils::outermostNodes(element, isData)) {
     for (const xmlNode* text :
-         outermost(data, [](const xmlNode* n) { return n->type == XML_TEXT_NODE; })) {
+         utils::outermostNodes(data, [](const xmlNode* n) { return n->type == XML_TEXT_NODE; })) {
       values.emplace_back(utils::nodeText(text));
     }
   }

@@ -35,8 +35,9 @@ using utils::StepChain;
 using utils::Success;
 
 // The fixed texts of the pipeline: context lines in front of a reader's
-// message, and step names of skip and outcome lines. Their wording is Fendo's
-// own and exact, down to the missing blank in "'as model."
+// message (the line of a file's read ends in the file's path), and step names
+// of skip and outcome lines. Their wording is Fendo's own and exact, down to
+// the missing blank in "'as model."
 constexpr std::string_view errParseOptions = "ERROR processing parse options";
 constexpr std::string_view errReadModel = "ERROR reading model file";
 constexpr std::string_view errParseModel = "ERROR parsing model";
@@ -82,7 +83,8 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
   StepChain chain;
   auto nested = chain.take(concatOutcome(
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
-        return utils::skipLeftAndLog(l, errReadImage, input::readNestedImage(path));
+        return utils::skipLeftAndLog(l, utils::FileContext{errReadImage, path},
+                                     input::readNestedImage(path));
       })));
   if (!nested) return std::move(chain).failure();
   auto images = chain.take(concatOutcome(
@@ -91,6 +93,14 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
       })));
   if (!images) return std::move(chain).failure();
   return std::move(chain).finish(std::move(*images));
+}
+
+// The characters of which the division's words are made, for the rules'
+// check of entries that no word can meet.
+norms::WordAlphabet wordAlphabet(const Params& params) {
+  const std::optional<std::string>& runningText = params.customAlphabets.runningText;
+  if (!runningText) return {};
+  return {input::cleanAlphabet(*runningText)};
 }
 
 // Stage 5: references (a failed read fails the division), rules, the model
@@ -105,13 +115,17 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   StepChain chain;
   norms::NormTable references;
   if (params.normTablePath) {
-    auto read = chain.take(utils::failLeftAndLog(
-        log, errReadReferences, norms::readNormReferencesFromJson(log, *params.normTablePath)));
+    auto read = chain.take(
+        utils::failLeftAndLog(log, utils::FileContext{errReadReferences, *params.normTablePath},
+                              norms::readNormReferencesFromJson(log, *params.normTablePath)));
     if (!read) return std::move(chain).failure();
     references = std::move(*read);
   }
   norms::NormRules rules;
-  if (params.normRulesPath) rules = std::move(*chain.take(norms::readNormRulesFromJson(log, *params.normRulesPath)));
+  if (params.normRulesPath) {
+    rules = std::move(*chain.take(
+        norms::readNormRulesFromJson(log, *params.normRulesPath, wordAlphabet(params))));
+  }
   // One preparation of the rules serves the model and every witness, and
   // what the rules make of a form is worked out once for all of them and for
   // the divisions after this one with the same rules.
@@ -260,7 +274,8 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
   }
   StepChain chain;
   auto lists = chain.take(collectOutcomes(log, params.standoffPaths, [](Logger& l, const std::string& path) {
-    return utils::failLeftAndLog(l, errReadStandoff, types::readStandoff(path));
+    return utils::failLeftAndLog(l, utils::FileContext{errReadStandoff, path},
+                                 types::readStandoff(path));
   }));
   if (!lists) return std::move(chain).failure();
   const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs, *lists);
@@ -311,7 +326,9 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
       input::mkParseOptions(params.applyCorrection, params.normaliseImages,
                             params.customAlphabets.runningText, params.customAlphabets.punctuation)));
   if (!options) return std::move(chain).failure();
-  auto nestedModel = chain.take(utils::failLeftAndLog(log, errReadModel, input::readNestedModel(params.modelPath)));
+  auto nestedModel =
+      chain.take(utils::failLeftAndLog(log, utils::FileContext{errReadModel, params.modelPath},
+                                       input::readNestedModel(params.modelPath)));
   if (!nestedModel) return std::move(chain).failure();
   auto model = chain.take(utils::failLeftAndLog(log, errParseModel, input::parseNestedModel(*options, *nestedModel)));
   if (!model) return std::move(chain).failure();

@@ -43,16 +43,19 @@ void appendInElement(std::string& out, std::string_view open, std::string_view t
 }
 
 // The elements around a note's text in the edition: markup in the note must
-// be well-formed there, with the edition's own namespace declarations.
+// be well-formed there, with the edition's own namespace declarations, and
+// carry no xml:id, which could repeat an identifier of the edition's tokens
+// and leave an apparatus entry pointing at two elements.
 const utils::XmlContentContext& noteContext() {
   static const utils::XmlContentContext context{
       {{"tei", std::string(teiNamespace)}},
-      {"tei:TEI", "tei:text", "tei:back", "tei:listApp", "tei:app", "tei:note"}};
+      {"tei:TEI", "tei:text", "tei:back", "tei:listApp", "tei:app", "tei:note"},
+      true};
   return context;
 }
 
 // A note's text may hold markup (the XML form of standoff files keeps it as
-// XML text): where that is well-formed in its place it goes out as it
+// XML text): where that is acceptable in its place it goes out as it
 // stands, anything else is escaped. Text without "<" and "&" needs no parse.
 void appendNoteText(std::string& out, std::string_view text) {
   if (text.find_first_of("<&") != std::string_view::npos &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "utils/Text.h"
 #include "utils/Utils.h"
@@ -219,62 +220,129 @@ void appendClassImplications(const NormRules& rules, const RuleMap& general, Lat
 constexpr std::string_view neverMatchesText =
     " can never match: words are lower-cased before the rules apply; write it in lower case";
 
+bool isCased(char32_t cp) {
+  return cp < 0x80 ? cp >= 'A' && cp <= 'Z' : utils::toLower(cp) != utils::fromCodePoint(cp);
+}
+
 /// The characters of a text that lower-casing changes.
 std::vector<char32_t> casedCharacters(std::string_view text) {
   std::vector<char32_t> cased;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = utils::decodeUtf8(text, pos);
-    const bool changes =
-        cp < 0x80 ? cp >= 'A' && cp <= 'Z' : utils::toLower(cp) != utils::fromCodePoint(cp);
-    if (changes) cased.push_back(cp);
+    if (isCased(cp)) cased.push_back(cp);
   }
   return cased;
 }
 
+void insertSorted(std::vector<char32_t>& set, char32_t cp) {
+  const auto at = std::lower_bound(set.begin(), set.end(), cp);
+  if (at == set.end() || *at != cp) set.insert(at, cp);
+}
+
+bool containsSorted(const std::vector<char32_t>& set, char32_t cp) {
+  return std::binary_search(set.begin(), set.end(), cp);
+}
+
+/// What the word a class starts from can hold: the characters of a word of
+/// the running-text alphabet lower-cased, and of what the classes before
+/// wrote, lower-cased as the next class sees it.
+class HeldCharacters {
+ public:
+  explicit HeldCharacters(const WordAlphabet& alphabet) : custom_(alphabet.custom.has_value()) {
+    if (custom_) {
+      for (const char32_t c : *alphabet.custom) add(utils::toLower(c));
+    }
+  }
+
+  [[nodiscard]] bool holds(char32_t cp) const {
+    return (!custom_ && isDefaultWordCharacter(cp)) || containsSorted(added_, cp);
+  }
+
+  void add(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();)
+      insertSorted(added_, utils::decodeUtf8(text, pos));
+  }
+
+ private:
+  bool custom_;
+  std::vector<char32_t> added_;  // sorted
+};
+
+/// The first character of a text that lower-casing keeps and that neither
+/// the word nor a rule before the entry can hold; a cased one is left to
+/// the check for capitals.
+std::optional<char32_t> firstUnheld(std::string_view text, const HeldCharacters& held,
+                                    const std::vector<char32_t>& written) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = utils::decodeUtf8(text, pos);
+    if (!isCased(cp) && !held.holds(cp) && !containsSorted(written, cp)) return cp;
+  }
+  return std::nullopt;
+}
+
 void appendNeverMatching(utils::Messages& out, std::string_view what, std::string_view text,
-                         std::string_view className) {
+                         std::string_view className, std::string_view reason) {
   std::string message(what);
   message += " \"";
   message += text;
   message += "\" in class \"";
   message += className;
   message += '"';
-  message += neverMatchesText;
+  message += reason;
   out.push_back(std::move(message));
+}
+
+/// The reason of an entry that holds a character no word can: the
+/// character must join the words' alphabet before the entry can act.
+std::string unheldText(char32_t cp) {
+  return " can never match: words hold no \"" + utils::fromCodePoint(cp) +
+         "\"; add it to the running-text alphabet";
+}
+
+/// Both checks of one entry: its capitals, then a character no word holds.
+void appendEntryChecks(utils::Messages& out, std::string_view what, std::string_view text,
+                       std::string_view className, bool capitalUnwritten,
+                       std::optional<char32_t> unheld) {
+  if (capitalUnwritten) appendNeverMatching(out, what, text, className, neverMatchesText);
+  if (unheld) appendNeverMatching(out, what, text, className, unheldText(*unheld));
 }
 
 /// A stage class, its rules in the order in which they run: a pattern or an
 /// exception word is met on the word that the rules before it left, so it
-/// can hold only the cased characters that their normal forms write.
+/// can hold only the cased characters that their normal forms write, and
+/// only the characters that the word held or those normal forms write.
+/// What the class writes is then held, lower-cased, by the classes after it.
 void appendNeverMatchingInStage(utils::Messages& out, const RuleMap& rules,
-                                std::string_view className) {
+                                std::string_view className, HeldCharacters& held) {
   std::vector<char32_t> written;  // sorted
   const auto unwritten = [&written](std::string_view text) {
     const std::vector<char32_t> cased = casedCharacters(text);
-    return std::any_of(cased.begin(), cased.end(), [&written](char32_t cp) {
-      return !std::binary_search(written.begin(), written.end(), cp);
-    });
+    return std::any_of(cased.begin(), cased.end(),
+                       [&written](char32_t cp) { return !containsSorted(written, cp); });
+  };
+  // `checked` is the pattern or one of its exception words; the message names the pattern.
+  const auto check = [&](utils::Messages& slot, std::string_view what, std::string_view checked,
+                         std::string_view pattern) {
+    appendEntryChecks(slot, what, pattern, className, unwritten(checked),
+                      firstUnheld(checked, held, written));
   };
   // Found in the order of the rules, reported in the order of the patterns.
   std::vector<utils::Messages> found(rules.size());
   auto slot = found.rbegin();
   for (auto it = rules.rbegin(); it != rules.rend(); ++it, ++slot) {
     const auto& [pattern, rule] = *it;
-    if (unwritten(pattern)) appendNeverMatching(*slot, "pattern", pattern, className);
+    check(*slot, "pattern", pattern, pattern);
     for (const std::string& word : rule.except) {
-      if (unwritten(word)) {
-        appendNeverMatching(*slot, "exception word \"" + word + "\" in the rule for", pattern,
-                            className);
-      }
+      check(*slot, "exception word \"" + word + "\" in the rule for", word, pattern);
     }
-    for (const char32_t cp : casedCharacters(rule.normal)) {
-      const auto at = std::lower_bound(written.begin(), written.end(), cp);
-      if (at == written.end() || *at != cp) written.insert(at, cp);
+    for (std::size_t pos = 0; pos < rule.normal.size();) {
+      insertSorted(written, utils::decodeUtf8(rule.normal, pos));
     }
   }
   for (utils::Messages& messages : found) {
     std::move(messages.begin(), messages.end(), std::back_inserter(out));
   }
+  for (const auto& entry : rules) held.add(utils::toLower(entry.second.normal));
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +350,7 @@ void appendNeverMatchingInStage(utils::Messages& out, const RuleMap& rules,
 
 constexpr std::string_view readStep = "read normalisation rules";
 constexpr std::string_view validationStep = "validation of normalisation rules";
-constexpr std::string_view readFailedContext = "Reading of normalisation rules failed.\n";
+constexpr std::string_view readFailedContext = "Reading of normalisation rules failed.";
 
 void appendArrow(std::string& out, const RuleEntry& entry) {
   out += entry.pattern;
@@ -369,20 +437,33 @@ std::vector<std::string> wordsAcross(MatchTest place, const Rule& rule, std::str
   return words;
 }
 
-utils::Messages neverMatchingEntries(const NormRules& rules) {
+bool isDefaultWordCharacter(char32_t cp) {
+  // U+0307: the combining dot that lower-casing U+0130 (capital I with dot
+  // above) leaves; every other letter or number stays one.
+  return utils::isAlphaNum(cp) || cp == 0x0307;
+}
+
+utils::Messages neverMatchingEntries(const NormRules& rules, const WordAlphabet& alphabet) {
   utils::Messages out;
-  appendNeverMatchingInStage(out, withExceptions(rules.alphabet), "alphabet");
-  appendNeverMatchingInStage(out, withExceptions(rules.assimilation), "assimilation");
-  appendNeverMatchingInStage(out, rules.anywhere, "anywhere");
-  appendNeverMatchingInStage(out, rules.prefix, "prefix");
-  appendNeverMatchingInStage(out, rules.suffix, "suffix");
-  // Both are compared with a lower-cased text only.
+  HeldCharacters held(alphabet);
+  // The word forms are checked last, but unchanged is compared with the word
+  // lower-cased and wholeWord with the alphabet class's result lower-cased.
+  const HeldCharacters inWords = held;
+  appendNeverMatchingInStage(out, withExceptions(rules.alphabet), "alphabet", held);
+  const HeldCharacters afterAlphabet = held;
+  appendNeverMatchingInStage(out, withExceptions(rules.assimilation), "assimilation", held);
+  appendNeverMatchingInStage(out, rules.anywhere, "anywhere", held);
+  appendNeverMatchingInStage(out, rules.prefix, "prefix", held);
+  appendNeverMatchingInStage(out, rules.suffix, "suffix", held);
+  const std::vector<char32_t> nothingWritten;
   for (const auto& entry : rules.wholeWord) {
-    if (!casedCharacters(entry.first).empty())
-      appendNeverMatching(out, "word form", entry.first, "wholeWord");
+    appendEntryChecks(out, "word form", entry.first, "wholeWord",
+                      !casedCharacters(entry.first).empty(),
+                      firstUnheld(entry.first, afterAlphabet, nothingWritten));
   }
   for (const std::string& form : rules.unchanged) {
-    if (!casedCharacters(form).empty()) appendNeverMatching(out, "word form", form, "unchanged");
+    appendEntryChecks(out, "word form", form, "unchanged", !casedCharacters(form).empty(),
+                      firstUnheld(form, inWords, nothingWritten));
   }
   return out;
 }
@@ -459,12 +540,14 @@ utils::Outcome<NormRules> validateNormRules(NormRules rules) {
   return utils::Warning<NormRules>{std::move(warnings), std::move(rules)};
 }
 
-utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::string& path) {
+utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::string& path,
+                                                const WordAlphabet& alphabet) {
   log.logStart(readStep);
   utils::Outcome<NormRules> outcome =
-      utils::warnLeftAndLog(log, readFailedContext, utils::readFromYaml(path, decodeNormRules))
-          .andThen([&log](NormRules&& rules) {
-            utils::Messages neverMatching = neverMatchingEntries(rules);
+      utils::warnLeftAndLog(log, utils::FileContext{readFailedContext, path},
+                            utils::readFromYaml(path, decodeNormRules))
+          .andThen([&log, &alphabet](NormRules&& rules) {
+            utils::Messages neverMatching = neverMatchingEntries(rules, alphabet);
             utils::Outcome<NormRules> found =
                 neverMatching.empty() ? utils::Outcome<NormRules>(utils::Success{std::move(rules)})
                                       : utils::Outcome<NormRules>(utils::Warning{

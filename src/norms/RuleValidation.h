@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,13 +88,30 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// implies nothing there.
 [[nodiscard]] std::vector<RulePair> filterRedundantRules(const NormRules& rules);
 
+/// The running-text alphabet of a division: every word that the rules meet
+/// is made of its characters.
+struct WordAlphabet {
+  /// The custom running-text characters, white space removed; nothing for
+  /// the default alphabet, the Unicode letters and numbers.
+  std::optional<std::u32string> custom;
+};
+
+/// Whether a word of the default alphabet, lower-cased, can hold `cp`.
+[[nodiscard]] bool isDefaultWordCharacter(char32_t cp);
+
 /// One warning per entry that can never match because it holds a character
 /// that lower-casing changes, in field order, each class by key: a pattern
 /// of a stage class or an exception word whose capital no rule applied
 /// before it within its class can write (every class starts from the word
 /// lower-cased), a wholeWord key, an unchanged word form. Nothing is
 /// lower-cased for the user: a capital that an earlier rule writes can match.
-[[nodiscard]] utils::Messages neverMatchingEntries(const NormRules& rules);
+/// Likewise, after that warning, one per entry that holds a character which
+/// lower-casing keeps and which no word of `alphabet`, lower-cased, holds
+/// and no rule applied before it writes (a class meets what the classes
+/// before it wrote, lower-cased; wholeWord what the alphabet class wrote;
+/// unchanged only the word): the first such character is named.
+[[nodiscard]] utils::Messages neverMatchingEntries(const NormRules& rules,
+                                                   const WordAlphabet& alphabet);
 
 /// Failure with one text when a rule creates a pattern; otherwise the rule
 /// set, with a shadowing and a redundancy warning when there are findings.
@@ -106,6 +124,7 @@ using CreatedPatterns = std::map<std::string, std::pair<std::string, std::vector
 /// match and shadowed and redundant rules warn, in this order, and keep the
 /// rules.
 [[nodiscard]] utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log,
-                                                              const std::string& path);
+                                                              const std::string& path,
+                                                              const WordAlphabet& alphabet);
 
 }  // namespace fendo::norms

@@ -100,6 +100,10 @@ Result<std::string> readInputFile(const std::string& path) {
   return Out::success(std::move(content));
 }
 
+bool isMissingFileReason(std::string_view reason) {
+  return reason == std::strerror(ENOENT);
+}
+
 namespace {
 
 [[noreturn]] void failWrite(const std::string& what, const std::string& path, int error) {

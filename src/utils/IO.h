@@ -30,6 +30,10 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// "not a regular file", ...), which each reader words into its own message.
 [[nodiscard]] Result<std::string> readInputFile(const std::string& path);
 
+/// Whether a failure reason of readInputFile says that no file is there; a
+/// reader that words every failure as "not found" adds any other reason.
+[[nodiscard]] bool isMissingFileReason(std::string_view reason);
+
 /// Makes the file at `path` hold exactly `text`. A regular file (or a new
 /// one) is written to a temporary file beside it and renamed over it, so an
 /// interrupted run never leaves half a file; a file that is replaced keeps

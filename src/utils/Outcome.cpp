@@ -44,6 +44,19 @@ void logReadError(Logger& log, LogLevel level, std::string_view context, std::st
   });
 }
 
+std::string logFileReadError(Logger& log, LogLevel level, const FileContext& file,
+                             std::string_view error) {
+  std::string message;
+  message.reserve(file.context.size() + file.path.size() + 5 + error.size());
+  message += file.context;
+  message += " '";
+  message += file.path;
+  message += "':\n";
+  message += error;
+  log.logWithLevel(level, message);
+  return message;
+}
+
 // The wording has no singular: "1 warnings" and "0 errors" are Fendo's own.
 std::string prettyOutcome(OutcomeKind kind, const Messages& errors, const Messages& warnings) {
   switch (kind) {

@@ -543,12 +543,32 @@ Outcome<std::vector<T>> skipLeftT(Logger&, Result<T> result) {
 /// Logs "context\nerror" at `level` (nothing is built when it is filtered).
 void logReadError(Logger& log, LogLevel level, std::string_view context, std::string_view error);
 
+/// The context of a failed read of one input file: the fixed text and the
+/// file's path as the division's parameters give it.
+struct FileContext {
+  std::string_view context;
+  std::string_view path;
+};
+
+/// "<context> '<path>':", a line feed and the reader's error, logged at
+/// `level` and given back. With several files of one kind only the path
+/// tells which to mend, so the outcome's message carries the whole of it.
+std::string logFileReadError(Logger& log, LogLevel level, const FileContext& file,
+                             std::string_view error);
+
 /// A mandatory input: a failed read fails the step (logged at Fail).
 template <typename T>
 Outcome<T> failLeftAndLog(Logger& log, std::string_view context, Result<T> result) {
   if (result.ok()) return Success<T>{std::move(result).value()};
   logReadError(log, LogLevel::Fail, context, result.error());
   return Failure{{result.error()}, {}};
+}
+
+/// failLeftAndLog for a read of one file: the message names the file.
+template <typename T>
+Outcome<T> failLeftAndLog(Logger& log, const FileContext& file, Result<T> result) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  return Failure{{logFileReadError(log, LogLevel::Fail, file, result.error())}, {}};
 }
 
 /// An input that an empty value can replace: a failed read warns (at Warn)
@@ -564,6 +584,13 @@ Outcome<T> warnLeftAndLog(Logger& log, std::string_view context, Result<T> resul
   return warnLeftAndLog(log, context, std::move(result), T{});
 }
 
+/// warnLeftAndLog for a read of one file: the message names the file.
+template <std::default_initializable T>
+Outcome<T> warnLeftAndLog(Logger& log, const FileContext& file, Result<T> result) {
+  if (result.ok()) return Success<T>{std::move(result).value()};
+  return Warning<T>{{logFileReadError(log, LogLevel::Warn, file, result.error())}, T{}};
+}
+
 /// An optional input: a successful read gives a list of one value, a failed
 /// one warns (at Warn) and gives the empty list, so the lists of several
 /// reads combine to the values that could be read.
@@ -572,6 +599,13 @@ Outcome<std::vector<T>> skipLeftAndLog(Logger& log, std::string_view context, Re
   if (result.ok()) return Success{detail::listOfOne(std::move(result).value())};
   logReadError(log, LogLevel::Warn, context, result.error());
   return Warning<std::vector<T>>{{result.error()}, {}};
+}
+
+/// skipLeftAndLog for a read of one file: the message names the file.
+template <typename T>
+Outcome<std::vector<T>> skipLeftAndLog(Logger& log, const FileContext& file, Result<T> result) {
+  if (result.ok()) return Success{detail::listOfOne(std::move(result).value())};
+  return Warning<std::vector<T>>{{logFileReadError(log, LogLevel::Warn, file, result.error())}, {}};
 }
 
 // ---------------------------------------------------------------------------

@@ -438,6 +438,24 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
   return result;
 }
 
+namespace {
+
+/// Whether an element carries an attribute id in the XML namespace, however
+/// it is spelt: the namespace is the one fixed to the prefix xml.
+bool carriesXmlId(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE) return false;
+  for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+    if (att->ns != nullptr && att->ns->href != nullptr &&
+        xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0 &&
+        xmlStrEqual(att->name, BAD_CAST "id") != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context) {
   std::string document;
   document.reserve(text.size() + 64 * context.elements.size());
@@ -486,7 +504,8 @@ bool isWellFormedContentIn(std::string_view text, const XmlContentContext& conte
     if (node == nullptr || node->children == nullptr || node->children != node->last) return false;
     node = node->children;
   }
-  return node != nullptr;
+  if (node == nullptr) return false;
+  return !context.refuseXmlIds || outermostNodes(node, carriesXmlId).empty();
 }
 
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {

@@ -70,18 +70,44 @@ XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
 struct XmlContentContext {
   std::vector<std::pair<std::string, std::string>> namespaces;
   std::vector<std::string> elements;
+  /// Content that carries an xml:id is refused too: its identifier could
+  /// repeat one of the document's own.
+  bool refuseXmlIds = false;
 };
 
 /// Whether `text`, written as it stands into the innermost element of
 /// `context`, is well-formed and namespace-well-formed content there:
 /// balanced elements that stay inside that element, no prefix the context
 /// does not bind, only predefined entities and character references, no
-/// DTD. Nothing is loaded or expanded, and libxml2 bounds the depth of the
-/// whole document, the context's elements included, as a reader's would.
+/// DTD, and no xml:id where the context refuses them. Nothing is loaded or
+/// expanded, and libxml2 bounds the depth of the whole document, the
+/// context's elements included, as a reader's would.
 [[nodiscard]] bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context);
 
 // ---------------------------------------------------------------------------
 // Looking at nodes
+
+/// The nodes of the tree at `start` (itself included) for which `take`
+/// holds, depth first in document order without recursion; a node taken is
+/// not looked into.
+template <class Take>
+std::vector<const xmlNode*> outermostNodes(const xmlNode* start, Take take) {
+  std::vector<const xmlNode*> found;
+  const xmlNode* node = start;
+  while (node != nullptr) {
+    if (take(node)) {
+      found.push_back(node);
+    } else if (node->children != nullptr &&
+               (node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE)) {
+      node = node->children;
+      continue;
+    }
+    while (node != start && node->next == nullptr) node = node->parent;
+    if (node == start) break;
+    node = node->next;
+  }
+  return found;
+}
 
 /// "prefix:local", or the local name alone when the node has no prefix.
 [[nodiscard]] std::string qualifiedName(const xmlNode* node);

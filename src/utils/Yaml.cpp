@@ -505,11 +505,13 @@ const std::string kOutOfMemory = invalidYaml("YamlException " + showText("Yaml o
 
 Result<JsonValue> readYamlValue(const std::string& path) {
   // Whatever keeps a file from being read (absent, not a regular file, too
-  // large) is reported as YAML reports a missing file.
+  // large) is reported as YAML reports a missing file; a file that is there
+  // adds the reason in parentheses, since "not found" alone would mislead.
   const Result<std::string> content = readInputFile(path);
   if (!content) {
-    return Result<JsonValue>::failure(
-        invalidYaml("YamlException " + showText("Yaml file not found: " + path)));
+    std::string text = "Yaml file not found: " + path;
+    if (!isMissingFileReason(content.error())) text += " (" + content.error() + ")";
+    return Result<JsonValue>::failure(invalidYaml("YamlException " + showText(text)));
   }
   return parseYamlText(content.value());
 }

@@ -53,7 +53,7 @@ std::string readAs(const std::string& kind, const std::string& path) {
   std::ostringstream logged;
   utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::Warn, &logged);
   if (kind == "rules") {
-    const auto read = norms::readNormRulesFromJson(log, path);
+    const auto read = norms::readNormRulesFromJson(log, path, norms::WordAlphabet{});
     return read.isSuccess() ? "" : logged.str();
   }
   const auto read = norms::readNormReferencesFromJson(log, path);
@@ -97,7 +97,7 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
   const std::string path = writeFile("rules.yaml", rulesBlocks.front().text);
   std::ostringstream logged;
   utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
-  const auto rules = norms::readNormRulesFromJson(log, path);
+  const auto rules = norms::readNormRulesFromJson(log, path, norms::WordAlphabet{});
   ASSERT_TRUE(rules.isSuccess());
   const norms::PreparedRules prepared(rules.value());
   norms::NormTally tally(prepared);

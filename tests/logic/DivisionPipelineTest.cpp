@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "utils/Show.h"
 #include "utils/XmlRead.h"
 
 namespace {
@@ -207,10 +209,13 @@ TEST_F(Pipeline, UnreadableImagesWarnAndTheOthersAreCollated) {
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isWarning());
   ASSERT_EQ(outcome.warnings().size(), 2u);
-  EXPECT_TRUE(outcome.warnings()[0].ends_with("lost.yaml\"))")) << outcome.warnings()[0];
+  const std::string lost = (dir_ / "lost.yaml").string();
+  EXPECT_EQ(outcome.warnings()[0],
+            "ERROR reading image file '" + lost +
+                "':\nInvalidYaml (Just (YamlException \"Yaml file not found: " + lost + "\"))");
   EXPECT_TRUE(outcome.warnings()[1].starts_with("DivisionId: P\nWitnessId: C\nSectionId: s1\n"))
       << outcome.warnings()[1];
-  EXPECT_EQ(log.front(), "Warn: ERROR reading image file");
+  EXPECT_EQ(log.front(), "Warn: ERROR reading image file '" + lost + "':");
   EXPECT_EQ(std::count(log.begin(), log.end(), "Warn: ERROR parsing image"), 1);
   EXPECT_EQ(log.back(), "Info: DONE");
   EXPECT_NE(fendo::testing::readFile(params_.outputPath).find("support=\"A B\""), std::string::npos);
@@ -224,9 +229,15 @@ TEST_F(Pipeline, EveryUnreadableStandoffFileIsReportedBeforeTheDivisionFails) {
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isFailure());
   ASSERT_EQ(outcome.errors().size(), 2u);
-  EXPECT_EQ(outcome.errors()[1], "Cannot read standoff from path '" + dir_.string() +
-                                     "/notes.yml'.\nFile extension '.yml' is not supported (use .xml or .yaml).");
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: ERROR reading standoff file"), 2);
+  EXPECT_EQ(outcome.errors()[1],
+            "ERROR reading standoff file '" + params_.standoffPaths[1] +
+                "':\nCannot read standoff from path '" + params_.standoffPaths[1] +
+                "'.\nFile extension '.yml' is not supported (use .xml or .yaml).");
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string context =
+        "Fail: ERROR reading standoff file '" + params_.standoffPaths[i] + "':";
+    EXPECT_EQ(std::count(log.begin(), log.end(), context), 1) << context;
+  }
   EXPECT_EQ(std::count(log.begin(), log.end(), "Info: standoff validation done successfully"), 0);
   EXPECT_FALSE(fs::exists(params_.outputPath));
 }
@@ -288,9 +299,109 @@ TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isFailure());
   EXPECT_EQ(outcome.errors().size(), 1u);
-  EXPECT_TRUE(outcome.errors()[0].starts_with("Reading of normalisation references failed.\n"));
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: ERROR reading norm references"), 1);
+  const std::string context = "ERROR reading norm references '" + *params_.normTablePath + "':";
+  EXPECT_TRUE(
+      outcome.errors()[0].starts_with(context + "\nReading of normalisation references failed.\n"))
+      << outcome.errors()[0];
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: " + context), 1);
   EXPECT_FALSE(fs::exists(*params_.normStatsPath));
+}
+
+// With several files of a kind, only the path tells which one to mend: a
+// read that fails names its file in the run's message and in the log, in
+// front of the reader's own text.
+TEST_F(Pipeline, AFailedReadNamesItsFileInTheMessageAndTheLog) {
+  struct Case {
+    std::string name;
+    std::function<std::string()> breakFile;  // breaks one file and gives its path
+    std::string context;                     // the context line, the path after it
+    std::string message;                     // how the reader's text starts
+  };
+  const std::string standoff =
+      "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
+      "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-4\" fromW=\"da\" to=\"s1-1-4\" "
+      "toW=\"da\" bogus=\"1\">Note.</fdx:standoff></fdx:standoff-list>";
+  const std::vector<Case> cases = {
+      {"a model that is a folder",
+       [&] {
+         params_.modelPath = (dir_ / "model-folder.yaml").string();
+         fs::create_directory(params_.modelPath);
+         return params_.modelPath;
+       },
+       "ERROR reading model file", "InvalidYaml (Just (YamlException \"Yaml file not found: "},
+      {"a witness in YAML that is not",
+       [&] {
+         return params_.imagePaths[1] = writeFile("b.yaml", "witnessId: B\ntranscript: a: b\n");
+       },
+       "ERROR reading image file",
+       "InvalidYaml (Just (YamlParseException {yamlProblem = \"mapping values"},
+      {"a witness whose identifier is no text",
+       [&] {
+         return params_.imagePaths[0] =
+                    writeFile("a.yaml", "divisionId: P\nwitnessId: N\ntranscript: []\n");
+       },
+       "ERROR reading image file", "DecodingFailure \"Error in $.witnessId: parsing Text failed"},
+      {"a standoff file with an attribute it has no use for",
+       [&] { return params_.standoffPaths.emplace_back(writeFile("notes.xml", standoff)); },
+       "ERROR reading standoff file",
+       "Parsed no standoff list\nelement {urn:fendo:fdx}standoff: attribute"},
+      {"a rules file with a repeated key",
+       [&] {
+         params_.normaliseImages = true;
+         return *(params_.normRulesPath = writeFile("rules.yaml", "anywhere: {th: t, th: d}\n"));
+       },
+       "Reading of normalisation rules failed.", "DuplicateKey {_duplicateKey = \"th\""},
+      {"a broken references file",
+       [&] {
+         params_.normaliseImages = true;
+         return *(params_.normTablePath = writeFile("refs.yaml", "[a\n"));
+       },
+       "ERROR reading norm references", "Reading of normalisation references failed.\nInvalidYaml"},
+  };
+  const Params intact = params_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params_ = intact;
+    const std::string first = c.context + " '" + c.breakFile() + "':";
+    const auto [outcome, log] = run();
+    const std::vector<std::string>& messages =
+        outcome.isFailure() ? outcome.errors() : outcome.warnings();
+    const auto named = std::find_if(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.starts_with(first + "\n");
+    });
+    ASSERT_NE(named, messages.end()) << fendo::utils::show(messages);
+    EXPECT_TRUE(named->substr(first.size() + 1).starts_with(c.message)) << *named;
+    const auto logged = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line == "Warn: " + first || line == "Fail: " + first;
+    });
+    ASSERT_NE(logged, log.end());
+    ASSERT_NE(logged + 1, log.end());
+    EXPECT_TRUE(named->substr(first.size() + 1).starts_with(*(logged + 1))) << *(logged + 1);
+  }
+}
+
+// The rules are checked against the division's own running-text alphabet.
+TEST_F(Pipeline, RuleEntriesWithCharactersNoWordHoldsWarnByTheDivisionsAlphabet) {
+  params_.normaliseImages = true;
+  params_.includeStandoff = false;
+  params_.normRulesPath =
+      writeFile("rules.yaml",
+                "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
+                "wholeWord: {sea-faring: seafaring}\nunchanged: []\n");
+  const std::string warning =
+      "word form \"sea-faring\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
+      "it to "
+      "the running-text alphabet";
+  const auto [outcome, log] = run();
+  ASSERT_TRUE(outcome.isWarning());
+  EXPECT_NE(std::find(outcome.warnings().begin(), outcome.warnings().end(), warning),
+            outcome.warnings().end())
+      << fendo::utils::show(outcome.warnings());
+
+  params_.customAlphabets.runningText = "abcdefghijklmnopqrstuvwxyzäöüß EK-";
+  params_.customAlphabets.punctuation = ".,";
+  const auto [withHyphen, logWithHyphen] = run();
+  EXPECT_TRUE(withHyphen.isSuccess()) << fendo::utils::show(withHyphen.warnings());
 }
 
 TEST_F(Pipeline, SwitchedOffStagesLogTheirSkipLinesInStageOrder) {

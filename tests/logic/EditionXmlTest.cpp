@@ -83,6 +83,20 @@ TEST(EditionXml, NoteTextsThatAreWellFormedInTheirPlaceGoOutAsMarkup) {
       {"&nbsp;<hi/>", "&amp;nbsp;&lt;hi/>"},
       {"Tom & Jerry", "Tom &amp; Jerry"},
       {"a ]]> b", "a ]]&gt; b"},
+      // An xml:id in a note could repeat an identifier of the edition, which
+      // the apparatus then points at twice: such markup is escaped too,
+      // however the identifier is written and wherever it stands.
+      {R"(<hi xml:id="s-1">x</hi>)", R"(&lt;hi xml:id="s-1">x&lt;/hi>)"},
+      {R"(<hi xml:id="d1">x</hi>)", R"(&lt;hi xml:id="d1">x&lt;/hi>)"},
+      {R"(<hi xml:id="1 not a name"/>)", R"(&lt;hi xml:id="1 not a name"/>)"},
+      {R"(<hi><lb/><tei:hi xml:id="a"/></hi>)",
+       R"(&lt;hi>&lt;lb/>&lt;tei:hi xml:id="a"/>&lt;/hi>)"},
+      {R"(<hi xmlns:xml="http://www.w3.org/XML/1998/namespace" xml:id="a"/>)",
+       R"(&lt;hi xmlns:xml="http://www.w3.org/XML/1998/namespace" xml:id="a"/>)"},
+      // Other identifiers and other attributes of the XML namespace stay.
+      {R"(<hi id="s-1" xml:space="preserve">x</hi>)",
+       R"(<hi id="s-1" xml:space="preserve">x</hi>)"},
+      {R"(<hi x:id="s-1" xmlns:x="urn:x">x</hi>)", R"(<hi x:id="s-1" xmlns:x="urn:x">x</hi>)"},
   };
   TeiEdition edition{std::nullopt, "Ode", "d1", std::nullopt, {}, {}, {}, {}};
   for (const Case& c : cases) {

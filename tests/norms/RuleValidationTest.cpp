@@ -576,7 +576,7 @@ TEST(RuleValidationTest, EntriesWithCapitalsThatNoEarlierRuleWritesAreReported) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(neverMatchingEntries(c.rules), c.warnings);
+    EXPECT_EQ(neverMatchingEntries(c.rules, WordAlphabet{}), c.warnings);
   }
 
   // A capital that an earlier rule writes does match: lower-casing the rules
@@ -615,7 +615,7 @@ TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
       anywhere.emplace(text(2), rule(text(2), except));
     }
     const NormRules rules{.anywhere = anywhere};
-    const utils::Messages warnings = neverMatchingEntries(rules);
+    const utils::Messages warnings = neverMatchingEntries(rules, WordAlphabet{});
     reportedEntries += warnings.size();
     const auto reported = [&warnings](const std::string& what) {
       return std::find(warnings.begin(), warnings.end(),
@@ -642,16 +642,222 @@ TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
   EXPECT_GT(capitalsMet, 0u);
 }
 
+std::string noWordHolds(const std::string& what, const std::string& character) {
+  return what + " can never match: words hold no \"" + character +
+         "\"; add it to the running-text alphabet";
+}
+
+WordAlphabet custom(const std::u32string& characters) {
+  return WordAlphabet{characters};
+}
+
+TEST(RuleValidationTest, EntriesWithCharactersNoWordHoldsAreReported) {
+  struct Case {
+    std::string name;
+    WordAlphabet alphabet;
+    NormRules rules;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a word form with a character the default alphabet lacks",
+       {},
+       NormRules{.wholeWord = {{"sea-faring", "seafaring"}}},
+       {noWordHolds("word form \"sea-faring\" in class \"wholeWord\"", "-")}},
+      {"the same character in a custom alphabet",
+       custom(U"abefgilnrs-"),
+       NormRules{.wholeWord = {{"sea-faring", "seafaring"}}},
+       {}},
+      {"every kind of entry, the first such character named",
+       {},
+       NormRules{.alphabet = {{"'", ""}},
+                 .assimilation = {{"a b", "ab"}},
+                 .anywhere = {{"th", rule("t", {"th'", "theater"})}},
+                 .prefix = {{"\u00bbver", rule("ver")}},
+                 .suffix = {{"e\u0301", rule("e")}},
+                 .unchanged = {"o'-", "i\u0307"}},
+       {noWordHolds("pattern \"'\" in class \"alphabet\"", "'"),
+        noWordHolds("pattern \"a b\" in class \"assimilation\"", " "),
+        noWordHolds("exception word \"th'\" in the rule for \"th\" in class \"anywhere\"", "'"),
+        noWordHolds("pattern \"\u00bbver\" in class \"prefix\"", "\u00bb"),
+        noWordHolds("pattern \"e\u0301\" in class \"suffix\"", "\u0301"),
+        noWordHolds("word form \"o'-\" in class \"unchanged\"", "'")}},
+      // A custom alphabet's words are lower-cased too: "A" gives "a" only.
+      {"a custom alphabet of capitals",
+       custom(U"AB\u0130"),
+       NormRules{.anywhere = {{"ab", rule("b")}, {"bc", rule("b")}, {"i\u0307", rule("i")}}},
+       {noWordHolds("pattern \"bc\" in class \"anywhere\"", "c")}},
+      {"a capital and a character no word holds",
+       {},
+       NormRules{.wholeWord = {{"Sea-faring", "seafaring"}}},
+       {neverMatching("word form \"Sea-faring\" in class \"wholeWord\""),
+        noWordHolds("word form \"Sea-faring\" in class \"wholeWord\"", "-")}},
+      // What a rule writes can be met by the rules after it: within its
+      // class unchanged, in the later classes lower-cased ("x" runs before
+      // "-b"; "a" runs after "b-", too late).
+      {"characters the rules write",
+       {},
+       NormRules{
+           .alphabet = {{"q", "\u00c6="}},
+           .anywhere = {{"x", rule("-")}, {"-b", rule("b")}, {"a", rule("+")}, {"b+", rule("b")}},
+           .suffix = {{"\u00e6=", rule("e")}, {"+", rule("")}}},
+       {noWordHolds("pattern \"b+\" in class \"anywhere\"", "+")}},
+      // wholeWord meets what the alphabet class writes, unchanged nothing.
+      {"word forms after the alphabet class",
+       {},
+       NormRules{.alphabet = {{"x", "-"}},
+                 .assimilation = {{"y", "+"}},
+                 .wholeWord = {{"a-", "a"}, {"a+", "a"}},
+                 .unchanged = {"a-"}},
+       {noWordHolds("word form \"a+\" in class \"wholeWord\"", "+"),
+        noWordHolds("word form \"a-\" in class \"unchanged\"", "-")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(neverMatchingEntries(c.rules, c.alphabet), c.warnings);
+  }
+}
+
+// A word of the default alphabet is lower-cased before the rules see it: what
+// it can then hold is a letter or number, or the dot that "\u0130" leaves.
+TEST(RuleValidationTest, LowerCasedDefaultWordsHoldOnlyDefaultWordCharacters) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp == 0xD800) cp = 0xE000;
+    if (!utils::isAlphaNum(cp)) continue;
+    const std::string lower = utils::toLower(cp);
+    for (std::size_t pos = 0; pos < lower.size();) {
+      const char32_t held = utils::decodeUtf8(lower, pos);
+      EXPECT_TRUE(isDefaultWordCharacter(held)) << std::hex << static_cast<std::uint32_t>(cp);
+    }
+  }
+  EXPECT_FALSE(isDefaultWordCharacter(U'-'));
+  EXPECT_FALSE(isDefaultWordCharacter(U'\u0301'));
+}
+
+// No entry reported for a character no word holds is ever met: words of the
+// alphabet, lower-cased, run through every class in order.
+TEST(RuleValidationTest, EntriesReportedForUnheldCharactersAreMetByNoWord) {
+  std::mt19937 rng(30);
+  const std::string universe = "ab-'";
+  const auto text = [&](std::size_t minLength, std::size_t maxLength) {
+    std::string t;
+    const std::size_t length = minLength + rng() % (maxLength - minLength + 1);
+    for (std::size_t i = 0; i < length; ++i) t += universe[rng() % universe.size()];
+    return t;
+  };
+  struct Alphabet {
+    WordAlphabet alphabet;
+    std::string wordCharacters;
+  };
+  const std::vector<Alphabet> alphabets = {
+      {{}, "aB"}, {custom(U"ab"), "ab"}, {custom(U"a-"), "a-"}, {custom(U"B'"), "B'"}};
+  std::size_t reportedEntries = 0;
+  std::size_t writtenMet = 0;  // entries met on characters only the rules wrote
+  for (int round = 0; round < 400; ++round) {
+    const Alphabet& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const auto rules_ = [&](bool withExceptions) {
+      RuleMap map;
+      for (int i = 0; i < 2; ++i) {
+        TextSet except;
+        if (withExceptions && rng() % 2 == 0) except.insert(text(1, 2));
+        map.emplace(text(1, 2), rule(text(0, 2), except));
+      }
+      return map;
+    };
+    const auto table = [&] {
+      TextMap map;
+      map.emplace(text(1, 2), text(0, 2));
+      return map;
+    };
+    NormRules rules{.alphabet = table(),
+                    .assimilation = table(),
+                    .anywhere = rules_(true),
+                    .prefix = rules_(true),
+                    .suffix = rules_(true)};
+    rules.wholeWord.emplace(text(1, 3), "x");
+    rules.unchanged.insert(text(1, 3));
+    const utils::Messages warnings = neverMatchingEntries(rules, alphabet.alphabet);
+    const auto reported = [&warnings](const std::string& what, std::string_view className) {
+      const std::string start =
+          what + " in class \"" + std::string(className) + "\" can never match: words hold no";
+      return std::any_of(warnings.begin(), warnings.end(),
+                         [&start](const std::string& w) { return w.starts_with(start); });
+    };
+    for (const std::string& w : warnings)
+      reportedEntries += w.find("words hold no") != std::string::npos;
+    const auto countWritten = [&](bool met, std::string_view entry) {
+      if (met &&
+          entry.find_first_not_of(utils::toLower(alphabet.wordCharacters)) != std::string::npos)
+        ++writtenMet;
+    };
+
+    std::vector<std::string> words = {""};
+    for (std::size_t n = 0; n < 3; ++n) {
+      const std::size_t shorter = words.size();
+      for (std::size_t i = 0; i < shorter; ++i) {
+        for (const char c : alphabet.wordCharacters) {
+          if (words[i].size() == n) words.push_back(words[i] + c);
+        }
+      }
+    }
+    struct Stage {
+      std::string_view name;
+      RuleMap rules;
+      MatchTest test;
+    };
+    const Stage stages[] = {{"alphabet", withExceptions(rules.alphabet), MatchTest::Infix},
+                            {"assimilation", withExceptions(rules.assimilation), MatchTest::Infix},
+                            {"anywhere", rules.anywhere, MatchTest::Infix},
+                            {"prefix", rules.prefix, MatchTest::Prefix},
+                            {"suffix", rules.suffix, MatchTest::Suffix}};
+    for (const std::string& word : words) {
+      SCOPED_TRACE(utils::show(rules) + " on " + word);
+      std::string current = utils::toLower(word);
+      for (const std::string& form : rules.unchanged) {
+        EXPECT_FALSE(current == form && reported("word form \"" + form + "\"", "unchanged"));
+        countWritten(current == form, form);
+      }
+      for (const Stage& stage : stages) {
+        current = utils::toLower(current);
+        for (auto it = stage.rules.rbegin(); it != stage.rules.rend(); ++it) {
+          const auto& [pattern, r] = *it;
+          const bool met = current.find(pattern) != std::string::npos;
+          EXPECT_FALSE(met && reported("pattern \"" + pattern + "\"", stage.name));
+          countWritten(met, pattern);
+          for (const std::string& e : r.except) {
+            EXPECT_FALSE(
+                current.find(e) != std::string::npos &&
+                reported("exception word \"" + e + "\" in the rule for \"" + pattern + "\"",
+                         stage.name));
+          }
+          current = stage.test == MatchTest::Prefix   ? replacePrefix(pattern, r, current)
+                    : stage.test == MatchTest::Suffix ? replaceSuffix(pattern, r, current)
+                                                      : replaceInfix(pattern, r, current);
+        }
+        if (stage.name == "alphabet") {
+          const std::string key = utils::toLower(current);
+          for (const auto& [form, normal] : rules.wholeWord) {
+            EXPECT_FALSE(key == form && reported("word form \"" + form + "\"", "wholeWord"));
+            countWritten(key == form, form);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(reportedEntries, 0u);
+  EXPECT_GT(writtenMet, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Reading the rules file
 
 class RuleReadingTest : public fendo::testing::TempDirTest {
  protected:
   utils::Outcome<NormRules> read(const std::string& path,
-                                 utils::LogLevel level = utils::LogLevel::Full) {
+                                 utils::LogLevel level = utils::LogLevel::Full,
+                                 const WordAlphabet& alphabet = {}) {
     log_.str("");
     utils::Logger logger(utils::LogMode::stdOut(), level, &log_);
-    return readNormRulesFromJson(logger, path);
+    return readNormRulesFromJson(logger, path, alphabet);
   }
 
   static constexpr std::string_view start =
@@ -706,9 +912,12 @@ TEST_F(RuleReadingTest, AFileThatCannotBeReadWarnsAndLeavesNoRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(read(c.path), utils::Outcome<NormRules>(utils::Warning{{c.reason}, NormRules{}}));
-    EXPECT_EQ(log_.str(), std::string(start) + "Warn: Reading of normalisation rules failed.\n\n" +
-                              c.reason + "\n" + std::string(passed) + std::string(finish));
+    // The file's path stands in the warning as well as in the log.
+    const std::string warning =
+        "Reading of normalisation rules failed. '" + c.path + "':\n" + c.reason;
+    EXPECT_EQ(read(c.path), utils::Outcome<NormRules>(utils::Warning{{warning}, NormRules{}}));
+    EXPECT_EQ(log_.str(), std::string(start) + "Warn: " + warning + "\n" + std::string(passed) +
+                              std::string(finish));
   }
 }
 

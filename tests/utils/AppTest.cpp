@@ -73,7 +73,10 @@ TEST_F(AppTest, LogsEveryDivisionsParameterBlock) {
   EXPECT_NE(run.out.find("model: \"" + fs::canonical(dir_).string() + "/corpus/m/model.xml\"\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Fail: ERROR reading model file\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Fail: ERROR reading model file '" + fs::canonical(dir_).string() +
+                         "/corpus/m/model.xml':\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
 }
 

@@ -248,11 +248,14 @@ TEST_F(ConfigFileTest, ConfigurationThatCannotBeOpenedIsNotFound) {
   // A FIFO is refused at once instead of waiting for a writer.
   const std::string fifo = (dir_ / "Configs.yaml").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {std::string("/nonexistent/Configs.yaml"), fifo}) {
+  const std::pair<std::string, std::string> cases[] = {{"/nonexistent/Configs.yaml", ""},
+                                                       {fifo, " (not a regular file)"}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
     const Result<RunConfigs> configs = readRunConfigs(path);
     ASSERT_FALSE(configs.ok());
-    EXPECT_EQ(configs.error(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + path + "\"))");
+    EXPECT_EQ(configs.error(),
+              "InvalidYaml (Just (YamlException \"Yaml file not found: " + path + reason + "\"))");
   }
 }
 

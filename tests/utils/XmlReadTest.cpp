@@ -390,6 +390,31 @@ TEST(XmlRead, TellsWellFormedContentInItsPlace) {
   EXPECT_TRUE(isWellFormedContentIn("<t:hi/>", {{{"t", "urn:t"}}, {"note"}}));
 }
 
+TEST(XmlRead, ContentWithAnXmlIdIsRefusedWhereTheContextAsks) {
+  const XmlContentContext plain{{}, {"doc", "note"}};
+  const XmlContentContext refusing{{}, {"doc", "note"}, true};
+  struct Case {
+    std::string_view text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {R"(<hi xml:id="a">x</hi>)", true},
+      {R"(a <hi><b><c xml:id="a"/></b></hi> b)", true},
+      {R"(<hi/><b xml:id="1 no name"/>)", true},
+      {R"(<x:hi xmlns:x="http://www.w3.org/XML/1998/namespace"/>)",
+       false},  // not well-formed at all
+      {R"(<hi id="a" xml:lang="de" xml:space="preserve">x</hi>)", false},
+      {R"(<hi p:id="a" xmlns:p="urn:p"/>)", false},
+      {R"(xml:id="a" as text)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isWellFormedContentIn(c.text, refusing),
+              !c.refused && isWellFormedContentIn(c.text, plain));
+  }
+  EXPECT_TRUE(isWellFormedContentIn(R"(<hi xml:id="a">x</hi>)", plain));
+}
+
 TEST(XmlRead, BoundsTheDepthOfContentWithItsPlace) {
   // libxml2 reads no document deeper than 257 elements; the context counts.
   const auto nested = [](int depth) {

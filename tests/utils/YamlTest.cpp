@@ -318,6 +318,9 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string zero = (dir_ / "zero.yaml").string();
   std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string huge = file("huge.yaml", "");
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxInputFileBytes + 1)), 0);
+  const std::string inFile = file("plain.yaml", "name: x\n") + "/x.yaml";
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
                     "/no such \\252.yaml\"))"},
@@ -331,13 +334,22 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
       {file("kind.yaml", "name: y"),
        "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered "
        "Boolean\""},
-      // whatever is no regular file cannot be opened as one
-      {dir_.string(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() + "\"))"},
-      {fifo, "InvalidYaml (Just (YamlException \"Yaml file not found: " + fifo + "\"))"},
-      {zero, "InvalidYaml (Just (YamlException \"Yaml file not found: " + zero + "\"))"},
+      // whatever is no regular file cannot be opened as one; a file that is
+      // there says why it cannot be read
+      {dir_.string(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
+                          " (not a regular file)\"))"},
+      {fifo, "InvalidYaml (Just (YamlException \"Yaml file not found: " + fifo +
+                 " (not a regular file)\"))"},
+      {zero, "InvalidYaml (Just (YamlException \"Yaml file not found: " + zero +
+                 " (not a regular file)\"))"},
+      {huge, "InvalidYaml (Just (YamlException \"Yaml file not found: " + huge +
+                 " (larger than 1 GiB)\"))"},
+      {inFile, "InvalidYaml (Just (YamlException \"Yaml file not found: " + inFile +
+                   " (Not a directory)\"))"},
       // a long number is no internal error
       {file("hex.yaml", "name: 0x" + std::string(1100, '0') + "1\n"),
-       "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered Number\""},
+       "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered "
+       "Number\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
