@@ -183,7 +183,8 @@ Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedMod
       log, errPrepare, chooseModelAndPrepare(log, params, std::move(model), std::move(images))));
   if (!prepared) return std::move(chain).failure();
   for (const std::string& notice : prepared->notices) log.logWarn(notice);
-  return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
+  DeepCollInput input = chain.takeInfallible(withNotices(std::move(*prepared)), "withNotices");
+  return std::move(chain).finish(std::move(input));
 }
 
 // The counts of the pairwise comparison when they were made beside the
@@ -264,10 +265,10 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
   }));
   if (!lists) return std::move(chain).failure();
   const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs, *lists);
-  auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
+  Notes validated = chain.takeInfallible(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
     return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
-  })));
-  return std::move(chain).finish(std::move(*validated));
+  })), "validateStandoffRdList");
+  return std::move(chain).finish(std::move(validated));
 }
 
 }  // namespace
