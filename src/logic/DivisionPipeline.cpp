@@ -11,7 +11,7 @@
 #include "logic/Prepare.h"
 #include "logic/StandoffValidation.h"
 #include "logic/Statistics.h"
-#include "logic/WitnessCollation.h"
+#include "logic/SectionCollation.h"
 #include "norms/NormReport.h"
 #include "norms/NormRules.h"
 #include "norms/NormTable.h"
