@@ -53,5 +53,17 @@ TEST(PreparedText, TellsIdentifiersApartWhoseHashesMeet) {
   EXPECT_FALSE(PreparedText(repeated, numbering).distinctIds());
 }
 
+TEST(PreparedText, KeepsItsLoweredKeysWhenItMoves) {
+  // Short lowered keys live inside their strings, which the keys view: a list
+  // of texts that grows moves them, and the keys must still read the same.
+  const std::vector<IdTok> toks = tokens("a", "Und DER , Mann vnd=UND \xC3\x84pfel # x");
+  const std::vector<std::string> expected{"und", "der", "mann", "und", "\xC3\xA4pfel", "", "x"};
+  std::vector<PreparedText> texts;
+  for (int k = 0; k < 9; ++k) texts.emplace_back(toks);
+  for (const PreparedText& text : texts) {
+    EXPECT_EQ(std::vector<std::string>(text.keys().begin(), text.keys().end()), expected);
+  }
+}
+
 }  // namespace
 }  // namespace fendo::logic
