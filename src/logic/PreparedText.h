@@ -21,10 +21,10 @@
 
 namespace fendo::logic {
 
-// CollW is the aligner's token of a word as the collation of one witness
-// defines it. The collation numbers the keys of a unit's texts once instead
-// (KeyNumbering, PreparedText); only the tests build CollW, to hold the
-// prepared keys to it.
+// CollW and comparisonKey are the aligner's token and key of a word as the
+// collation of one witness defines them. The collation makes the keys of a
+// unit's texts once instead (PreparedText, KeyNumbering); only the tests call
+// these, to hold the prepared keys to them.
 
 /// The aligner's token: a word's token identifier and its comparison key.
 struct CollW {

@@ -92,7 +92,10 @@ struct WordRef {
 [[nodiscard]] utils::Result<std::optional<Reading>> findingToVariant(
     const Finding& finding, std::span<const IdWord> modelWords,
     std::span<const IdWord> witnessWords, std::string_view siglum);
-/// The same over borrowed words; the reading holds copies of the words.
+/// The same over borrowed words, as the outside tool's road has them; the
+/// reading holds copies of the words. The own aligner's road places its
+/// findings by position (placeFinding); only the tests call the form over
+/// identified words.
 [[nodiscard]] utils::Result<std::optional<Reading>> findingToVariant(
     const Finding& finding, std::span<const WordRef> modelWords,
     std::span<const WordRef> witnessWords, std::string_view siglum);
