@@ -12,7 +12,7 @@
 #include "logic/Align.h"
 #include "logic/Collate.h"
 #include "logic/Compare.h"
-#include "logic/WitnessCollation.h"
+#include "logic/SectionCollation.h"
 #include "types/TokenOps.h"
 
 namespace {

@@ -15,6 +15,9 @@
 
 #include "input/GraphMl.h"
 #include "logic/Collate.h"
+#include "logic/PreparedText.h"
+#include "logic/ReadingMerge.h"
+#include "logic/WitnessCollation.h"
 #include "types/TokenOps.h"
 #include "utils/IO.h"
 #include "utils/InternalError.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "logic/Types.h"
-#include "logic/WitnessCollation.h"
+#include "logic/Readings.h"
 #include "types/VarianceGraph.h"
 #include "utils/Json.h"
 #include "utils/Logging.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "logic/WitnessCollation.h"
 #include "utils/InternalError.h"
 
 namespace fendo::logic {

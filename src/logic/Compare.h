@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logic/Types.h"
-#include "logic/WitnessCollation.h"
+#include "logic/PreparedText.h"
 #include "utils/Logging.h"
 #include "utils/Table.h"
 

@@ -11,7 +11,7 @@
 #include "logic/Prepare.h"
 #include "logic/StandoffValidation.h"
 #include "logic/Statistics.h"
-#include "logic/WitnessCollation.h"
+#include "logic/SectionCollation.h"
 #include "norms/NormReport.h"
 #include "norms/NormRules.h"
 #include "norms/NormTable.h"
@@ -197,67 +197,75 @@ Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedMod
       log, errPrepare, chooseModelAndPrepare(log, params, std::move(model), std::move(images))));
   if (!prepared) return std::move(chain).failure();
   for (const std::string& notice : prepared->notices) log.logWarn(notice);
-  return std::move(chain).finish(std::move(*chain.take(withNotices(std::move(*prepared)))));
+  DeepCollInput input = chain.takeInfallible(withNotices(std::move(*prepared)), "withNotices");
+  return std::move(chain).finish(std::move(input));
 }
 
-// The counts of the pairwise comparison when they were made beside the
-// collation, which prepares the same texts; `made` false: not made yet.
-struct PairwiseCounts {
-  bool made = false;
-  std::optional<std::vector<Comparisons>> counts;
+// What stage 7 gives: the units' outputs and, when the pairwise comparison
+// is asked for, its counts, one map per unit (none when a unit's comparison
+// failed). Both ways of collating count while the units still hold their
+// witnesses' texts, so stage 9 only logs.
+struct CollatedUnits {
+  std::vector<CollOutput> outputs;
+  std::optional<std::vector<Comparisons>> pairwise;
 };
 
-// Stage 7: every unit collated by the outside tool when an algorithm is set
-// (all units run, the first error fails the division), else by the own
-// aligner (every unit's outcome logged, all of them reported together). The
-// own aligner compares the witnesses pairwise too when that is asked for,
-// from the texts it prepares anyway; stage 9 logs the counts. The own aligner
-// uses the units up: only the outside tool leaves stage 9 texts to compare.
-Outcome<std::vector<CollOutput>> collateUnits(Logger& log, const Params& params,
-                                              const utils::FileGuard& guard, DeepCollInput& input,
-                                              PairwiseCounts& pairwise) {
-  if (params.collateX) {
-    const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
-    const std::string directory = collateXDirectory(params.outputPath);
-    std::vector<Result<CollOutput>> results;
-    results.reserve(input.dciCollInputs.size());
-    for (const CollInput& unit : input.dciCollInputs) {
-      results.push_back(
-          processWithCollateX(log, params.developmentMode, algorithm, directory, guard, unit));
-    }
-    return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)));
+// Stage 7 by the outside tool: all units run, the first error fails the
+// division. The tool leaves the units whole; their witnesses are compared
+// once every unit is collated.
+Outcome<CollatedUnits> collateUnitsWithCollateX(Logger& log, const Params& params, const utils::FileGuard& guard,
+                                                const std::vector<CollInput>& units) {
+  const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
+  const std::string directory = collateXDirectory(params.outputPath);
+  std::vector<Result<CollOutput>> results;
+  results.reserve(units.size());
+  for (const CollInput& unit : units) {
+    results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, guard, unit));
   }
-  pairwise.made = params.comparePairwise;
-  if (pairwise.made) pairwise.counts.emplace().reserve(input.dciCollInputs.size());
-  // A unit is used up: its model moves into its output, and its witnesses'
-  // texts are made and freed one at a time.
-  return collectOutcomes(log, input.dciCollInputs, [&params, &pairwise](Logger& l, CollInput& unit) {
-    // As compareUnits, no unit is compared after one that fails.
-    const WitnessKeysVisitor compare = [&pairwise, &unit](std::span<const PreparedText> texts) {
-      if (!pairwise.counts) return;
-      std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, texts);
-      if (counts) {
-        pairwise.counts->push_back(std::move(*counts));
-      } else {
-        pairwise.counts.reset();
-      }
-    };
-    Outcome<CollOutput> output = collateUnit(params.developmentMode, params.embedMilestones, std::move(unit),
-                                             pairwise.made ? &compare : nullptr);
-    std::vector<Witness>().swap(unit.ciImages);
-    return utils::logOutcomeOf(l, stepCreateEdition, std::move(output));
+  return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)))
+      .map([&params, &units](std::vector<CollOutput>&& outputs) {
+        return CollatedUnits{std::move(outputs),
+                             params.comparePairwise ? compareUnits(units) : std::nullopt};
+      });
+}
+
+// Stage 7 by the own aligner: every unit's outcome logged, all of them
+// reported together. The units are used up: a unit's model moves into its
+// output, and its witnesses' texts are made and freed one at a time, so the
+// pairwise comparison counts a unit's witnesses from the texts that its
+// collation prepared, before they go.
+Outcome<CollatedUnits> collateUnitsWithOwnAligner(Logger& log, const Params& params, std::vector<CollInput> units) {
+  std::optional<std::vector<Comparisons>> pairwise;
+  if (params.comparePairwise) pairwise.emplace().reserve(units.size());
+  Outcome<std::vector<CollOutput>> outputs =
+      collectOutcomes(log, units, [&params, &pairwise](Logger& l, CollInput& unit) {
+        // As compareUnits, no unit is compared after one that fails.
+        const WitnessKeysVisitor compare = [&pairwise, &unit](std::span<const PreparedText> texts) {
+          if (!pairwise) return;
+          std::optional<Comparisons> counts = compareWitnesses(unit.ciImages, texts);
+          if (counts) {
+            pairwise->push_back(std::move(*counts));
+          } else {
+            pairwise.reset();
+          }
+        };
+        Outcome<CollOutput> output = collateUnit(params.developmentMode, params.embedMilestones, std::move(unit),
+                                                 params.comparePairwise ? &compare : nullptr);
+        std::vector<Witness>().swap(unit.ciImages);
+        return utils::logOutcomeOf(l, stepCreateEdition, std::move(output));
+      });
+  return std::move(outputs).map([&pairwise](std::vector<CollOutput>&& collated) {
+    return CollatedUnits{std::move(collated), std::move(pairwise)};
   });
 }
 
-// Stage 9: the witnesses of every unit compared pairwise by the own aligner
-// and the totals logged; a failed comparison is a log line only.
-void comparePairwise(Logger& log, const Params& params, const DeepCollInput& input, PairwiseCounts pairwise) {
+// Stage 9: the totals of the pairwise comparison that stage 7 counted
+// logged; a failed comparison is a log line only.
+void logPairwise(Logger& log, const Params& params, const std::optional<std::vector<Comparisons>>& counts) {
   if (!params.comparePairwise) {
     log.logSkip(stepPairwise);
     return;
   }
-  const std::optional<std::vector<Comparisons>> counts =
-      pairwise.made ? std::move(pairwise.counts) : compareUnits(input.dciCollInputs);
   if (!counts) {
     log.logWarn(pairwiseFailed);
     return;
@@ -279,10 +287,10 @@ Outcome<Notes> readStandoffNotes(Logger& log, const Params& params, const std::v
   }));
   if (!lists) return std::move(chain).failure();
   const AnchorIndex anchors = lists->empty() ? AnchorIndex() : editionAnchors(outputs, *lists);
-  auto validated = chain.take(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
+  Notes validated = chain.takeInfallible(concatOutcome(collectOutcomes(log, *lists, [&anchors](Logger& l, const NoteList& list) {
     return utils::logOutcomeOf(l, stepStandoffValidation, validateStandoffRdList(anchors, list));
-  })));
-  return std::move(chain).finish(std::move(*validated));
+  })), "validateStandoffRdList");
+  return std::move(chain).finish(std::move(validated));
 }
 
 }  // namespace
@@ -344,17 +352,18 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
   if (!input) return std::move(chain).failure();
 
-  // Stages 7 and 8.
-  PairwiseCounts pairwise;
-  auto outputs = chain.take(collateUnits(log, params, guard, *input, pairwise));
-  if (!outputs) return std::move(chain).failure();
+  // Stages 7 and 8: the outside tool reads the units, the own aligner uses them up.
+  auto collated = chain.take(params.collateX
+                                 ? collateUnitsWithCollateX(log, params, guard, input->dciCollInputs)
+                                 : collateUnitsWithOwnAligner(log, params, std::move(input->dciCollInputs)));
+  if (!collated) return std::move(chain).failure();
   DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,
-                          std::move(*outputs)};
+                          std::move(collated->outputs)};
+  input.reset();
   if (params.runCollation) logStats(log, calculateStats(division));
 
   // Stages 9 and 10.
-  comparePairwise(log, params, *input, std::move(pairwise));
-  input.reset();
+  logPairwise(log, params, collated->pairwise);
   auto notes = chain.take(readStandoffNotes(log, params, division.dcoCollOutputs));
   if (!notes) return std::move(chain).failure();
 

@@ -423,6 +423,21 @@ class StepChain {
     return std::nullopt;
   }
 
+  /// The value of a step that never fails, its warnings gathered as by take.
+  /// A Failure is a fault of Fendo's own: it ends the run, naming `step`
+  /// and the failure's messages.
+  template <typename T>
+  T takeInfallible(Outcome<T> outcome, std::string_view step) {
+    if (outcome.isFailure()) {
+      std::string message = "The step that never fails failed: ";
+      message += step;
+      for (const std::string& error : outcome.errors()) message += "\n" + error;
+      for (const std::string& warning : outcome.warnings()) message += "\n" + warning;
+      throw InternalError(message);
+    }
+    return *take(std::move(outcome));
+  }
+
   bool failed() const { return failure_.has_value(); }
 
   /// The failure that ended the chain: its errors, and the warnings gathered

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "input/GraphMl.h"
 #include "logic/CollationTestSupport.h"
+#include "logic/SectionCollation.h"
 #include "utils/Show.h"
 
 namespace fendo::logic {

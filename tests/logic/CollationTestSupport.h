@@ -1,13 +1,17 @@
-// Token lists written as short texts, for the tests of witness collation and
-// pairwise comparison.
+// Token lists written as short texts, and milestones as lines, for the tests
+// of witness collation and pairwise comparison.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "logic/Milestones.h"
 #include "logic/Types.h"
+#include "utils/Show.h"
 
 namespace fendo::logic::testing {
 
@@ -58,6 +62,18 @@ inline std::vector<IdTok> tokens(std::string_view prefix, std::string_view text)
     } else {
       out.push_back(wordTok(std::move(id), item));
     }
+  }
+  return out;
+}
+
+/// Milestones as "anchor name", with the attributes when there are any.
+inline std::vector<std::string> milestoneLines(const std::vector<MilestoneAt>& milestones) {
+  std::vector<std::string> out;
+  for (const MilestoneAt& m : milestones) {
+    EXPECT_EQ(m.stFrom, m.stTo);
+    out.push_back(
+        m.stFrom + " " + m.stValue.milestoneName +
+        (m.stValue.milestoneAtts.empty() ? "" : " " + utils::show(m.stValue.milestoneAtts)));
   }
   return out;
 }

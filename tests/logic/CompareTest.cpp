@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "logic/CollationTestSupport.h"
+#include "logic/SectionCollation.h"
 
 namespace fendo::logic {
 namespace {

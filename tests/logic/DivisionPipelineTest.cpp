@@ -420,6 +420,49 @@ TEST_F(Pipeline, SwitchedOffStagesLogTheirSkipLinesInStageOrder) {
   EXPECT_EQ(fendo::testing::readFile(params_.outputPath).find("tei:rdg"), std::string::npos);
 }
 
+// The pairwise counts are made while a road of collation still has the
+// witnesses' texts: the own aligner's from the texts it uses up, the outside
+// tool's from the units it leaves whole. Both log the sum over the units.
+TEST_F(Pipeline, BothRoadsOfCollationLogTheSamePairwiseCounts) {
+  if (const std::string problem = fendo::testing::standInProblem(); !problem.empty()) FAIL() << problem;
+  ::setenv("COLLATEX_JAR", FENDO_COLLATEX_STANDIN, 1);
+  ::unsetenv("COLLATEX_STANDIN_MODE");
+  ::unsetenv("COLLATEX_STANDIN_RECORD");
+  params_.comparePairwise = true;
+  params_.includeStandoff = false;
+  params_.modelPath = writeFile("model.yaml",
+                                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                "  - {section: One, sectionId: s1, content: Ein König war da.}\n"
+                                "  - {section: Two, sectionId: s2, content: Er ging fort.}\n");
+  const auto witness = [](const std::string& siglum, const std::string& one, const std::string& two) {
+    return "divisionId: P\nwitnessId: " + siglum + "\ntranscript:\n  - {sectionId: s1, content: '" + one +
+           "'}\n  - {sectionId: s2, content: '" + two + "'}\n";
+  };
+  params_.imagePaths = {writeFile("a.yaml", witness("A", "Ein König war dort.", "Er ging weg.")),
+                        writeFile("b.yaml", witness("B", "Ein Koenig war da.", "Er lief fort."))};
+  // The log's table of the counts, from its title on.
+  const auto pairwiseTable = [this] {
+    const auto [outcome, log] = run();
+    EXPECT_TRUE(outcome.isSuccess()) << fendo::utils::show(outcome);
+    auto line = std::find(log.begin(), log.end(), "Info: Variants resulting from pairwise comparison");
+    std::vector<std::string> table;
+    if (line != log.end()) table.push_back(*line++);
+    for (; line != log.end() && line->starts_with("|"); ++line) table.push_back(*line);
+    return table;
+  };
+  std::string rule = "|";
+  for (int k = 0; k < 12; ++k) rule += "\u2013";
+  rule += "|";
+  for (int k = 0; k < 6; ++k) rule += "\u2013";
+  rule += "|";
+  const std::vector<std::string> expected{"Info: Variants resulting from pairwise comparison", rule,
+                                          "|            |    A |", rule, "|          B |    3 |", rule};
+  EXPECT_EQ(pairwiseTable(), expected);
+  params_.collateX = "dekker";
+  EXPECT_EQ(pairwiseTable(), expected);
+  ::unsetenv("COLLATEX_JAR");
+}
+
 // What the preparation and the edition writer hand back (a fragment that fits
 // no unit, an identifier given twice, an attribute that repeats an element's
 // identifier) is logged and counts as a warning of the division.

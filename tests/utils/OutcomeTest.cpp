@@ -173,6 +173,21 @@ TEST(OutcomeSteps, StepChainSequencesLikeAndThen) {
   EXPECT_THROW((void)chain.take(Outcome<int>(Success{1})), InternalError);
 }
 
+TEST(OutcomeSteps, StepChainTakesAStepThatNeverFailsOrEndsTheRun) {
+  StepChain chain;
+  EXPECT_EQ(chain.takeInfallible(Outcome<int>(Warning<int>{{"w1"}, 1}), "first"), 1);
+  EXPECT_EQ(chain.takeInfallible(Outcome<int>(Success{2}), "second"), 2);
+  EXPECT_EQ(std::move(chain).finish(3), Outcome<int>(Warning<int>{{"w1"}, 3}));
+
+  StepChain failing;
+  try {
+    (void)failing.takeInfallible(Outcome<int>(Failure{{"e"}, {"w"}}), "validate standoff");
+    ADD_FAILURE() << "a failed step that never fails went on";
+  } catch (const InternalError& error) {
+    EXPECT_EQ(std::string(error.what()), "The step that never fails failed: validate standoff\ne\nw");
+  }
+}
+
 TEST(Outcome, EmptyOutcomeIsNeutralForCombination) {
   for (const JoinCase& c : joinCases()) {
     SCOPED_TRACE(c.name);
