@@ -376,8 +376,8 @@ std::vector<std::string> PathResolver::keys(const std::string& path) {
   std::optional<std::string> resolved = error == 0 ? resolve(target, ignored) : std::nullopt;
   if (!resolved) {
     std::error_code failed;
-    const std::filesystem::path canonical =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(target, failed), failed);
+    std::filesystem::path canonical = std::filesystem::absolute(target, failed);
+    if (!failed) canonical = std::filesystem::weakly_canonical(canonical, failed);
     resolved = failed ? target : canonical.string();
   }
   std::vector<std::string> keys = {"p" + *resolved};
