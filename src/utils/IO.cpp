@@ -468,7 +468,7 @@ PathResolver::Place PathResolver::step(const Place& from, std::string_view compo
 
 void FileIndex::add(const std::string& path) {
   std::vector<std::string> keys = resolver_.keys(path);
-  for (const std::string& key : keys) byKey_[key].push_back(keys_.size());
+  for (const std::string& key : keys) byKey_.emplace(key, keys_.size());
   keys_.push_back(std::move(keys));
 }
 
@@ -483,9 +483,8 @@ std::vector<std::size_t> FileIndex::sameFile(std::size_t position) const {
 std::vector<std::size_t> FileIndex::positionsOf(const std::vector<std::string>& keys) const {
   std::vector<std::size_t> positions;
   for (const std::string& key : keys) {
-    const auto found = byKey_.find(key);
-    if (found == byKey_.end()) continue;
-    positions.insert(positions.end(), found->second.begin(), found->second.end());
+    const auto [first, last] = byKey_.equal_range(key);
+    for (auto it = first; it != last; ++it) positions.push_back(it->second);
   }
   // A path found under both its keys is one position.
   std::ranges::sort(positions);

@@ -128,7 +128,7 @@ class FileIndex {
 
   PathResolver resolver_;
   std::vector<std::vector<std::string>> keys_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byKey_;
+  std::unordered_multimap<std::string, std::size_t> byKey_;
 };
 
 /// The extension of the file name (the last component after "/"): from its
