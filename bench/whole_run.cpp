@@ -10,6 +10,9 @@
 // cut into 33 divisions (shape 0), as one section (1) or as one section of
 // the text three times over (2); with the rule set and references (rules 1)
 // or with neither (0). bench_read_parse reads and parses the same works.
+// BM_ManyDivisions/one: a configuration of 1,000 divisions of one section of
+// 300 model words and 2 witnesses, all run in one process (one 0) or one of
+// them by --div (one 1), with the time per division processed.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -46,11 +49,13 @@ struct Run {
   int exitCode = -1;
 };
 
-Run runFendo(const fs::path& dir) {
-  std::string program = fendoBinary;
-  std::string configFlag = "--config-file";
-  std::string configFile = "Configs.yaml";
-  char* argv[] = {program.data(), configFlag.data(), configFile.data(), nullptr};
+// Runs fendo in `dir` on its Configs.yaml, with `options` after the file.
+Run runFendo(const fs::path& dir, std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {fendoBinary, "--config-file", "Configs.yaml"};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -59,7 +64,7 @@ Run runFendo(const fs::path& dir) {
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   Run run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -74,18 +79,28 @@ Run runFendo(const fs::path& dir) {
   return run;
 }
 
+// What one case runs: fendo's options after the configuration file, and
+// the number of divisions that one run processes.
+struct RunShape {
+  std::vector<std::string> options;
+  double divisions = 0;  // 0: no figures per division
+};
+
 // Generates the work into a directory of its name, runs fendo on it and
-// reports the peak memory, also per model word.
+// reports the peak memory, also per model word, and with `shape.divisions`
+// the wall and processor time per division processed.
 template <class Generate>
-void timeWork(benchmark::State& state, const std::string& name, double modelWords, Generate&& generate) {
+void timeWork(benchmark::State& state, const std::string& name, double modelWords, Generate&& generate,
+              const RunShape& shape = {}) {
   const fs::path root = workRoot(keepDir, "fendo-whole-run");
   const fs::path work = root / name;
   fs::remove_all(work);
   generate(work);
   double peak = 0;
   double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
-    const Run run = runFendo(work);
+    const Run run = runFendo(work, shape.options);
     if (run.exitCode != 0) {
       state.SkipWithError(("fendo ended with exit code " + std::to_string(run.exitCode)).c_str());
       break;
@@ -93,12 +108,20 @@ void timeWork(benchmark::State& state, const std::string& name, double modelWord
     state.SetIterationTime(run.seconds);
     peak = std::max(peak, run.peakMiB);
     cpu += run.cpuSeconds;
+    wall += run.seconds;
   }
   // Processor time varies less than wall time on a machine shared with other work.
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
   state.counters["peak_MiB"] = peak;
   state.counters["bytes_per_word"] = peak * 1024 * 1024 / modelWords;
   state.counters["model_words"] = modelWords;
+  if (shape.divisions > 0) {
+    const auto perDivision = [&](double seconds) {
+      return benchmark::Counter(seconds * 1000 / shape.divisions, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["ms_per_division"] = perDivision(wall);
+    state.counters["cpu_ms_per_division"] = perDivision(cpu);
+  }
   if (keepDir.empty()) fs::remove_all(root);
 }
 
@@ -116,6 +139,22 @@ void BM_LongWork(benchmark::State& state) {
            [&work](const fs::path& root) { work.generate(root); });
 }
 BENCHMARK(BM_LongWork)->Apply(longWorkCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The unit of work of a parallel run that gives each division a process
+// costs about what a serial run spends on one division.
+constexpr int kManyDivisions = 1000;
+
+void BM_ManyDivisions(benchmark::State& state) {
+  const bool one = state.range(0) != 0;
+  state.SetLabel(one ? "one division by --div" : "all divisions");
+  const double divisions = one ? 1 : kManyDivisions;
+  RunShape shape{{}, divisions};
+  if (one) shape.options = {"--div", "D" + std::to_string(kManyDivisions / 2)};
+  timeWork(
+      state, "many", divisions * kSmallWords,
+      [](const fs::path& work) { generateManyDivisions(work, kManyDivisions); }, shape);
+}
+BENCHMARK(BM_ManyDivisions)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,14 +1,16 @@
 // The generated works that bench_whole_run runs Fendo on and bench_read_parse
 // reads and parses: one generator, so that both measure the same files.
 //
-// Two kinds of work:
+// Three kinds of work:
 // - divisions of 5 sections of 2,000 model words each, 4 witnesses, a rule
 //   set of 1,000 rules with references, a standoff list per division and
 //   pairwise comparison on (generateWork);
 // - one text of 75,000 model words with 3 witnesses, as one section, cut into
 //   33 divisions of one section each (chapters of a novel), or three times
 //   over as one section; normalisation on, with or without the rule set
-//   (generateLongWork).
+//   (generateLongWork);
+// - many small divisions of one section of 300 words and 2 witnesses each
+//   (generateManyDivisions).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -313,6 +315,32 @@ inline void generateWork(const fs::path& root, int divisions) {
     }
     writeDivision(root, d, texts);
     writeNotes(root, d, vocabulary, sections, rng);
+    configs += configsEntry(options, d);
+  }
+  writeText(root / "Configs.yaml", configs);
+}
+
+/// Many small divisions: each one section of kSmallWords model words and
+/// kSmallWitnesses witnesses in a directory of its own, no rules and no
+/// notes, its edition, log and statistics in out/. A run over all of them
+/// and a run of one of them by --div cost their configuration alike.
+constexpr int kSmallWords = 300;
+constexpr int kSmallWitnesses = 2;
+
+inline void generateManyDivisions(const fs::path& root, int divisions) {
+  std::mt19937 rng(20240611);
+  Vocabulary vocabulary(rng, 4000);
+  const ConfigOptions options{kSmallWitnesses, false, false, true};
+  std::string configs = configsHead(options);
+  for (int d = 1; d <= divisions; ++d) {
+    const std::vector<Word> words = modelWords(rng, vocabulary, kSmallWords);
+    const std::vector<std::string> model = renderModel(vocabulary, words);
+    DivisionTexts texts{{joined(model, 0, model.size())}, {}};
+    for (int w = 0; w < kSmallWitnesses; ++w) {
+      const std::vector<std::string> pieces = witnessPieces(rng, vocabulary, words);
+      texts.witnesses.push_back({joined(pieces, 0, pieces.size())});
+    }
+    writeDivision(root, d, texts);
     configs += configsEntry(options, d);
   }
   writeText(root / "Configs.yaml", configs);

@@ -38,8 +38,8 @@ std::string clashMessage(const ParamsFile& output, const GuardedFile& other) {
 }
 
 /// Every file of a run, looked up on the file system once, before any division runs: the
-/// configuration file, then for each division its inputs as configured and, when it is processed,
-/// its outputs and tool directory.
+/// configuration file, then for each division its inputs as configured, its outputs and its tool
+/// directory.
 class RunFiles {
  public:
   explicit RunFiles(const RunParams& run)
@@ -55,14 +55,16 @@ class RunFiles {
       for (const ParamsFile& file : utils::paramsFiles(run.configured[d])) {
         if (file.isInput) add(d, file);
       }
+      // A division that this run does not process may run in a process of its own and write
+      // its outputs as configured: --out-path and --log-path name the files of this run.
       const Params& params = run.divisions[d];
-      if (!params.processFlag) continue;
+      const Params& writer = params.processFlag ? params : run.configured[d];
       outputs_[d].first = files_.size();
-      for (const ParamsFile& file : utils::paramsFiles(params)) {
+      for (const ParamsFile& file : utils::paramsFiles(writer)) {
         if (!file.isInput) add(d, file);
       }
       if (params.collateX) {
-        toolDirectories_[d] = collateXDirectory(params.outputPath);
+        toolDirectories_[d] = collateXDirectory(writer.outputPath);
         add(d, {"collateX", &toolDirectories_[d], false}, true);
       }
       outputs_[d].second = files_.size();
@@ -151,7 +153,8 @@ class RunFiles {
 };
 
 Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal,
-                          const utils::FileGuard& guard, std::ostream& out) {
+                          const utils::FileGuard& guard,
+                          const std::optional<std::string>& witnessSelection, std::ostream& out) {
   if (refusal) {
     // The refusal protects every file, the division's own log file included;
     // a log on standard output tells it.
@@ -166,9 +169,9 @@ Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& re
       params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
   return utils::runWithLogger(
       mode, params.logLevel,
-      [&params, &guard](utils::Logger& log) {
+      [&params, &guard, &witnessSelection](utils::Logger& log) {
         // Nothing reads a division's edition once its file is written.
-        return processDivision(log, params, guard).replaceValue(utils::unit);
+        return processDivision(log, params, guard, witnessSelection).replaceValue(utils::unit);
       },
       &out);
 }
@@ -181,7 +184,7 @@ std::vector<std::optional<Refusal>> outputClashes(const RunParams& run) {
 
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
                            const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
-                           std::ostream& out) {
+                           const std::optional<std::string>& witnessSelection, std::ostream& out) {
   if (combined.isFailure()) return combined;
   out << std::string(33, '-') << '\n' << params.divisionIdentifier << " = " << params.divisionName << '\n';
   if (!params.processFlag) {
@@ -189,7 +192,7 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
     return combined;
   }
   const utils::Clock::time_point start = utils::Clock::now();
-  Outcome<Unit> outcome = runPipeline(params, refusal, guard, out);
+  Outcome<Unit> outcome = runPipeline(params, refusal, guard, witnessSelection, out);
   out << utils::inSeconds(start, utils::Clock::now()) << '\n';
   utils::printOutcome(outcome, out);
   if (outcome.isWarning() && !params.developmentMode) {
@@ -202,7 +205,8 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
   const RunParams run{.configPath = std::nullopt, .configured = {params}, .divisions = {params}};
   const RunFiles files(run);
-  return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), out);
+  return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), std::nullopt,
+                      out);
 }
 
 Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
@@ -210,8 +214,8 @@ Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
   const std::vector<std::optional<Refusal>> refusals = files.refusals();
   Outcome<Unit> combined = utils::Success{utils::unit};
   for (std::size_t d = 0; d < run.divisions.size(); ++d) {
-    combined =
-        divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d), out);
+    combined = divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d),
+                            utils::witnessSelectionWarning(run, d), out);
   }
   return combined;
 }

@@ -23,9 +23,13 @@ struct Refusal {
 /// not write; nothing for the others. Those are the configuration file, every
 /// input file of every division as configured (also of divisions that are not
 /// processed and of witnesses that the options leave out), its own other
-/// outputs and the outputs of every other processed division, compared by
-/// fileKeys. Worked out for all divisions before the first runs, so that no
-/// division overwrites a file that a later one reads or writes.
+/// outputs and the outputs of every other division, compared by fileKeys. A
+/// division that this run does not process may run in a process of its own:
+/// its edition, log and statistics count as configured (--out-path and
+/// --log-path name this run's files), its tool directory when this run
+/// collates with the outside tool. Worked out for all divisions before the
+/// first runs, so that no division overwrites a file that another one reads
+/// or writes.
 [[nodiscard]] std::vector<std::optional<Refusal>> outputClashes(const utils::RunParams& run);
 
 /// One division on `out`: passed over silently once `combined` has failed;
@@ -34,20 +38,20 @@ struct Refusal {
 /// runs nothing and writes no file, not even its log file: a log on standard
 /// output gets the line "Fail: " and the refusal, and the division fails with
 /// the refusal. The outside tool of a division that runs writes no file
-/// that `guard` names. In production mode a division with warnings fails. Gives the
-/// combined outcome after it.
-[[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
-                                                       const utils::Params& params,
-                                                       const std::optional<Refusal>& refusal,
-                                                       const utils::FileGuard& guard,
-                                                       std::ostream& out);
+/// that `guard` names; a `witnessSelection` warning is the division's. In
+/// production mode a division with warnings fails. Gives the combined
+/// outcome after it.
+[[nodiscard]] utils::Outcome<utils::Unit> divisionStep(
+    utils::Outcome<utils::Unit> combined, const utils::Params& params,
+    const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
+    const std::optional<std::string>& witnessSelection, std::ostream& out);
 /// divisionStep for a division on its own: refused only for its own files.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params, std::ostream& out);
 
 /// divisionStep over every division in order, from a Success, with the
-/// refusals of outputClashes; each division's tool guards the files that its
-/// outputs are checked against.
+/// refusals of outputClashes and the warnings of witnessSelectionWarning;
+/// each division's tool guards the files that its outputs are checked against.
 [[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const utils::RunParams& run,
                                                        std::ostream& out);
 

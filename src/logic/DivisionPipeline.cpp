@@ -77,10 +77,16 @@ Outcome<std::vector<ParsedImage>> parseImage(Logger& log, const input::ParseOpti
 }
 
 // Stage 4: every image file is read, then every image read is parsed; a file
-// that fails either is left out with a warning.
+// that fails either is left out with a warning, as is a selection of
+// witnesses that left none.
 Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
-                                             const input::ParseOptions& options) {
+                                             const input::ParseOptions& options,
+                                             const std::optional<std::string>& witnessSelection) {
   StepChain chain;
+  if (witnessSelection) {
+    log.logWarn(*witnessSelection);
+    (void)chain.take(Outcome<utils::Unit>(utils::Warning<utils::Unit>{{*witnessSelection}, utils::unit}));
+  }
   auto nested = chain.take(concatOutcome(
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
         return utils::skipLeftAndLog(l, utils::FileContext{errReadImage, path},
@@ -323,7 +329,8 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
 }
 
 Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
-                                    const utils::FileGuard& guard) {
+                                    const utils::FileGuard& guard,
+                                    const std::optional<std::string>& witnessSelection) {
   logBannerAndParams(log, params);
   StepChain chain;
 
@@ -345,7 +352,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   // Stages 4 to 6.
   // Images that cannot be read are left out with a warning, so reading
   // them fails only on a fault of Fendo's own; even then nothing runs on.
-  auto images = chain.take(readImages(log, params, *options));
+  auto images = chain.take(readImages(log, params, *options, witnessSelection));
   if (!images) return std::move(chain).failure();
   images = chain.take(normaliseImages(log, params, *model, std::move(*images)));
   if (!images) return std::move(chain).failure();

@@ -115,11 +115,13 @@ utils::Result<std::vector<T>> firstErrorOrAll(std::vector<utils::Result<T>> resu
 /// Runs the whole pipeline of one division in `log`: a Success or a Warning
 /// of its edition once the edition file is written, or the Failure of the
 /// stage that ended it with every warning gathered before. The outside tool
-/// writes and removes no file that `guard` names. Errors of the file system
-/// while the edition is written and inconsistent internal data are thrown.
-[[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
-                                                         const utils::Params& params,
-                                                         const utils::FileGuard& guard);
+/// writes and removes no file that `guard` names. A `witnessSelection`
+/// warning (witnessSelectionWarning) is logged and gathered where the
+/// witness files are read. Errors of the file system while the edition is
+/// written and inconsistent internal data are thrown.
+[[nodiscard]] utils::Outcome<TeiEdition> processDivision(
+    utils::Logger& log, const utils::Params& params, const utils::FileGuard& guard,
+    const std::optional<std::string>& witnessSelection = std::nullopt);
 /// processDivision guarding the division's own files.
 [[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
                                                          const utils::Params& params);

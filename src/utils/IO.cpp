@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -509,23 +510,135 @@ std::string directoryPart(std::string_view path) {
   return std::string(path.substr(0, end + 1));
 }
 
-std::vector<std::string> fileKeys(const std::string& path) {
-  // A chain of links that cannot be followed to its end is compared as far as it goes.
-  std::string target;
-  (void)followLinks(path, target);
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  std::vector<std::string> keys = {"p" + (error ? target : resolved.string())};
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    keys.push_back("i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
+std::vector<std::string> fileKeys(const std::string& path) { return PathResolver().keys(path); }
+
+namespace {
+
+std::string inodeKey(const struct stat& info) {
+  return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::string joinName(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.ends_with('/')) path += '/';
+  return path.append(name);
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<std::string> PathResolver::keys(const std::string& path) {
+  std::optional<struct stat> info;
+  if (std::optional<std::string> resolved = resolve(path, info)) {
+    std::vector<std::string> keys = {"p" + *resolved};
+    if (info) keys.push_back(inodeKey(*info));
+    return keys;
   }
+  // A link at the end is followed link by link, as the kernel follows it; a
+  // chain that cannot be followed to its end is compared as far as it goes.
+  std::string target;
+  const int error = followLinks(path, target);
+  std::optional<struct stat> ignored;
+  std::optional<std::string> resolved = error == 0 ? resolve(target, ignored) : std::nullopt;
+  if (!resolved) {
+    std::error_code failed;
+    std::filesystem::path canonical = std::filesystem::absolute(target, failed);
+    if (!failed) canonical = std::filesystem::weakly_canonical(canonical, failed);
+    resolved = failed ? target : canonical.string();
+  }
+  std::vector<std::string> keys = {"p" + *resolved};
+  struct stat linked {};
+  if (::stat(path.c_str(), &linked) == 0) keys.push_back(inodeKey(linked));
   return keys;
 }
 
+std::optional<std::string> PathResolver::resolve(const std::string& path,
+                                                 std::optional<struct stat>& info) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name =
+      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  const std::size_t end = slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1);
+  const Place& place = directory(std::string_view(path).substr(0, end));
+  switch (place.kind) {
+    case Place::Kind::Unknown:
+      return std::nullopt;
+    case Place::Kind::Missing:
+      // Past the first missing directory only the spelling is left, ".." taken lexically.
+      return (std::filesystem::path(place.path) / path.substr(place.missingFrom)).lexically_normal().string();
+    case Place::Kind::Found:
+      break;
+  }
+  std::string file = joinName(place.path, name);
+  // Nothing lies below a file.
+  if (!place.directory) return file;
+  struct stat found {};
+  if (::lstat(file.c_str(), &found) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return file;
+    return std::nullopt;
+  }
+  if (S_ISLNK(found.st_mode)) return std::nullopt;
+  info = found;
+  return file;
+}
+
+const PathResolver::Place& PathResolver::directory(std::string_view text) {
+  if (const auto known = directories_.find(std::string(text)); known != directories_.end()) {
+    return known->second;
+  }
+  Place place;
+  if (text.starts_with('/')) {
+    place = {Place::Kind::Found, "/", 0, true};
+  } else {
+    // A relative path lies below the working directory, which the kernel gives resolved.
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    if (!error) place = {Place::Kind::Found, cwd.string(), 0, true};
+  }
+  // Every directory on the way is looked up once, whichever path meets it first.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = std::min(text.find('/', pos), text.size());
+    if (end > pos) {
+      const auto [known, added] = directories_.try_emplace(std::string(text.substr(0, end)));
+      if (added) known->second = step(place, text.substr(pos, end - pos), pos);
+      place = known->second;
+    }
+    pos = end + 1;
+  }
+  return directories_.insert_or_assign(std::string(text), std::move(place)).first->second;
+}
+
+PathResolver::Place PathResolver::step(const Place& from, std::string_view component,
+                                       std::size_t at) {
+  using Kind = Place::Kind;
+  if (from.kind != Kind::Found) return from;
+  const Place missing{Kind::Missing, from.path, at, false};
+  if (!from.directory) return missing;
+  if (component == ".") return from;
+  if (component == "..") return {Kind::Found, parentOf(from.path), 0, true};
+  const std::string path = joinName(from.path, component);
+  const auto lost = [&missing](int error) {
+    return error == ENOENT || error == ENOTDIR ? missing : Place{};
+  };
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return lost(errno);
+  if (!S_ISLNK(info.st_mode)) return {Kind::Found, path, 0, S_ISDIR(info.st_mode)};
+  // A link is resolved whole, as the kernel resolves it on the way to the files below it.
+  if (::stat(path.c_str(), &info) != 0) return lost(errno);
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  Place linked{Kind::Found, real, 0, S_ISDIR(info.st_mode)};
+  std::free(real);
+  return linked;
+}
+
 void FileIndex::add(const std::string& path) {
-  std::vector<std::string> keys = fileKeys(path);
-  for (const std::string& key : keys) byKey_[key].push_back(keys_.size());
+  std::vector<std::string> keys = resolver_.keys(path);
+  for (const std::string& key : keys) byKey_.emplace(key, keys_.size());
   keys_.push_back(std::move(keys));
 }
 
@@ -540,9 +653,8 @@ std::vector<std::size_t> FileIndex::sameFile(std::size_t position) const {
 std::vector<std::size_t> FileIndex::positionsOf(const std::vector<std::string>& keys) const {
   std::vector<std::size_t> positions;
   for (const std::string& key : keys) {
-    const auto found = byKey_.find(key);
-    if (found == byKey_.end()) continue;
-    positions.insert(positions.end(), found->second.begin(), found->second.end());
+    const auto [first, last] = byKey_.equal_range(key);
+    for (auto it = first; it != last; ++it) positions.push_back(it->second);
   }
   // A path found under both its keys is one position.
   std::ranges::sort(positions);

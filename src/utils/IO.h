@@ -3,6 +3,7 @@
 // repository revision.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -111,15 +112,47 @@ std::string absoluteFrom(std::string_view base, std::string_view path);
 /// at the root; separators at the end are dropped.
 std::string directoryPart(std::string_view path);
 
-/// The keys under which a path is compared with others: its spelling with
-/// symbolic links and ".." resolved (as far as the path exists, and a link
-/// at its end followed also when its target does not exist yet), and, for a
-/// file that exists, its device and inode. Two paths that share a key name
-/// one file, so links, hard links and second spellings are caught.
+/// The keys under which a path is compared with others: its absolute
+/// spelling with symbolic links and ".." resolved (as far as the path exists,
+/// and a link at its end followed also when its target does not exist yet),
+/// and, for a file that exists, its device and inode. Two paths that share a
+/// key name one file, so links, hard links and second spellings are caught.
 [[nodiscard]] std::vector<std::string> fileKeys(const std::string& path);
 
+/// fileKeys for many paths, each directory looked up on the file system
+/// once: a path in a directory met before costs one lookup of its own, none
+/// where the directory does not exist. What it found of a directory stays,
+/// so one resolver serves the paths of one moment.
+class PathResolver {
+ public:
+  [[nodiscard]] std::vector<std::string> keys(const std::string& path);
+
+ private:
+  /// A directory as the file system shows it.
+  struct Place {
+    enum class Kind { Found, Missing, Unknown };
+    Kind kind = Kind::Unknown;
+    // Found: its resolved spelling. Missing: that of the last directory
+    // found, the rest of the text from `missingFrom` on kept as written.
+    std::string path;
+    std::size_t missingFrom = 0;
+    bool directory = false;  // Found: a directory rather than a file
+  };
+
+  /// The resolved spelling of `path`, with the lstat of its last component
+  /// where that exists; nothing where the walk cannot tell (a link at the
+  /// end, a name "." or "..", a directory that cannot be searched).
+  [[nodiscard]] std::optional<std::string> resolve(const std::string& path,
+                                                   std::optional<struct stat>& info);
+  [[nodiscard]] const Place& directory(std::string_view text);
+  [[nodiscard]] static Place step(const Place& from, std::string_view component, std::size_t at);
+
+  std::unordered_map<std::string, Place> directories_;
+};
+
 /// Paths by the files they name, each at the position in which it was added.
-/// Every path is looked up on the file system when it is added.
+/// Every path is looked up on the file system when it is added, each
+/// directory once (PathResolver), so paths are added at one moment.
 class FileIndex {
  public:
   void add(const std::string& path);
@@ -131,8 +164,9 @@ class FileIndex {
  private:
   [[nodiscard]] std::vector<std::size_t> positionsOf(const std::vector<std::string>& keys) const;
 
+  PathResolver resolver_;
   std::vector<std::vector<std::string>> keys_;
-  std::unordered_map<std::string, std::vector<std::size_t>> byKey_;
+  std::unordered_multimap<std::string, std::size_t> byKey_;
 };
 
 /// The extension of the file name (the last component after "/"): from its

@@ -6,15 +6,25 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+#include <unordered_set>
 
 #include "utils/IO.h"
 #include "utils/InternalError.h"
 #include "utils/Show.h"
 #include "utils/Text.h"
+#include "utils/Utils.h"
 
 namespace fendo::utils {
 
 namespace {
+
+/// The items in apostrophes, joined with ", ".
+std::string quotedList(const std::vector<std::string>& items) {
+  std::vector<std::string> quoted;
+  quoted.reserve(items.size());
+  for (const std::string& item : items) quoted.push_back("'" + item + "'");
+  return commaSeparated(quoted);
+}
 
 std::string_view fileName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -85,6 +95,24 @@ std::string describeGuardedFile(const GuardedFile& guarded) {
   std::string text = describeParamsFile(guarded.file);
   if (guarded.division != nullptr) text += " of division " + *guarded.division;
   return text;
+}
+
+std::optional<std::string> witnessSelectionWarning(const RunParams& run, std::size_t d) {
+  const std::vector<std::string>& configured = run.configured.at(d).imagePaths;
+  const Params& division = run.divisions.at(d);
+  if (!division.processFlag || run.witnessTexts.empty() || configured.empty() ||
+      !division.imagePaths.empty()) {
+    return std::nullopt;
+  }
+  // The options as they are written on a command line.
+  std::string options;
+  for (const std::vector<std::string>& texts : run.witnessTexts) {
+    options += options.empty() ? "--wit=" : " --wit=";
+    for (std::size_t i = 0; i < texts.size(); ++i) options += (i == 0 ? "" : ",") + texts[i];
+  }
+  return options + " selects none of the witness files of division " +
+         division.divisionIdentifier + ": " + quotedList(configured) +
+         ". The texts of --wit are looked for in the file names, and letter case counts.";
 }
 
 FileGuard guardFiles(std::vector<GuardedFile> files) {
@@ -195,6 +223,35 @@ std::optional<std::string> sharedFileProblem(const std::vector<FendoOption>& opt
          " divisions are to be processed; select one of them with --div";
 }
 
+/// A --div identifier that names no division selects nothing: the run would
+/// skip every division and end as a success.
+std::optional<std::string> unknownDivisionProblem(const std::vector<FendoOption>& options,
+                                                  const std::vector<Params>& configured) {
+  std::unordered_set<std::string_view> known;
+  for (const Params& params : configured) known.insert(params.divisionIdentifier);
+  std::vector<std::string> unknown;
+  for (const FendoOption& option : options) {
+    const auto* div = std::get_if<OptDivIds>(&option);
+    if (div == nullptr) continue;
+    for (const std::string& id : div->ids) {
+      if (!known.contains(id) && std::ranges::find(unknown, id) == unknown.end()) {
+        unknown.push_back(id);
+      }
+    }
+  }
+  if (unknown.empty()) return std::nullopt;
+  const std::string text = (unknown.size() == 1 ? "No division with identifier "
+                                                 : "No divisions with identifiers ") +
+                           quotedList(unknown) + " in the configuration file.";
+  if (configured.empty()) return text + " The configuration file configures no division.";
+  // Each identifier once, in the order of the file.
+  std::vector<std::string> ids;
+  for (const Params& params : configured) {
+    if (known.erase(params.divisionIdentifier) > 0) ids.push_back(params.divisionIdentifier);
+  }
+  return text + " The configured divisions are: " + commaSeparated(ids) + ".";
+}
+
 }  // namespace
 
 Result<RunParams> processParamsAndRuntimeArgs(std::span<const std::string> args,
@@ -222,11 +279,22 @@ Result<RunParams> processParamsAndRuntimeArgs(std::span<const std::string> args,
     run.configured.push_back(mkParams(configs.value().settings, paths, root));
   }
   run.divisions = applyRuntimeArgs(options, run.configured);
+  for (const FendoOption& option : options) {
+    if (const auto* wit = std::get_if<OptWitIds>(&option)) run.witnessTexts.push_back(wit->ids);
+  }
+  if (auto problem = unknownDivisionProblem(options, run.configured)) {
+    return R::failure(std::string(failureHeading) + *problem);
+  }
   if (auto problem = sharedFileProblem(options, run.divisions)) {
     return R::failure(std::string(failureHeading) + *problem);
   }
-  // Skipped divisions get theirs too: the layout does not depend on the selection.
-  for (const Params& record : run.divisions) createDirectories(directoryPart(record.outputPath));
+  // Skipped divisions get theirs too: the layout does not depend on the
+  // selection. Each directory is made once, however many divisions share it.
+  std::unordered_set<std::string> made;
+  for (const Params& record : run.divisions) {
+    std::string directory = directoryPart(record.outputPath);
+    if (made.insert(directory).second) createDirectories(directory);
+  }
   return R::success(std::move(run));
 }
 

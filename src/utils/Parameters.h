@@ -86,14 +86,22 @@ using FileGuard = std::function<std::optional<GuardedFile>(const std::string& pa
 [[nodiscard]] FileGuard guardOwnFiles(const Params& params);
 
 /// A run: the configuration file as written (none for runs made without
-/// one), every division as configured, and every division with the options
-/// applied. Options select divisions and witnesses; the files that the
-/// configuration names are the run's whatever they select.
+/// one), every division as configured, every division with the options
+/// applied, and the texts of each --wit option in command-line order.
+/// Options select divisions and witnesses; the files that the configuration
+/// names are the run's whatever they select.
 struct RunParams {
   std::optional<std::string> configPath;
   std::vector<Params> configured;
   std::vector<Params> divisions;
+  std::vector<std::vector<std::string>> witnessTexts = {};
 };
+
+/// The warning of division `d`, when it is processed and the --wit options
+/// leave it none of the witness files that it is configured with; nothing
+/// otherwise.
+[[nodiscard]] std::optional<std::string> witnessSelectionWarning(const RunParams& run,
+                                                                 std::size_t d);
 
 /// The repository root: `repoRoot` joined to the working directory unless absolute.
 [[nodiscard]] std::string repositoryRoot(const std::string& workingDir,
@@ -113,7 +121,8 @@ struct RunParams {
 /// Parses `args`, reads the configuration file, builds and overrides one
 /// record per division and creates every output directory, printing its
 /// progress lines on `out`; or the failure text, which begins with "ERROR
-/// processing configs and runtime arguments". Throws InternalError when the
+/// processing configs and runtime arguments", also for a --div identifier
+/// that names no configured division. Throws InternalError when the
 /// working directory is unknown, a --log-level is invalid or a directory
 /// cannot be created.
 [[nodiscard]] Result<RunParams> processParamsAndRuntimeArgs(std::span<const std::string> args,

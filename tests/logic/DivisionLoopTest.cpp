@@ -190,13 +190,14 @@ TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
          a.logFilePath = a.modelPath;
        },
        refused("logFile", "a-model.xml", "model input"), std::nullopt},
-      {"a skipped division's outputs are free",
+      // It may run in a process of its own.
+      {"a skipped division's outputs count",
        [](Params& a, Params& b) {
-         a.outputPath = b.outputPath;
+         a.normStatsPath = b.outputPath;
          a.logFilePath = b.logFilePath;
          b.processFlag = false;
        },
-       std::nullopt, std::nullopt},
+       refused("logFile", "b-out.log", "logFile path", "D2"), std::nullopt},
       {"the edition over the other's tool directory",
        [&](Params& a, Params& b) {
          b.collateX = "dekker";
@@ -291,6 +292,59 @@ TEST_F(DivisionLoop, OutputsNamingTheConfigurationOrAnInputLeftOutByTheOptionsAr
     EXPECT_EQ(fendo::testing::readFile(a.imagePaths[1]), "b");
     EXPECT_EQ(fendo::testing::readFile(b.modelPath), "<model/>");
     EXPECT_EQ(fendo::testing::readFile(b.imagePaths[0]), "a");
+  }
+}
+
+// The divisions of one configuration run as separate processes, one --div
+// each: the outputs of every division count as configured, whichever runs.
+TEST_F(DivisionLoop, OutputsOfDivisionsThatTheRunLeavesOutCountAsConfigured) {
+  const std::string d = dir_.string();
+  const Params a = division("a-");
+  Params b = division("b-");
+  b.divisionIdentifier = "D2";
+  const auto refused = [&](std::string role, std::string path, std::string other) {
+    return Refusal{"The " + role + " path '" + path + "' names the same file as the " + other + " '" +
+                   path + "' of division D2. The division is not processed, so that no file is overwritten."};
+  };
+  struct Case {
+    std::string name;
+    std::function<void(Params&, Params&)> change;  // the divisions with the options applied
+    std::optional<Refusal> expected;
+  };
+  const std::vector<Case> cases = {
+      {"--out-path names the other's edition",
+       [&](Params& run, Params& other) { run.outputPath = other.outputPath = b.outputPath; },
+       refused("output", b.outputPath, "output path")},
+      {"--log-path names the other's log",
+       [&](Params& run, Params& other) { run.logFilePath = other.logFilePath = b.logFilePath; },
+       refused("logFile", *b.logFilePath, "logFile path")},
+      {"--out-path and --log-path name files of their own",
+       [&](Params& run, Params& other) {
+         run.outputPath = other.outputPath = d + "/x.xml";
+         run.logFilePath = other.logFilePath = d + "/x.log";
+       },
+       std::nullopt},
+      {"--no-stats leaves the other's statistics configured",
+       [&](Params& run, Params& other) {
+         run.normStatsPath.reset();
+         other.normStatsPath.reset();
+         run.outputPath = *b.normStatsPath;
+       },
+       refused("output", *b.normStatsPath, "normStats path")},
+      {"the other's tool directory lies beside its configured edition",
+       [&](Params& run, Params& other) {
+         run.collateX = other.collateX = "dekker";
+         run.outputPath = other.outputPath = d + "/sub/x.xml";
+         run.logFilePath = d + "/collateX";
+       },
+       refused("logFile", d + "/collateX", "collateX path")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunParams run{.configPath = std::nullopt, .configured = {a, b}, .divisions = {a, b}};
+    run.divisions[1].processFlag = false;
+    c.change(run.divisions[0], run.divisions[1]);
+    EXPECT_EQ(outputClashes(run), (std::vector<std::optional<Refusal>>{c.expected, std::nullopt}));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,7 +151,9 @@ class Pipeline : public fendo::testing::TempDirTest {
   std::pair<Outcome<int>, std::vector<std::string>> run() {
     std::ostringstream out;
     Logger log(LogMode::stdOut(), params_.logLevel, &out);
-    Outcome<int> outcome = processDivision(log, params_).replaceValue(0);
+    Outcome<int> outcome = processDivision(log, params_, fendo::utils::guardOwnFiles(params_),
+                                           witnessSelection_)
+                               .replaceValue(0);
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     bool inBlock = false;
@@ -166,6 +169,7 @@ class Pipeline : public fendo::testing::TempDirTest {
   }
 
   Params params_;
+  std::optional<std::string> witnessSelection_;
 };
 
 TEST_F(Pipeline, AWitnessNamedAsModelMustMatchExactlyOneCompleteImage) {
@@ -219,6 +223,20 @@ TEST_F(Pipeline, UnreadableImagesWarnAndTheOthersAreCollated) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Warn: ERROR parsing image"), 1);
   EXPECT_EQ(log.back(), "Info: DONE");
   EXPECT_NE(fendo::testing::readFile(params_.outputPath).find("support=\"A B\""), std::string::npos);
+}
+
+// --wit left the division none of its witness files: the edition is the
+// model's alone, and the division warns where its witnesses are read.
+TEST_F(Pipeline, AWitnessSelectionThatLeftNoneWarns) {
+  params_.imagePaths.clear();
+  params_.includeStandoff = false;
+  witnessSelection_ = "--wit=C selects none of the witness files of division P";
+  const auto [outcome, log] = run();
+  EXPECT_EQ(outcome, Outcome<int>(Warning<int>{{*witnessSelection_}, 0}));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Warn: " + *witnessSelection_);
+  EXPECT_EQ(log.back(), "Info: DONE");
+  EXPECT_NE(fendo::testing::readFile(params_.outputPath).find(">König<"), std::string::npos);
 }
 
 TEST_F(Pipeline, EveryUnreadableStandoffFileIsReportedBeforeTheDivisionFails) {

@@ -458,6 +458,77 @@ TEST_F(FileIndexTest, FindsEverySpellingOfAFile) {
   EXPECT_EQ(index.sameFile(1), (std::vector<std::size_t>{1}));
 }
 
+/// The keys of a path worked out the long way, every path on its own: the
+/// link at its end followed, then the absolute path resolved as far as it
+/// exists (std::filesystem::weakly_canonical), and the inode of what it names.
+std::vector<std::string> keysTheLongWay(const std::string& path) {
+  fs::path target = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(target); ++hops) {
+    const fs::path to = fs::read_symlink(target);
+    target = to.is_absolute() ? to : target.parent_path() / to;
+  }
+  std::vector<std::string> keys = {"p" + fs::weakly_canonical(fs::absolute(target)).string()};
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    keys.push_back("i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
+  }
+  return keys;
+}
+
+// One resolver looks each directory up once for all its paths, and gives
+// every path the keys it has on its own, through links, "..", directories
+// that do not exist and files in the place of directories.
+TEST_F(FileIndexTest, AResolverGivesEveryPathTheKeysItHasOnItsOwn) {
+  const std::string d = dir_.string();
+  writeFile("model.xml", "m");
+  writeFile("sub/deep/notes.xml", "n");
+  fs::create_directory_symlink("sub", dir_ / "dirlink");
+  fs::create_directory_symlink("sub/deep", dir_ / "deeplink");
+  fs::create_directory_symlink("gone", dir_ / "gonelink");
+  fs::create_symlink("model.xml", dir_ / "link.xml");
+  fs::create_symlink("link.xml", dir_ / "chain.xml");
+  fs::create_symlink("new.log", dir_ / "dangling.log");
+  fs::create_symlink("dirlink/deep/notes.xml", dir_ / "through.xml");
+  const std::string relative = fs::relative(dir_).string();
+  const std::vector<std::string> paths = {
+      d + "/model.xml",
+      d + "/new.log",
+      d + "/sub/new.log",
+      d + "/missing/new.log",
+      d + "/missing/deeper/../new.log",
+      d + "/missing/../model.xml",
+      d + "/sub/../model.xml",
+      d + "/sub/./deep/notes.xml",
+      d + "//sub//deep/notes.xml",
+      d + "/model.xml/new.log",
+      d + "/model.xml/../new.log",
+      d + "/dirlink/deep/notes.xml",
+      d + "/dirlink/deep/new.log",
+      d + "/dirlink/../model.xml",
+      d + "/deeplink/../../model.xml",
+      d + "/deeplink/notes.xml",
+      d + "/gonelink/new.log",
+      d + "/gonelink/../model.xml",
+      d + "/link.xml",
+      d + "/chain.xml",
+      d + "/dangling.log",
+      d + "/through.xml",
+      d + "/sub/deep",
+      d + "/sub",
+      relative + "/model.xml",
+      relative + "/sub/../new.log",
+      "/",
+  };
+  PathResolver resolver;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(resolver.keys(path), keysTheLongWay(path));
+      EXPECT_EQ(fileKeys(path), keysTheLongWay(path));
+    }
+  }
+}
+
 TEST(PathTest, FileExtensionIsTheLastDotOfTheFileName) {
   struct Case {
     std::string path;

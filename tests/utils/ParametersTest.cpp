@@ -335,6 +335,79 @@ TEST_F(BuildParamsTest, RefusesOneOutputOrLogFileForSeveralDivisions) {
   EXPECT_TRUE(fs::is_directory(dir_ / "single"));
 }
 
+// A --div identifier that names no division would skip every division and
+// end as a success; the run ends before any division instead.
+TEST_F(BuildParamsTest, RefusesADivisionIdentifierThatNamesNoDivision) {
+  const std::string path = config(entry("d1", true) + entry("d2", false) + entry("d1", true));
+  const std::string configured = " in the configuration file. The configured divisions are: d1, d2.";
+  struct Case {
+    Args options;
+    std::string expected;  // the failure after the heading, or none
+  };
+  const std::vector<Case> cases = {
+      {{"--div", "d9"}, "No division with identifier 'd9'" + configured},
+      {{"--div", "D1"}, "No division with identifier 'D1'" + configured},
+      {{"--div="}, "No division with identifier ''" + configured},
+      {{"--div", "d1,"}, "No division with identifier ''" + configured},
+      {{"--div", "d2,x,y", "--div", "x"}, "No divisions with identifiers 'x', 'y'" + configured},
+      {{"--div", "d2", "--div", "d1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    Args args = {"--config-file", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result<RunParams> result = build(args);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error();
+      continue;
+    }
+    EXPECT_EQ(failureOf(result), heading + c.expected);
+    EXPECT_EQ(out_.str(), progress);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+  }
+  EXPECT_EQ(failureOf(build({"--config-file", config(" []\n"), "--div", "d1"})),
+            std::string(heading) +
+                "No division with identifier 'd1' in the configuration file. The configuration "
+                "file configures no division.");
+}
+
+TEST_F(BuildParamsTest, WarnsWhereTheWitnessSelectionLeavesADivisionNoWitness) {
+  const std::string path = config(
+      "- {division: d1, divisionId: d1, process: true, model: m.xml, images: [w-1.yaml, w-2.yaml], "
+      "standoff: [], output: d1.xml}\n"
+      "- {division: d2, divisionId: d2, process: true, model: m.xml, images: [], standoff: [], "
+      "output: d2.xml}\n"
+      "- {division: d3, divisionId: d3, process: false, model: m.xml, images: [w-c.yaml], "
+      "standoff: [], output: d3.xml}\n");
+  const std::string files =
+      "'" + (dir_ / "w-1.yaml").string() + "', '" + (dir_ / "w-2.yaml").string() + "'";
+  const std::string why = ". The texts of --wit are looked for in the file names, and letter case counts.";
+  struct Case {
+    Args options;
+    std::optional<std::string> first;  // d2 has no witness files and d3 is skipped: never a warning
+  };
+  const std::vector<Case> cases = {
+      {{}, std::nullopt},
+      {{"--wit", "2"}, std::nullopt},
+      {{"--wit", "W"}, "--wit=W selects none of the witness files of division d1: " + files + why},
+      {{"--wit", "3,4", "--wit=1"},
+       "--wit=3,4 --wit=1 selects none of the witness files of division d1: " + files + why},
+      {{"--wit", "1", "--wit", "2"},
+       "--wit=1 --wit=2 selects none of the witness files of division d1: " + files + why},
+      {{"--wit", "3,"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no --wit" : c.options.back());
+    Args args = {"--config-file", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result<RunParams> result = build(args);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(witnessSelectionWarning(result.value(), 0), c.first);
+    EXPECT_EQ(witnessSelectionWarning(result.value(), 1), std::nullopt);
+    EXPECT_EQ(witnessSelectionWarning(result.value(), 2), std::nullopt);
+  }
+}
+
 TEST_F(BuildParamsTest, FileInTheWayOfAnOutputDirectoryEndsTheRun) {
   std::ofstream(dir_ / "out") << "x";
   EXPECT_THROW((void)build({"--config-file", config(entry("d1", true))}), InternalError);
