@@ -10,6 +10,9 @@
 // cut into 33 divisions (shape 0), as one section (1) or as one section of
 // the text three times over (2); with the rule set and references (rules 1)
 // or with neither (0). bench_read_parse reads and parses the same works.
+// BM_AlternatingRuns/N: one section of N model words, two alternating, and
+// one witness of √N runs of them, each opening on either word and closed by
+// a third: the aligner's worst shape found.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -24,6 +27,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +121,36 @@ void BM_LongWork(benchmark::State& state) {
            [&work](const fs::path& root) { work.generate(root); });
 }
 BENCHMARK(BM_LongWork)->Apply(longWorkCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The model and the witness of BM_AlternatingRuns, as one division.
+void generateAlternatingRuns(const fs::path& root, std::size_t words) {
+  std::mt19937 rng(17);
+  const auto runs = std::size_t(std::lround(std::sqrt(double(words))));
+  std::string model, witness;
+  for (std::size_t k = 0; k < words; ++k) model += k % 2 == 0 ? "a " : "b ";
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t first = rng() % 2;
+    for (std::size_t k = 0; k + 1 < runs; ++k) witness += (k + first) % 2 == 0 ? "a " : "b ";
+    witness += "c ";
+  }
+  const ConfigOptions options{1, false, false, false};
+  writeDivision(root, 1, DivisionTexts{{model}, {{witness}}});
+  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+}
+
+void BM_AlternatingRuns(benchmark::State& state) {
+  const auto words = std::size_t(state.range(0));
+  timeWork(state, "runs-" + std::to_string(words), double(words),
+           [words](const fs::path& work) { generateAlternatingRuns(work, words); });
+}
+BENCHMARK(BM_AlternatingRuns)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Arg(250000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
