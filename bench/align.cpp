@@ -109,6 +109,7 @@ BENCHMARK(BM_AlignSection)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(100000)
+    ->Arg(250000)
     ->Unit(benchmark::kMillisecond);
 
 // Two unrelated texts: no anchors, short chains and isolated matches

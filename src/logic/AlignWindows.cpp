@@ -52,12 +52,20 @@ Windows numberWindowsOf(const Windows& keys, const Windows& parts, Pos partStep,
   Windows out;
   out.model.assign(model.size(), kNone);
   out.witness.assign(witness.size(), kNone);
+  // The table starts at room for the windows there can be, at most one a
+  // start and at most every combination of parts (few where the text
+  // repeats a few words), and grows if gaps number more apart.
   std::size_t starts = 0;
   forEachStretch(model.size(), length, within, true,
                  [&starts](Pos from, Pos to, Pos) { starts += to - from; });
+  std::size_t combinations = 1;
+  const std::size_t values = std::max<Pos>(parts.count, 1);
+  for (Pos k = 0; k < K && combinations < starts; ++k) {
+    combinations = combinations > starts / values ? starts : combinations * values;
+  }
   std::size_t size = 16;
-  while (size < 2 * starts) size *= 2;
-  const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+  while (size < 2 * std::min(starts, combinations)) size *= 2;
+  unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(size));
   struct Slot {
     Pos first = kNone;  // the model position of the window, kNone while empty
     Pos gap = 0;
@@ -65,14 +73,28 @@ Windows numberWindowsOf(const Windows& keys, const Windows& parts, Pos partStep,
     std::uint32_t check = 0;  // the low half of the window's hash
   };
   std::vector<Slot> table(size);
+  const auto hashOf = [step](const Pos* at, Pos gap) {
+    std::uint64_t h = gap * kFactors[K];
+    for (Pos k = 0; k < K; ++k) h += at[k * step] * kFactors[k];
+    return (h ^ (h >> 32)) * kFactors[0];
+  };
   std::vector<std::uint64_t> hashes;  // of each window of a stretch
   const auto hashStretch = [&](const std::vector<Pos>& text, Pos from, Pos to, Pos gap) {
     hashes.resize(to - from);
     const Pos* at = text.data() + from;
-    for (std::size_t q = 0; q < hashes.size(); ++q) {
-      std::uint64_t h = gap * kFactors[K];
-      for (Pos k = 0; k < K; ++k) h += at[q + k * step] * kFactors[k];
-      hashes[q] = (h ^ (h >> 32)) * kFactors[0];
+    for (std::size_t q = 0; q < hashes.size(); ++q) hashes[q] = hashOf(at + q, gap);
+  };
+  // Twice the room, each window in the slot its hash gives.
+  const auto grow = [&] {
+    std::vector<Slot> old(2 * size);
+    old.swap(table);
+    size *= 2;
+    --shift;
+    for (const Slot& slot : old) {
+      if (slot.first == kNone) continue;
+      std::size_t k = hashOf(model.data() + slot.first, slot.gap) >> shift;
+      while (table[k].first != kNone) k = (k + 1) & (size - 1);
+      table[k] = slot;
     }
   };
   // The slot of the q-th window of the stretch, at `at`; empty when it is
@@ -97,10 +119,11 @@ Windows numberWindowsOf(const Windows& keys, const Windows& parts, Pos partStep,
     hashStretch(model, from, to, gap);
     for (Pos p = from; p < to; ++p) {
       Slot& slot = table[find(model.data() + p, p - from, gap)];
-      if (slot.first == kNone) {
-        slot = {p, gap, out.count++, static_cast<std::uint32_t>(hashes[p - from])};
-      }
       out.model[p] = slot.id;
+      if (slot.first != kNone) continue;
+      slot = {p, gap, out.count, static_cast<std::uint32_t>(hashes[p - from])};
+      out.model[p] = out.count++;
+      if (2 * std::size_t{out.count} > size) grow();
     }
   });
   // A witness window after one that equals the model window at `match`

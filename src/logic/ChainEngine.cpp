@@ -12,15 +12,17 @@
 namespace fendo::logic::aligner {
 namespace {
 
-// The runs that the heap may hold, per token of the two texts and at least.
-// Listing a length's runs costs a pass over the texts and then a step of the
-// heap per run; searching the lengths instead costs a pass over the gaps per
-// length tried. Where the runs of a length outnumber the tokens this many
-// times over, runs repeat all over both texts: the heap takes only the runs
-// of a greater length (a run of twice the length is one of half as many),
-// and the lengths below are searched. The bound also keeps the heap's memory
-// a small multiple of the texts'.
-constexpr std::size_t kHeapRunsPerToken = 4;
+// The heap takes the runs of a length when they number at most this many
+// per token of the two texts (and at least kHeapRunsAtLeast, for short
+// texts); else only those of twice the length, and the lengths between are
+// searched. A run on the heap costs far more than a token costs in a pass
+// over the gaps: a step of the heap, a search among the anchors, and pieces
+// that go back each time an anchor cuts it, which in repetitive texts is
+// often. The search tries only the lengths that some gap shares, each with
+// a pass. A fixed share also keeps the heap's memory a small multiple of
+// the texts': a share that grew with the length let texts with runs of every
+// length up to hundreds of words fill memory with runs.
+constexpr std::size_t kHeapRunsPerToken = 2;
 constexpr std::size_t kHeapRunsAtLeast = 64;
 
 constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
@@ -34,31 +36,25 @@ static_assert(kAnchor == kShortWindow, "anchors are found from the short windows
 class RunStarts {
  public:
   RunStarts(Windows windows, const Windows& keys)
-      : windows_(std::move(windows)),
-        keys_(keys),
-        index_(indexPositions(windows_.witness, windows_.count)) {
-    for (Pos k = 0; k < windows_.count; ++k) {
-      const auto first = index_.pos.begin() + index_.start[k];
-      const auto last = index_.pos.begin() + index_.start[k + 1];
-      if (last - first > 1) {
-        std::sort(first, last, [this](Pos a, Pos b) {
-          return std::pair{before(keys_.witness, a), a} < std::pair{before(keys_.witness, b), b};
-        });
-      }
-    }
-  }
+      : windows_(std::move(windows)), keys_(keys), index_(byKeyBefore(windows_, keys)) {}
 
   /// Calls f(i, j) for every start (i, j), by model position.
   template <typename F>
   void forEach(F f) const {
     forEachStretch([&](Pos i, Pos from, Pos to) {
       for (Pos s = from; s < to; ++s) f(i, index_.pos[s]);
+      return true;
     });
   }
 
-  [[nodiscard]] std::size_t count() const {
+  /// How many starts there are, counted no further than past `limit`: where
+  /// one phrase recurs all over both texts that is soon.
+  [[nodiscard]] std::size_t count(std::size_t limit) const {
     std::size_t count = 0;
-    forEachStretch([&count](Pos, Pos from, Pos to) { count += to - from; });
+    forEachStretch([&](Pos, Pos from, Pos to) {
+      count += to - from;
+      return count <= limit;
+    });
     return count;
   }
 
@@ -66,8 +62,35 @@ class RunStarts {
   // The key before a position, kNone at a text's start (kNone equals nothing).
   static Pos before(const std::vector<Pos>& keys, Pos p) { return p == 0 ? kNone : keys[p - 1]; }
 
+  // The witness windows' positions grouped by id, each id's by the key before
+  // them (kNone last), then by position: counted out by that key first, then
+  // by id, each time keeping the order, which is linear where one window
+  // recurs all over the text.
+  static PositionIndex byKeyBefore(const Windows& windows, const Windows& keys) {
+    const std::vector<Pos>& ids = windows.witness;
+    const Pos last = keys.count;  // the group of kNone
+    const auto groupOf = [&](Pos j) { return std::min(before(keys.witness, j), last); };
+    std::vector<Pos> start(last + std::size_t{2}, 0);
+    for (Pos j = 0; j < ids.size(); ++j) {
+      if (ids[j] != kNone) ++start[groupOf(j) + std::size_t{1}];
+    }
+    for (Pos g = 0; g <= last; ++g) start[g + 1] += start[g];
+    std::vector<Pos> byKey(start.back());
+    for (Pos j = 0; j < ids.size(); ++j) {
+      if (ids[j] != kNone) byKey[start[groupOf(j)]++] = j;
+    }
+    PositionIndex index;
+    index.start.assign(windows.count + std::size_t{1}, 0);
+    for (const Pos j : byKey) ++index.start[ids[j] + 1];
+    for (Pos k = 0; k < windows.count; ++k) index.start[k + 1] += index.start[k];
+    index.pos.resize(byKey.size());
+    std::vector<Pos> fill(index.start.begin(), index.start.end() - 1);
+    for (const Pos j : byKey) index.pos[fill[ids[j]]++] = j;
+    return index;
+  }
+
   // Calls f(i, from, to) for the stretches of index_.pos that start runs
-  // with model position i.
+  // with model position i, until it returns false.
   template <typename F>
   void forEachStretch(F f) const {
     for (Pos i = 0; i < windows_.model.size(); ++i) {
@@ -76,9 +99,9 @@ class RunStarts {
       const Pos first = index_.start[id], last = index_.start[id + 1];
       const Pos key = before(keys_.model, i);
       if (key == kNone) {
-        f(i, first, last);
+        if (!f(i, first, last)) return;
       } else if (last - first == 1) {
-        if (before(keys_.witness, index_.pos[first]) != key) f(i, first, last);
+        if (before(keys_.witness, index_.pos[first]) != key && !f(i, first, last)) return;
       } else {
         const auto begin = index_.pos.begin();
         const auto lo = std::lower_bound(begin + first, begin + last, key, [this](Pos j, Pos k) {
@@ -86,8 +109,9 @@ class RunStarts {
         });
         const auto hi = std::upper_bound(
             lo, begin + last, key, [this](Pos k, Pos j) { return k < before(keys_.witness, j); });
-        f(i, first, static_cast<Pos>(lo - begin));
-        f(i, static_cast<Pos>(hi - begin), last);
+        if (!f(i, first, static_cast<Pos>(lo - begin)) || !f(i, static_cast<Pos>(hi - begin), last)) {
+          return;
+        }
       }
     }
   }
@@ -212,7 +236,7 @@ class ChainEngine {
 
   // The anchor chains, longest first; leaves the gaps between them.
   void takeAnchors() {
-    const std::size_t heapBudget =
+    const std::size_t budget =
         kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
     Pos length = kAnchor;
     std::vector<Run> heap;
@@ -220,8 +244,8 @@ class ChainEngine {
       Windows windows = levels_.windowsOf(length, nullptr);
       if (windows.shared == 0) break;
       const RunStarts starts(std::move(windows), keys());
-      const std::size_t count = starts.count();
-      if (count > heapBudget) continue;
+      const std::size_t count = starts.count(budget);
+      if (count > budget) continue;
       heap.reserve(count);
       starts.forEach([&](Pos i, Pos j) {
         heap.push_back({i, j, length + levels_.agreement(i + length, j + length)});
