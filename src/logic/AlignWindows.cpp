@@ -73,7 +73,7 @@ Windows numberWindowsOf(const Windows& keys, const Windows& parts, Pos partStep,
     std::uint32_t check = 0;  // the low half of the window's hash
   };
   std::vector<Slot> table(size);
-  const auto hashOf = [step](const Pos* at, Pos gap) {
+  const auto hashOf = [=](const Pos* at, Pos gap) {
     std::uint64_t h = gap * kFactors[K];
     for (Pos k = 0; k < K; ++k) h += at[k * step] * kFactors[k];
     return (h ^ (h >> 32)) * kFactors[0];
