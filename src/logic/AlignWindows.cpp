@@ -147,11 +147,12 @@ Windows numberWindowsOf(const Windows& keys, const Windows& parts, Pos partStep,
   return out;
 }
 
-}  // namespace
-
+// Ends the run when a text is too long for 32-bit positions.
 void checkLengths(std::size_t model, std::size_t witness) {
   if (model >= kNone || witness >= kNone) throw utils::InternalError("Token list too long to align");
 }
+
+}  // namespace
 
 Windows internKeys(std::span<const std::string_view> model,
                    std::span<const std::string_view> witness) {

@@ -37,9 +37,6 @@ struct Gap {
   Pos r0, r1, c0, c1;
 };
 
-/// Ends the run when a text is too long for 32-bit positions.
-void checkLengths(std::size_t model, std::size_t witness);
-
 /// The keys of two texts numbered: the model's in the order of their first
 /// occurrence, the witness's by the equal model key (kNone for none).
 [[nodiscard]] Windows internKeys(std::span<const std::string_view> model,

@@ -290,11 +290,9 @@ class ChainEngine {
   void takeAnchorsBelow(Pos above) {
     for (;;) {
       Pos notShared = std::min(above, longestGapSide() + 1);
-      Pos length = 0;
+      Pos length = 0;  // the longest length found shared, with its windows
       Windows found;
-      for (std::size_t step = 1; length == 0; step *= 2) {
-        if (notShared <= kAnchor) return;
-        const Pos probe = notShared - static_cast<Pos>(std::min<std::size_t>(step, notShared - kAnchor));
+      const auto tryLength = [&](Pos probe) {
         Windows windows = levels_.windowsOf(probe, &gaps_);
         if (windows.shared == 0) {
           notShared = probe;
@@ -302,17 +300,12 @@ class ChainEngine {
           length = probe;
           found = std::move(windows);
         }
+      };
+      for (std::size_t step = 1; length == 0; step *= 2) {
+        if (notShared <= kAnchor) return;
+        tryLength(notShared - static_cast<Pos>(std::min<std::size_t>(step, notShared - kAnchor)));
       }
-      while (notShared - length > 1) {
-        const Pos middle = length + (notShared - length) / 2;
-        Windows windows = levels_.windowsOf(middle, &gaps_);
-        if (windows.shared == 0) {
-          notShared = middle;
-        } else {
-          length = middle;
-          found = std::move(windows);
-        }
-      }
+      while (notShared - length > 1) tryLength(length + (notShared - length) / 2);
       takeAnchorsOf(length, found);
       above = length;
     }

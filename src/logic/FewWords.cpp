@@ -17,13 +17,13 @@ namespace {
 
 constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
 
-// The links as the chain extraction takes them (kNone, a key of one text
-// only, matches nothing), a rectangle of the match
+// The links as the chain extraction takes them, a rectangle of the match
 // matrix at a time: the leftmost longest run of free rows and columns is the
 // next chain (a run cut by chains taken before goes back in its free
 // pieces); an anchor splits the rectangle into the one before it and the one
 // after it, and where no run of two is left, the isolated matches are taken
-// by model, then witness position.
+// by model, then witness position. kNone, a key of one text only, matches
+// nothing.
 class FewWordLinks {
  public:
   explicit FewWordLinks(const Windows& keys)
@@ -66,7 +66,8 @@ class FewWordLinks {
     const bool fewModel = rows_ <= cols_;
     const std::vector<Pos>& few = fewModel ? keys_.model : keys_.witness;
     const std::vector<Pos>& many = fewModel ? keys_.witness : keys_.model;
-    // kNone's mask, the last, stays empty.
+    // kNone's mask, the last, stays empty (the few words may hold kNone when
+    // they were numbered from the other text).
     const Pos none = keys_.count;
     std::vector<std::uint64_t> maskOf(none + std::size_t{1}, 0);
     for (Pos u = 0; u < few.size(); ++u) maskOf[std::min(few[u], none)] |= std::uint64_t{1} << u;

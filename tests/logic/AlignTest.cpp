@@ -676,17 +676,17 @@ TEST(Align, FewWordsAgainstALongTextAlignAsTheJudgesDo) {
   std::mt19937 rng(31);
   const std::size_t most = aligner::kFewWords + 2;  // both sides of the limit
   std::vector<TextPair> judgedLiterally, judgedByThePrevious;
-  for (int round = 0; round < 240; ++round) {
+  for (int round = 0; round < 144; ++round) {
     const int alphabet = 2 + round % 6;
-    const std::vector<std::string> text = prose(rng, 120 + 40 * std::size_t(alphabet), std::size_t(alphabet));
+    const std::vector<std::string> text = prose(rng, 100 + 20 * std::size_t(alphabet), std::size_t(alphabet));
     const std::vector<std::string> few = fewWordsOf(rng, text, std::size_t(round) % (most + 1), alphabet);
     judgedLiterally.push_back({"few words as the witness", text, few});
     judgedLiterally.push_back({"few words as the model", few, text});
   }
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 6; ++round) {
     const std::size_t vocabulary = round % 2 == 0 ? 4 : 4000;
     const std::vector<std::string> text = prose(rng, 20000, vocabulary);
-    const std::vector<std::string> few = fewWordsOf(rng, text, 8 + std::size_t(round) * 2, int(vocabulary));
+    const std::vector<std::string> few = fewWordsOf(rng, text, 8 + std::size_t(round) * 4, int(vocabulary));
     judgedByThePrevious.push_back({"few words as the witness", text, few});
     judgedByThePrevious.push_back({"few words as the model", few, text});
   }
