@@ -1,10 +1,12 @@
 // Aligning and classifying a witness section against its model: text-like
-// sections of 1k to 100k words, unrelated texts and the shapes that are worst
+// sections of 1k to 100k words, unrelated texts, the shapes that are worst
 // for a run search (one word throughout, two words alternating, with and
-// without edits, a text against its reverse, a vocabulary of a few words).
+// without edits or cut into runs, a text against its reverse, a vocabulary of
+// a few words) and a few words against a long text.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "logic/Align.h"
 #include "logic/Collate.h"
 #include "utils/Memory.h"
+#include "utils/TextIds.h"
 
 namespace {
 
@@ -57,6 +60,23 @@ Words alternating(std::size_t length, int first) {
   return text;
 }
 
+// `length` words in √length runs of two words alternating, each run opening
+// on either word at random and closed by a third word: against the two words
+// alternating, each run matches whole on every other diagonal, so the runs
+// of the two texts outnumber the words by √length / 2.
+Words alternatingRuns(std::size_t length) {
+  std::mt19937 rng(17);
+  const auto runs = std::size_t(std::lround(std::sqrt(double(length))));
+  Words text;
+  text.reserve(length);
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t first = rng() % 2;
+    for (std::size_t k = 0; k + 1 < runs; ++k) text.push_back((k + first) % 2 == 0 ? "a" : "b");
+    text.push_back("c");
+  }
+  return text;
+}
+
 const std::string& self(const std::string& w) { return w; }
 
 void run(benchmark::State& state, const Words& model, const Words& witness) {
@@ -89,6 +109,7 @@ BENCHMARK(BM_AlignSection)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(100000)
+    ->Arg(250000)
     ->Unit(benchmark::kMillisecond);
 
 // Two unrelated texts: no anchors, short chains and isolated matches
@@ -146,6 +167,53 @@ void BM_AlignFourWords(benchmark::State& state) {
   run(state, model, witnessOf(rng, model, 4));
 }
 BENCHMARK(BM_AlignFourWords)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Two words alternating against runs of them (alternatingRuns): runs of every
+// length up to √length, far too many to list.
+void BM_AlignAlternatingRuns(benchmark::State& state) {
+  const auto length = std::size_t(state.range(0));
+  run(state, alternating(length, 0), alternatingRuns(length));
+}
+BENCHMARK(BM_AlignAlternatingRuns)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond);
+
+// Eight words of a long prose section against the section, as the witness
+// (second argument 0) or as the model (1): a witness that keeps only a few
+// words of a long section. With the third argument 1 the keys are numbered
+// beforehand, as the pipeline numbers them once per text.
+void BM_AlignFewWords(benchmark::State& state) {
+  constexpr std::size_t vocabulary = 4000;
+  std::mt19937 rng(13);
+  const Words text = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  Words few;
+  for (std::size_t k = 0; k < 8; ++k) few.push_back(text[(2 * k + 1) * text.size() / 16]);
+  const Words& model = state.range(1) == 0 ? text : few;
+  const Words& witness = state.range(1) == 0 ? few : text;
+  if (state.range(2) == 0) {
+    run(state, model, witness);
+    return;
+  }
+  fendo::utils::keepFreedMemory();
+  fendo::utils::TextIds numbering;
+  const auto numbered = [&numbering](const Words& words) {
+    std::vector<std::uint32_t> ids;
+    for (const std::string& w : words) ids.push_back(numbering.intern(w).first);
+    return ids;
+  };
+  const std::vector<std::uint32_t> modelIds = numbered(model), witnessIds = numbered(witness);
+  for (auto _ : state) {
+    const auto alignment = fendo::logic::alignKeyIds(modelIds, witnessIds, numbering.size());
+    const auto result = fendo::logic::collate(alignment);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(BM_AlignFewWords)
+    ->ArgsProduct({{100000, 300000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,10 @@
 // BM_ManyDivisions/one: a configuration of 1,000 divisions of one section of
 // 300 model words and 2 witnesses, all run in one process (one 0) or one of
 // them by --div (one 1), with the time per division processed.
+// BM_AlternatingRuns/N/0: one section of N model words, two alternating,
+// and one witness of √N runs of them, each opening on either word and closed
+// by a third: the aligner's worst shape found. BM_AlternatingRuns/N/1: one
+// section of N words of prose and one witness, the figure to compare it with.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -27,6 +31,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +161,46 @@ void BM_ManyDivisions(benchmark::State& state) {
       [](const fs::path& work) { generateManyDivisions(work, kManyDivisions); }, shape);
 }
 BENCHMARK(BM_ManyDivisions)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The model and the witness of BM_AlternatingRuns, as one division.
+void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose) {
+  std::mt19937 rng(17);
+  std::string model, witness;
+  if (prose) {
+    Vocabulary vocabulary(rng, 4000);
+    const std::vector<Word> text = modelWords(rng, vocabulary, int(words));
+    const std::vector<std::string> pieces = renderModel(vocabulary, text);
+    model = joined(pieces, 0, pieces.size());
+    const std::vector<std::string> edited = witnessPieces(rng, vocabulary, text);
+    witness = joined(edited, 0, edited.size());
+  } else {
+    const auto runs = std::size_t(std::lround(std::sqrt(double(words))));
+    for (std::size_t k = 0; k < words; ++k) model += k % 2 == 0 ? "a " : "b ";
+    for (std::size_t r = 0; r < runs; ++r) {
+      const std::size_t first = rng() % 2;
+      for (std::size_t k = 0; k + 1 < runs; ++k) witness += (k + first) % 2 == 0 ? "a " : "b ";
+      witness += "c ";
+    }
+  }
+  const ConfigOptions options{1, false, false, false};
+  writeDivision(root, 1, DivisionTexts{{model}, {{witness}}});
+  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+}
+
+void BM_AlternatingRuns(benchmark::State& state) {
+  const auto words = std::size_t(state.range(0));
+  const bool prose = state.range(1) != 0;
+  state.SetLabel(prose ? "prose" : "alternating runs");
+  timeWork(state, "runs-" + std::to_string(words) + "-" + std::to_string(int(prose)), double(words),
+           [words, prose](const fs::path& work) { generateAlternatingRuns(work, words, prose); });
+}
+BENCHMARK(BM_AlternatingRuns)
+    ->ArgsProduct({{10000, 40000, 160000, 250000}, {0}})
+    ->Args({10000, 1})
+    ->Args({250000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

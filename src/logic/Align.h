@@ -1,5 +1,8 @@
 // Fendo's own aligner: links every witness token to the model token it stands
-// for, preferring long runs of consecutive matches.
+// for, preferring long runs of consecutive matches. The rules over match
+// lists (MatchList.h) say which links; the entry points here find the same
+// links without listing the matches (ChainEngine.h, and FewWords.h where one
+// text is a few words).
 #pragma once
 
 #include <concepts>
@@ -11,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "logic/MatchList.h"
 #include "types/Alignment.h"
 #include "types/Class.h"
 
@@ -22,47 +26,11 @@ using types::Link;
 using types::LinkWithId;
 using types::distance;
 
-/// Two tokens match when their comparison keys are equal; the aligner works
-/// on the keys alone.
-using KeyList = std::span<const std::string_view>;
-
-/// Every (model, witness) pair of matching tokens, by model position and
-/// within one model position by witness position.
-[[nodiscard]] std::vector<Link> allMatches(KeyList model, KeyList witness);
-
-/// The longest run (i, j), (i+1, j+1), ... of the links; of runs of equal
-/// length the one starting first in the list. Empty for no links.
-[[nodiscard]] std::vector<Link> leftmostLongestChain(std::span<const Link> links);
-
-/// The leftmost longest chain of a match list and what is left beside it.
-struct ChainSplit {
-  std::vector<Link> chain;
-  /// Matches before the chain (every remaining match unless the chain is an anchor).
-  std::vector<Link> before;
-  /// Matches after an anchor chain.
-  std::vector<Link> after;
-};
-
-/// Chains of at least this many links split the remaining matches in two
-/// and drop the matches that cross them.
-inline constexpr std::size_t anchorChainLength = 6;
-
-/// Takes the leftmost longest chain out of a match list, with every match
-/// that shares a model or witness token with it.
-[[nodiscard]] ChainSplit extractLongestChainAndCleanup(std::span<const Link> matches);
-
-struct Chains {
-  std::vector<std::vector<Link>> chains;  // may hold empty chains
-  std::vector<Link> loose;
-};
-
-/// Decomposes a match list into chains and loose links that use no model or
-/// witness token twice.
-[[nodiscard]] Chains extractChains(std::span<const Link> matches);
-
 /// Aligns by comparison keys: the links of extractChains(allMatches(...)) in
 /// model order, found without listing every match or every pair of equal
 /// word pairs (frequent words and phrases would make those lists quadratic).
+/// The pipeline aligns by this; the rules over match lists are its judge in
+/// the tests.
 [[nodiscard]] Alignment alignKeys(KeyList model, KeyList witness);
 
 /// Comparison keys numbered beforehand (utils::TextIds), equal keys by equal

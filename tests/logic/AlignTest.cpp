@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <set>
@@ -11,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "logic/AlignWindows.h"
+#include "logic/ChainEngine.h"
+#include "logic/FewWords.h"
 #include "types/Token.h"
 #include "utils/InternalError.h"
 #include "utils/TextIds.h"
@@ -307,6 +311,22 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts) {
   return {texts.begin(), texts.end()};
 }
 
+// The links of both of Fendo's ways of finding them, whatever the texts'
+// lengths: the engine and the one for a few words.
+Links engineLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
+  return aligner::chainLinks(aligner::internKeys(views(model), views(witness)));
+}
+
+Links fewWordLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
+  return aligner::fewWordLinks(aligner::internKeys(views(model), views(witness)));
+}
+
+// The same with the witness numbered first, as for a witness of a few words.
+Links fewWordLinksFromWitness(const std::vector<std::string>& model,
+                              const std::vector<std::string>& witness) {
+  return aligner::fewWordLinks(aligner::swapSides(aligner::internKeys(views(witness), views(model))));
+}
+
 Alignment alignText(std::string_view model, std::string_view witness) {
   return align(words(model), words(witness), [](const std::string& s) -> const std::string& { return s; });
 }
@@ -499,6 +519,11 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     ASSERT_EQ(fast.loose, slow.loose);
     const Alignment aligned = literal::align(model, witness);
     ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
+    ASSERT_EQ(engineLinks(model, witness), aligned.links);
+    if (std::min(model.size(), witness.size()) <= aligner::kFewWords) {
+      ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
+      ASSERT_EQ(fewWordLinksFromWitness(model, witness), aligned.links);
+    }
     ASSERT_EQ(previous::align(model, witness), aligned);
     // Keys numbered beforehand, however they are numbered, align alike.
     utils::TextIds numbering;
@@ -554,6 +579,20 @@ std::vector<std::string> alternatingWords(std::size_t length, std::size_t first)
   return text;
 }
 
+// About `length` words in runs of √length alternating words, each opening on
+// either word at random and closed by a third: against alternating words,
+// every run matches whole on every other diagonal.
+std::vector<std::string> alternatingRuns(std::mt19937& rng, std::size_t length) {
+  const auto runs = static_cast<std::size_t>(std::lround(std::sqrt(double(length))));
+  std::vector<std::string> text;
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::vector<std::string> run = alternatingWords(runs - 1, rng() % 2);
+    text.insert(text.end(), run.begin(), run.end());
+    text.emplace_back("c");
+  }
+  return text;
+}
+
 struct TextPair {
   std::string name;
   std::vector<std::string> model, witness;
@@ -581,6 +620,8 @@ std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
       {"alternating against its reverse", alternating, {alternating.rbegin(), alternating.rend()}},
       {"a text against its reverse", text, {text.rbegin(), text.rend()}},
       {"a refrain", refrain, witnessOf(rng, refrain, 5, 5)},
+      {"two words alternating against runs of them", alternating, alternatingRuns(rng, length)},
+      {"runs of two words alternating against them", alternatingRuns(rng, length), alternating},
   };
 }
 
@@ -589,6 +630,11 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
   // small vocabulary is as long as it can judge.
   std::mt19937 rng(26);
   std::vector<TextPair> cases = hardShapes(rng, 72);
+  // The worst shape found, where the run length is a whole even number.
+  for (const std::size_t length : {64, 100}) {
+    cases.push_back({"two words alternating against runs of them, " + std::to_string(length),
+                     alternatingWords(length, 0), alternatingRuns(rng, length)});
+  }
   for (int round = 0; round < 8; ++round) {
     const std::size_t vocabulary = 2 + round % 4;
     const std::vector<std::string> model = prose(rng, 150, vocabulary);
@@ -597,7 +643,62 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
   }
   for (const TextPair& c : cases) {
     SCOPED_TRACE(c.name);
+    const Alignment aligned = literal::align(c.model, c.witness);
+    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
+  }
+}
+
+// A few words of a long text (kept in order, or a stretch of it) or words
+// of its vocabulary at random.
+std::vector<std::string> fewWordsOf(std::mt19937& rng, const std::vector<std::string>& text,
+                                    std::size_t count, int alphabet) {
+  std::vector<std::string> out;
+  switch (rng() % 3) {
+    case 0: {
+      std::vector<std::size_t> at(count);
+      for (std::size_t& k : at) k = rng() % text.size();
+      std::sort(at.begin(), at.end());
+      for (const std::size_t k : at) out.push_back(text[k]);
+      break;
+    }
+    case 1: {
+      const std::size_t from = rng() % (text.size() - count);
+      out.assign(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(from + count));
+      break;
+    }
+    default:
+      for (std::size_t k = 0; k < count; ++k) out.push_back(std::to_string(rng() % unsigned(alphabet + 1)));
+  }
+  return out;
+}
+
+TEST(Align, FewWordsAgainstALongTextAlignAsTheJudgesDo) {
+  std::mt19937 rng(31);
+  const std::size_t most = aligner::kFewWords + 2;  // both sides of the limit
+  std::vector<TextPair> judgedLiterally, judgedByThePrevious;
+  for (int round = 0; round < 144; ++round) {
+    const int alphabet = 2 + round % 6;
+    const std::vector<std::string> text = prose(rng, 100 + 20 * std::size_t(alphabet), std::size_t(alphabet));
+    const std::vector<std::string> few = fewWordsOf(rng, text, std::size_t(round) % (most + 1), alphabet);
+    judgedLiterally.push_back({"few words as the witness", text, few});
+    judgedLiterally.push_back({"few words as the model", few, text});
+  }
+  for (int round = 0; round < 6; ++round) {
+    const std::size_t vocabulary = round % 2 == 0 ? 4 : 4000;
+    const std::vector<std::string> text = prose(rng, 20000, vocabulary);
+    const std::vector<std::string> few = fewWordsOf(rng, text, 8 + std::size_t(round) * 4, int(vocabulary));
+    judgedByThePrevious.push_back({"few words as the witness", text, few});
+    judgedByThePrevious.push_back({"few words as the model", few, text});
+  }
+  judgedByThePrevious.push_back({"one word throughout", std::vector<std::string>(20000, "a"),
+                                 std::vector<std::string>(aligner::kFewWords, "a")});
+  for (const TextPair& c : judgedLiterally) {
+    SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
     ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), literal::align(c.model, c.witness));
+  }
+  for (const TextPair& c : judgedByThePrevious) {
+    SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
+    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), previous::align(c.model, c.witness));
   }
 }
 

@@ -1,0 +1,415 @@
+// The aligner's engine: anchors from a heap of long runs and a search over the
+// lengths, shorter chains length by length, then the isolated matches.
+#include "logic/ChainEngine.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "logic/MatchList.h"
+
+namespace fendo::logic::aligner {
+namespace {
+
+// The heap takes the runs of a length when they number at most this many
+// per token of the two texts (and at least kHeapRunsAtLeast, for short
+// texts); else only those of twice the length, and the lengths between are
+// searched. A run on the heap costs far more than a token costs in a pass
+// over the gaps: a step of the heap, a search among the anchors, and pieces
+// that go back each time an anchor cuts it, which in repetitive texts is
+// often. The search tries only the lengths that some gap shares, each with
+// a pass. A fixed share also keeps the heap's memory a small multiple of
+// the texts': a share that grew with the length let texts with runs of every
+// length up to hundreds of words fill memory with runs.
+constexpr std::size_t kHeapRunsPerToken = 2;
+constexpr std::size_t kHeapRunsAtLeast = 64;
+
+constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
+static_assert(kAnchor == kShortWindow, "anchors are found from the short windows up");
+
+// Where the maximal runs of at least a window's length start: at a model and
+// a witness window that are equal and follow tokens that differ (or open
+// their text). Grouped by the token before them, the witness windows that
+// start runs beside a model window are all of its id but one stretch, so the
+// starts are listed without looking at any pair inside a run.
+class RunStarts {
+ public:
+  RunStarts(Windows windows, const Windows& keys)
+      : windows_(std::move(windows)), keys_(keys), index_(byKeyBefore(windows_, keys)) {}
+
+  /// Calls f(i, j) for every start (i, j), by model position.
+  template <typename F>
+  void forEach(F f) const {
+    forEachStretch([&](Pos i, Pos from, Pos to) {
+      for (Pos s = from; s < to; ++s) f(i, index_.pos[s]);
+      return true;
+    });
+  }
+
+  /// How many starts there are, counted no further than past `limit`: where
+  /// one phrase recurs all over both texts that is soon.
+  [[nodiscard]] std::size_t count(std::size_t limit) const {
+    std::size_t count = 0;
+    forEachStretch([&](Pos, Pos from, Pos to) {
+      count += to - from;
+      return count <= limit;
+    });
+    return count;
+  }
+
+ private:
+  // The key before a position, kNone at a text's start (kNone equals nothing).
+  static Pos before(const std::vector<Pos>& keys, Pos p) { return p == 0 ? kNone : keys[p - 1]; }
+
+  // The witness windows' positions grouped by id, each id's by the key before
+  // them (kNone last), then by position: counted out by that key first, then
+  // by id, each time keeping the order, which is linear where one window
+  // recurs all over the text.
+  static PositionIndex byKeyBefore(const Windows& windows, const Windows& keys) {
+    const std::vector<Pos>& ids = windows.witness;
+    const Pos last = keys.count;  // the group of kNone
+    const auto groupOf = [&](Pos j) { return std::min(before(keys.witness, j), last); };
+    std::vector<Pos> start(last + std::size_t{2}, 0);
+    for (Pos j = 0; j < ids.size(); ++j) {
+      if (ids[j] != kNone) ++start[groupOf(j) + std::size_t{1}];
+    }
+    for (Pos g = 0; g <= last; ++g) start[g + 1] += start[g];
+    std::vector<Pos> byKey(start.back());
+    for (Pos j = 0; j < ids.size(); ++j) {
+      if (ids[j] != kNone) byKey[start[groupOf(j)]++] = j;
+    }
+    PositionIndex index;
+    index.start.assign(windows.count + std::size_t{1}, 0);
+    for (const Pos j : byKey) ++index.start[ids[j] + 1];
+    for (Pos k = 0; k < windows.count; ++k) index.start[k + 1] += index.start[k];
+    index.pos.resize(byKey.size());
+    std::vector<Pos> fill(index.start.begin(), index.start.end() - 1);
+    for (const Pos j : byKey) index.pos[fill[ids[j]]++] = j;
+    return index;
+  }
+
+  // Calls f(i, from, to) for the stretches of index_.pos that start runs
+  // with model position i, until it returns false.
+  template <typename F>
+  void forEachStretch(F f) const {
+    for (Pos i = 0; i < windows_.model.size(); ++i) {
+      const Pos id = windows_.model[i];
+      if (id == kNone || index_.start[id] == index_.start[id + 1]) continue;
+      const Pos first = index_.start[id], last = index_.start[id + 1];
+      const Pos key = before(keys_.model, i);
+      if (key == kNone) {
+        if (!f(i, first, last)) return;
+      } else if (last - first == 1) {
+        if (before(keys_.witness, index_.pos[first]) != key && !f(i, first, last)) return;
+      } else {
+        const auto begin = index_.pos.begin();
+        const auto lo = std::lower_bound(begin + first, begin + last, key, [this](Pos j, Pos k) {
+          return before(keys_.witness, j) < k;
+        });
+        const auto hi = std::upper_bound(
+            lo, begin + last, key, [this](Pos k, Pos j) { return k < before(keys_.witness, j); });
+        if (!f(i, first, static_cast<Pos>(lo - begin)) || !f(i, static_cast<Pos>(hi - begin), last)) {
+          return;
+        }
+      }
+    }
+  }
+
+  Windows windows_;
+  const Windows& keys_;
+  PositionIndex index_;  // each id's positions ordered by the key before them
+};
+
+// The set of links that extractChains(allMatches(...)) yields, computed on
+// the token keys without listing the matches.
+//
+// What the extraction does, seen on the match matrix: an anchor chain (six
+// links or more) is always the first chain taken in its rectangle, so every
+// rectangle that an anchor opens is untouched, and the rectangles left are
+// the gaps between consecutive anchors; they hold disjoint rows and columns
+// and can be worked in any order. In a gap the next anchor is its leftmost
+// longest run. Once a gap holds no run of six, the chains taken there (two
+// to five links) use rows and columns without splitting it: the longest
+// chains first, each length from the first row on, then the isolated matches
+// greedily by model, then witness position.
+//
+// Long runs come from one heap over the whole matrix: a run taken from the
+// top is cut by search at the anchors taken so far; if it lies whole in one
+// gap it is that gap's anchor, else its pieces go back. Texts in which one
+// phrase recurs all over both texts have too many runs to list; there the
+// heap holds only the runs of a greater length, or none. Shorter anchors are
+// then found length by length, each length with one scan of the gaps' rows,
+// and only the lengths that some gap shares are scanned: a search over the
+// lengths skips the others. Chains of two to five links are found length by
+// length likewise.
+class ChainEngine {
+ public:
+  explicit ChainEngine(Windows keys)
+      : rows_(static_cast<Pos>(keys.model.size())),
+        cols_(static_cast<Pos>(keys.witness.size())),
+        keyIndex_(indexPositions(keys.witness, keys.count, nullptr, true)),
+        openKeys_(keyIndex_.pos.size()),
+        usedRow_(rows_, false),
+        usedCol_(cols_, false),
+        witnessOf_(rows_, kNone),
+        levels_(std::move(keys)) {}
+
+  /// The links in model order.
+  std::vector<Link> run() {
+    takeAnchors();
+    // Windows of every length that some gap shares, shortest first (a gap
+    // that shares none of some length shares no longer one).
+    std::vector<Windows> shared;
+    for (Pos length = 2; length < kAnchor; ++length) {
+      Windows windows = levels_.windowsOf(length, &gaps_);
+      if (windows.shared == 0) break;
+      shared.push_back(std::move(windows));
+    }
+    for (std::size_t k = shared.size(); k-- > 0;) takeChains(static_cast<Pos>(k + 2), shared[k]);
+    takeIsolated();
+    std::vector<Link> links;
+    links.reserve(std::min(rows_, cols_));
+    for (Pos i = 0; i < rows_; ++i) {
+      if (witnessOf_[i] != kNone) links.push_back({i, witnessOf_[i]});
+    }
+    return links;
+  }
+
+ private:
+  // Anchors by their first row (anchors never share rows and never cross).
+  struct ByRow {
+    bool operator()(const Run& a, const Run& b) const { return a.i < b.i; }
+  };
+  using Anchors = std::set<Run, ByRow>;
+
+  const Windows& keys() const { return levels_.keys(); }
+
+  void take(Pos i, Pos j) {
+    usedRow_[i] = true;
+    usedCol_[j] = true;
+    witnessOf_[i] = j;
+    openKeys_.close(keyIndex_.slot[j]);
+  }
+
+  void takeRun(const Run& run) {
+    for (Pos k = 0; k < run.len; ++k) take(run.i + k, run.j + k);
+  }
+
+  void addGap(std::vector<Gap>& gaps, const Gap& gap) const {
+    if (gap.r0 < gap.r1 && gap.c0 < gap.c1) gaps.push_back(gap);
+  }
+
+  // The part of a run (len 0 if none) that lies in the first gap between the
+  // anchors that it reaches; `rest` is the part after that gap.
+  Run clip(const Run& run, const Anchors& anchors, Run& rest) const {
+    const std::int64_t d = std::int64_t{run.j} - run.i;
+    const std::int64_t end = std::int64_t{run.i} + run.len;
+    rest = {0, 0, 0};
+    for (std::int64_t r = run.i; r < end;) {
+      const auto next = anchors.upper_bound({static_cast<Pos>(r), 0, 0});
+      std::int64_t rowFrom = 0, colFrom = 0;
+      if (next != anchors.begin()) {
+        const Run& before = *std::prev(next);
+        rowFrom = std::int64_t{before.i} + before.len;
+        colFrom = std::int64_t{before.j} + before.len;
+      }
+      const bool last = next == anchors.end();
+      const std::int64_t rowTo = last ? rows_ : next->i, colTo = last ? cols_ : next->j;
+      const std::int64_t from = std::max({r, rowFrom, colFrom - d});
+      const std::int64_t to = std::min({end, rowTo, colTo - d});
+      // Past the next anchor in both rows and columns.
+      const std::int64_t after =
+          last ? end
+               : std::max(std::int64_t{next->i} + next->len, std::int64_t{next->j} + next->len - d);
+      if (from < to) {
+        if (after < end) {
+          rest = {static_cast<Pos>(after), static_cast<Pos>(after + d),
+                  static_cast<Pos>(end - after)};
+        }
+        return {static_cast<Pos>(from), static_cast<Pos>(from + d), static_cast<Pos>(to - from)};
+      }
+      r = after;
+    }
+    return {0, 0, 0};
+  }
+
+  // The anchor chains, longest first; leaves the gaps between them.
+  void takeAnchors() {
+    const std::size_t budget =
+        kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
+    Pos length = kAnchor;
+    std::vector<Run> heap;
+    for (;; length *= 2) {
+      Windows windows = levels_.windowsOf(length, nullptr);
+      if (windows.shared == 0) break;
+      const RunStarts starts(std::move(windows), keys());
+      const std::size_t count = starts.count(budget);
+      if (count > budget) continue;
+      heap.reserve(count);
+      starts.forEach([&](Pos i, Pos j) {
+        heap.push_back({i, j, length + levels_.agreement(i + length, j + length)});
+      });
+      break;
+    }
+    std::make_heap(heap.begin(), heap.end(), runBelow);
+    Anchors anchors;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), runBelow);
+      const Run run = heap.back();
+      heap.pop_back();
+      Run rest;
+      const Run part = clip(run, anchors, rest);
+      if (part.len == run.len) {
+        takeRun(run);
+        anchors.insert(run);
+        continue;
+      }
+      for (const Run& piece : {part, rest}) {
+        if (piece.len < length) continue;
+        heap.push_back(piece);
+        std::push_heap(heap.begin(), heap.end(), runBelow);
+      }
+    }
+    std::vector<Run>().swap(heap);
+    Pos row = 0, col = 0;
+    for (const Run& anchor : anchors) {
+      addGap(gaps_, {row, anchor.i, col, anchor.j});
+      row = anchor.i + anchor.len;
+      col = anchor.j + anchor.len;
+    }
+    addGap(gaps_, {row, rows_, col, cols_});
+    takeAnchorsBelow(length);
+  }
+
+  // The anchors shorter than `above` (no gap holds a run that long), longest
+  // first. The next length tried is the one below; where it is not shared,
+  // lengths ever further down (1, 2, 4, ... below it) until one is, and then
+  // the halves of the lengths between: lengths that no gap shares cost a
+  // few passes together, not one each.
+  void takeAnchorsBelow(Pos above) {
+    for (;;) {
+      Pos notShared = std::min(above, longestGapSide() + 1);
+      Pos length = 0;  // the longest length found shared, with its windows
+      Windows found;
+      const auto tryLength = [&](Pos probe) {
+        Windows windows = levels_.windowsOf(probe, &gaps_);
+        if (windows.shared == 0) {
+          notShared = probe;
+        } else {
+          length = probe;
+          found = std::move(windows);
+        }
+      };
+      for (std::size_t step = 1; length == 0; step *= 2) {
+        if (notShared <= kAnchor) return;
+        tryLength(notShared - static_cast<Pos>(std::min<std::size_t>(step, notShared - kAnchor)));
+      }
+      while (notShared - length > 1) tryLength(length + (notShared - length) / 2);
+      takeAnchorsOf(length, found);
+      above = length;
+    }
+  }
+
+  // The longest run that any gap could hold.
+  Pos longestGapSide() const {
+    Pos longest = 0;
+    for (const Gap& gap : gaps_) longest = std::max(longest, std::min(gap.r1 - gap.r0, gap.c1 - gap.c0));
+    return longest;
+  }
+
+  // Every gap's anchors of `length` links, when none is longer: the first
+  // window of that length in a gap splits it; the rows after it go on in the
+  // gap after it.
+  void takeAnchorsOf(Pos length, const Windows& windows) {
+    const PositionIndex index = indexPositions(windows.witness, windows.count, &gaps_);
+    std::vector<Gap> gaps;
+    for (Gap gap : gaps_) {
+      for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {
+        const Pos id = windows.model[i];
+        if (id == kNone) continue;
+        const Pos s = index.firstFrom(id, gap.c0);
+        if (s == index.start[id + 1] || std::size_t{index.pos[s]} + length > gap.c1) continue;
+        const Pos j = index.pos[s];
+        takeRun({i, j, length});
+        addGap(gaps, {gap.r0, i, gap.c0, j});
+        gap.r0 = i + length;
+        gap.c0 = j + length;
+        i += length - 1;
+      }
+      addGap(gaps, gap);
+    }
+    gaps_ = std::move(gaps);
+  }
+
+  // Every gap's chains of `length` links, when none is longer: windows of
+  // free rows and free columns, the first by row, then column.
+  void takeChains(Pos length, const Windows& windows) {
+    const PositionIndex index = indexPositions(windows.witness, windows.count, &gaps_, true);
+    OpenSlots open(index.pos.size());
+    const auto closeAround = [&](Pos j) {  // every window over column j
+      for (Pos p = j >= length - 1 ? j - (length - 1) : 0; p <= j; ++p) {
+        if (index.slot[p] != kNone) open.close(index.slot[p]);
+      }
+    };
+    for (const Gap& gap : gaps_) {
+      for (Pos j = gap.c0; j < gap.c1; ++j) {
+        if (usedCol_[j]) closeAround(j);
+      }
+    }
+    for (const Gap& gap : gaps_) {
+      for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {
+        const Pos id = windows.model[i];
+        if (id == kNone) continue;
+        Pos usedRow = kNone;
+        for (Pos k = 0; k < length; ++k) {
+          if (usedRow_[i + k]) usedRow = i + k;
+        }
+        if (usedRow != kNone) {
+          i = usedRow;
+          continue;
+        }
+        const Pos s = open.find(index.firstFrom(id, gap.c0));
+        if (s >= index.start[id + 1] || std::size_t{index.pos[s]} + length > gap.c1) continue;
+        const Pos j = index.pos[s];
+        takeRun({i, j, length});
+        for (Pos k = 0; k < length; ++k) closeAround(j + k);
+        i += length - 1;
+      }
+    }
+  }
+
+  // Only isolated matches are left: take them by model, then witness position.
+  void takeIsolated() {
+    for (const Gap& gap : gaps_) {
+      for (Pos i = gap.r0; i < gap.r1; ++i) {
+        if (usedRow_[i]) continue;
+        const Pos key = keys().model[i];
+        const Pos s = openKeys_.find(keyIndex_.firstFrom(key, gap.c0));
+        if (s < keyIndex_.start[key + 1] && keyIndex_.pos[s] < gap.c1) take(i, keyIndex_.pos[s]);
+      }
+    }
+  }
+
+  Pos rows_;
+  Pos cols_;
+  PositionIndex keyIndex_;
+  OpenSlots openKeys_;  // skips the slots of used witness positions
+  std::vector<bool> usedRow_;
+  std::vector<bool> usedCol_;
+  std::vector<Pos> witnessOf_;
+  std::vector<Gap> gaps_;
+  WindowLevels levels_;
+};
+
+}  // namespace
+
+bool runBelow(const Run& a, const Run& b) {
+  if (a.len != b.len) return a.len < b.len;
+  if (a.i != b.i) return a.i > b.i;
+  return a.j > b.j;
+}
+
+std::vector<Link> chainLinks(Windows keys) { return ChainEngine(std::move(keys)).run(); }
+
+}  // namespace fendo::logic::aligner
