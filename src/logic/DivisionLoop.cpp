@@ -151,7 +151,7 @@ class RunFiles {
 };
 
 Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal,
-                          const utils::FileGuard& guard, std::ostream& out) {
+                          const utils::FileGuard& guard, RunCache& cache, std::ostream& out) {
   if (refusal) {
     // The refusal protects every file, the division's own log file included;
     // a log on standard output tells it.
@@ -166,9 +166,9 @@ Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& re
       params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
   return utils::runWithLogger(
       mode, params.logLevel,
-      [&params, &guard](utils::Logger& log) {
+      [&params, &guard, &cache](utils::Logger& log) {
         // Nothing reads a division's edition once its file is written.
-        return processDivision(log, params, guard).replaceValue(utils::unit);
+        return processDivision(log, params, guard, cache).replaceValue(utils::unit);
       },
       &out);
 }
@@ -181,7 +181,7 @@ std::vector<std::optional<Refusal>> outputClashes(const RunParams& run) {
 
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
                            const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
-                           std::ostream& out) {
+                           RunCache& cache, std::ostream& out) {
   if (combined.isFailure()) return combined;
   out << std::string(33, '-') << '\n' << params.divisionIdentifier << " = " << params.divisionName << '\n';
   if (!params.processFlag) {
@@ -189,7 +189,7 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
     return combined;
   }
   const utils::Clock::time_point start = utils::Clock::now();
-  Outcome<Unit> outcome = runPipeline(params, refusal, guard, out);
+  Outcome<Unit> outcome = runPipeline(params, refusal, guard, cache, out);
   out << utils::inSeconds(start, utils::Clock::now()) << '\n';
   utils::printOutcome(outcome, out);
   if (outcome.isWarning() && !params.developmentMode) {
@@ -202,16 +202,18 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
   const RunParams run{.configPath = std::nullopt, .configured = {params}, .divisions = {params}};
   const RunFiles files(run);
-  return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), out);
+  RunCache cache;
+  return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), cache, out);
 }
 
 Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
   const RunFiles files(run);
   const std::vector<std::optional<Refusal>> refusals = files.refusals();
+  // Freed, with the memo of the forms met, when the run ends.
+  RunCache cache;
   Outcome<Unit> combined = utils::Success{utils::unit};
   for (std::size_t d = 0; d < run.divisions.size(); ++d) {
-    combined =
-        divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d), out);
+    combined = divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d), cache, out);
   }
   return combined;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/RunCache.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
 
@@ -34,20 +35,21 @@ struct Refusal {
 /// runs nothing and writes no file, not even its log file: a log on standard
 /// output gets the line "Fail: " and the refusal, and the division fails with
 /// the refusal. The outside tool of a division that runs writes no file
-/// that `guard` names. In production mode a division with warnings fails. Gives the
-/// combined outcome after it.
+/// that `guard` names. In production mode a division with warnings fails. What
+/// the run's divisions share is kept in `cache`. Gives the combined outcome
+/// after it.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params,
                                                        const std::optional<Refusal>& refusal,
                                                        const utils::FileGuard& guard,
-                                                       std::ostream& out);
+                                                       RunCache& cache, std::ostream& out);
 /// divisionStep for a division on its own: refused only for its own files.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params, std::ostream& out);
 
 /// divisionStep over every division in order, from a Success, with the
-/// refusals of outputClashes; each division's tool guards the files that its
-/// outputs are checked against.
+/// refusals of outputClashes and one cache for the run; each division's tool
+/// guards the files that its outputs are checked against.
 [[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const utils::RunParams& run,
                                                        std::ostream& out);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace fendo::utils {
 
@@ -48,12 +49,26 @@ struct LogMode {
   bool operator==(const LogMode&) const = default;
 };
 
+class Logger;
+
+/// Log lines held back with their levels, to be written later through a
+/// logger: a step whose result is reused logs what it logged the first time.
+struct LogRecording {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+
+  /// Writes every line through `log`, which leaves out those its level hides.
+  void replay(Logger& log) const;
+};
+
 /// The logging context of one division: its destination and current level.
 /// Steps receive it by reference; only setLogLevel changes it.
 class Logger {
  public:
   /// A logger over `out` (standard output by default) that touches no file yet.
   Logger(LogMode mode, LogLevel level, std::ostream* out = nullptr);
+  /// A logger at level Full that writes nothing but keeps every line in
+  /// `recording`, which must outlive it.
+  explicit Logger(LogRecording& recording);
 
   const LogMode& mode() const { return mode_; }
   LogLevel getLogLevel() const { return level_; }
@@ -90,6 +105,7 @@ class Logger {
   LogMode mode_;
   LogLevel level_;
   std::ostream* out_;
+  LogRecording* recording_ = nullptr;
 };
 
 /// Deletes the log file of a file destination when it is a regular file or a
