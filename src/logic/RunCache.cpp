@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "utils/IO.h"
@@ -16,12 +19,19 @@ namespace {
 
 /// Variables with which git finds its repository elsewhere than above its
 /// working directory, or reads a configuration that a relative path names.
-constexpr std::string_view locatingVariables[] = {
-    "GIT_DIR",           "GIT_WORK_TREE",          "GIT_COMMON_DIR",
-    "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM", "GIT_OBJECT_DIRECTORY",
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_GLOBAL",
-    "GIT_CONFIG_SYSTEM", "GIT_CONFIG_COUNT", "GIT_CONFIG_PARAMETERS",
-    "GIT_NAMESPACE"};
+constexpr std::string_view locatingVariables[] = {"GIT_DIR",
+                                                  "GIT_WORK_TREE",
+                                                  "GIT_COMMON_DIR",
+                                                  "GIT_CEILING_DIRECTORIES",
+                                                  "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+                                                  "GIT_OBJECT_DIRECTORY",
+                                                  "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                                  "GIT_CONFIG",
+                                                  "GIT_CONFIG_GLOBAL",
+                                                  "GIT_CONFIG_SYSTEM",
+                                                  "GIT_CONFIG_COUNT",
+                                                  "GIT_CONFIG_PARAMETERS",
+                                                  "GIT_NAMESPACE"};
 
 enum class Found : std::uint8_t { Yes, No, Unknown };
 
@@ -56,7 +66,8 @@ std::optional<std::string> repositoryKey(const std::string& directory) {
     if (std::getenv(std::string(name).c_str()) != nullptr) return std::nullopt;
   }
   // Git works in the directory as the system resolves it, links followed.
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(directory.c_str(), nullptr), &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(directory.c_str(), nullptr),
+                                                             &std::free);
   if (resolved == nullptr) return std::nullopt;
   std::string level = resolved.get();
   struct stat start {};

@@ -15,8 +15,8 @@ namespace {
 /// it held then, its log lines written again. A file that cannot be read, or
 /// that changes while it is read, is read every time.
 template <class T, class Read>
-T readOnce(std::map<std::string, NormCache::FileRead<T>>& reads, utils::Logger& log, const std::string& path,
-           Read&& read) {
+T readOnce(std::map<std::string, NormCache::FileRead<T>>& reads, utils::Logger& log,
+           const std::string& path, Read&& read) {
   const utils::Result<std::string> before = utils::readInputFile(path);
   const auto known = reads.find(path);
   if (before && known != reads.end() && known->second.content == before.value()) {
@@ -43,15 +43,18 @@ T readOnce(std::map<std::string, NormCache::FileRead<T>>& reads, utils::Logger& 
 
 }  // namespace
 
-utils::Result<NormCache::SharedTable> NormCache::readReferences(utils::Logger& log, const std::string& path) {
+utils::Result<NormCache::SharedTable> NormCache::readReferences(utils::Logger& log,
+                                                                const std::string& path) {
   return readOnce(references_, log, path, [](utils::Logger& l, const std::string& p) {
     utils::Result<NormTable> read = readNormReferencesFromJson(l, p);
     if (!read) return utils::Result<SharedTable>::failure(read.error());
-    return utils::Result<SharedTable>::success(std::make_shared<const NormTable>(std::move(read).value()));
+    return utils::Result<SharedTable>::success(
+        std::make_shared<const NormTable>(std::move(read).value()));
   });
 }
 
-utils::Outcome<NormCache::SharedRules> NormCache::readRules(utils::Logger& log, const std::string& path) {
+utils::Outcome<NormCache::SharedRules> NormCache::readRules(utils::Logger& log,
+                                                            const std::string& path) {
   return readOnce(rules_, log, path, [](utils::Logger& l, const std::string& p) {
     return readNormRulesFromJson(l, p).map(
         [](NormRules&& rules) { return std::make_shared<const NormRules>(std::move(rules)); });

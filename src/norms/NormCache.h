@@ -34,7 +34,8 @@ class NormCache {
 
   /// readNormReferencesFromJson, the file decoded only when its content
   /// differs from the last time it was read; the same lines are logged.
-  [[nodiscard]] utils::Result<SharedTable> readReferences(utils::Logger& log, const std::string& path);
+  [[nodiscard]] utils::Result<SharedTable> readReferences(utils::Logger& log,
+                                                          const std::string& path);
   /// readNormRulesFromJson, the file decoded and its rules checked only when
   /// its content differs from the last time it was read; the same lines are
   /// logged.

@@ -220,10 +220,10 @@ class FormMemo {
 
 /// A rule set made ready for normalising many words: the classes are walked
 /// from their greatest pattern down without touching the maps again, and a
-/// rule that cannot match the current word is skipped without a call. It
-/// keeps a memo of the forms met, which only a caller holding it unshared
-/// (not const) extends: the runs of a division, or of the divisions of a run
-/// that share one rule set (NormCache).
+/// rule that cannot match the current word is skipped without a call. Its
+/// memo of the forms met grows through a reference that is not const: the
+/// runs of a division share it, and the divisions of a run with one rule
+/// set (NormCache).
 class PreparedRules {
  public:
   /// Keeps a reference to `rules`, which must outlive it.

@@ -8,12 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "TestSupport.h"
 #include "utils/InternalError.h"
-
-extern char** environ;
 
 namespace fendo::logic {
 namespace {
@@ -21,31 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test runs a stand-in git that prints the directory it runs in, with
-// none of the user's GIT_* variables; PATH and those are restored afterwards.
-class RevisionCacheTest : public fendo::testing::TempDirTest {
+// none of the user's GIT_* variables.
+class RevisionCacheTest : public fendo::testing::GitTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    const char* path = std::getenv("PATH");
-    oldPath_ = path ? path : "";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::string_view(*entry).starts_with("GIT_")) oldGit_.emplace_back(*entry);
-    }
-    for (const std::string& variable : oldGit_) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
-    const fs::path bin = dir_ / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "git") << "#!/bin/sh\npwd -P\n";
-    fs::permissions(bin / "git", fs::perms::owner_all);
-    ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", oldPath_.c_str(), 1);
+    GitTest::SetUp();
     ::unsetenv("GIT_CEILING_DIRECTORIES");
-    for (const std::string& variable : oldGit_) {
-      const std::size_t equals = variable.find('=');
-      ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-    }
-    TempDirTest::TearDown();
+    fakeGit("pwd -P\n");
   }
 
   /// A model file's path in the scratch directory, its directory made.
@@ -54,10 +33,9 @@ class RevisionCacheTest : public fendo::testing::TempDirTest {
     return (dir_ / directory / "model.xml").string();
   }
   /// The directory as git sees it.
-  std::string seen(const std::string& directory) const { return fs::canonical(dir_ / directory).string(); }
-
-  std::string oldPath_;
-  std::vector<std::string> oldGit_;
+  std::string seen(const std::string& directory) const {
+    return fs::canonical(dir_ / directory).string();
+  }
 };
 
 TEST_F(RevisionCacheTest, GitIsAskedOncePerRepository) {
@@ -80,9 +58,9 @@ TEST_F(RevisionCacheTest, GitIsAskedOncePerRepository) {
     std::string ranIn;  // where git ran for the answer
   };
   const Case cases[] = {
-      {"work/a", "work/a"},       {"work/b/c", "work/a"}, {"work", "work/a"},
-      {"work/half/d", "work/a"},  {"shortcut", "work/a"}, {"linked/e", "linked/e"},
-      {"bare/f", "bare/f"},       {"bare", "bare/f"},     {"work/inner/g", "work/inner/g"},
+      {"work/a", "work/a"},      {"work/b/c", "work/a"}, {"work", "work/a"},
+      {"work/half/d", "work/a"}, {"shortcut", "work/a"}, {"linked/e", "linked/e"},
+      {"bare/f", "bare/f"},      {"bare", "bare/f"},     {"work/inner/g", "work/inner/g"},
   };
   RevisionCache cache;
   for (const Case& c : cases) {
@@ -108,7 +86,8 @@ TEST_F(RevisionCacheTest, WhereGitIsToldWhereToLookEachDirectoryIsAskedAlone) {
 
 TEST_F(RevisionCacheTest, ADirectoryThatCannotBeEnteredEndsTheRunAsBefore) {
   RevisionCache cache;
-  EXPECT_THROW((void)cache.revision((dir_ / "missing" / "model.xml").string()), utils::InternalError);
+  EXPECT_THROW((void)cache.revision((dir_ / "missing" / "model.xml").string()),
+               utils::InternalError);
   EXPECT_EQ(repositoryKey((dir_ / "missing").string()), std::nullopt);
 }
 

@@ -96,7 +96,8 @@ TEST_F(NormCacheFiles, ReadsGiveAndLogWhatReadingAnewGives) {
   NormCache cache;
   for (const Division& d : divisions) {
     SCOPED_TRACE(d.name);
-    for (const auto& [path, text] : {std::pair{rulesPath, d.rules}, std::pair{referencesPath, d.references}}) {
+    for (const auto& [path, text] :
+         {std::pair{rulesPath, d.rules}, std::pair{referencesPath, d.references}}) {
       if (text) {
         writeFile(fs::path(path).filename(), *text);
       } else {
@@ -105,8 +106,10 @@ TEST_F(NormCacheFiles, ReadsGiveAndLogWhatReadingAnewGives) {
     }
     CapturedLog cached(d.level);
     CapturedLog anew(d.level);
-    const utils::Result<NormCache::SharedTable> references = cache.readReferences(cached.logger, referencesPath);
-    const utils::Result<NormTable> referencesAnew = readNormReferencesFromJson(anew.logger, referencesPath);
+    const utils::Result<NormCache::SharedTable> references =
+        cache.readReferences(cached.logger, referencesPath);
+    const utils::Result<NormTable> referencesAnew =
+        readNormReferencesFromJson(anew.logger, referencesPath);
     ASSERT_EQ(references.ok(), referencesAnew.ok());
     if (references.ok()) {
       EXPECT_EQ(*references.value(), referencesAnew.value());
