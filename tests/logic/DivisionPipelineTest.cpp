@@ -298,8 +298,13 @@ TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
     return fendo::utils::show(outcome) + "\n" + out.str() + fendo::testing::readFile(params_.outputPath) +
            fendo::testing::readFile(*params_.normStatsPath);
   };
-  const std::string rules = "{wholeWord: {koenig: könig}, unchanged: [Da]}";
-  const std::string otherRules = "{wholeWord: {koenig: kaiser}, suffix: {rt: r}}";
+  const auto ruleSet = [](const std::string& suffix, const std::string& wholeWord, const std::string& unchanged) {
+    return "{alphabet: {}, assimilation: {}, anywhere: {}, prefix: {}, suffix: {" + suffix +
+           "}, wholeWord: {" + wholeWord + "}, unchanged: [" + unchanged + "]}";
+  };
+  // The one warns of a word that never matches; the other normalises otherwise.
+  const std::string rules = ruleSet("", "koenig: könig", "Da");
+  const std::string otherRules = ruleSet("rt: r", "koenig: kaiser", "");
   struct Division {
     std::string rules;
     LogLevel level;
