@@ -14,6 +14,7 @@
 
 #include "input/TranscriptionParser.h"
 #include "norms/Case.h"
+#include "norms/NormCache.h"
 #include "norms/NormReport.h"
 #include "norms/Normalise.h"
 #include "utils/Memory.h"
@@ -147,7 +148,7 @@ void normalise(benchmark::State& state, norms::Memo memo) {
     auto image =
         types::mkImage<Content>("d1", "A", {types::mkImageSection("s1", types::complete(f.words))});
     state.ResumeTiming();
-    const norms::PreparedRules prepared(f.rules);
+    norms::PreparedRules prepared(f.rules);
     norms::NormTally tally(prepared);
     auto normalised = norms::normaliseTranscription(log, tally, std::move(image), memo);
     benchmark::DoNotOptimize(normalised);
@@ -194,6 +195,8 @@ void BM_ChapterWithoutRules(benchmark::State& state) {
   utils::keepFreedMemory();
   static const std::vector<Content> witnesses = chapterWitnesses(fixture(10'000));
   const norms::NormRules noRules;
+  // The run's cache, as the loop over divisions keeps it.
+  norms::NormCache cache;
   std::ostringstream sink;
   utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::Info, &sink);
   std::size_t keys = 0;
@@ -208,7 +211,7 @@ void BM_ChapterWithoutRules(benchmark::State& state) {
     sink.str({});
     const auto start = std::chrono::steady_clock::now();
     {
-      const norms::PreparedRules& prepared = norms::preparedForDivision(noRules);
+      norms::PreparedRules& prepared = cache.prepared(std::make_shared<const norms::NormRules>(noRules));
       norms::NormTally tally(prepared);
       for (auto& image : images) normalised.push_back(norms::normaliseTranscription(log, tally, std::move(image)));
       const norms::NormResults results = tally.results();
@@ -225,7 +228,7 @@ void BM_ChapterWithoutRules(benchmark::State& state) {
 // The cost of one distinct form: its whole-word, else stepwise normalisation.
 void BM_RuleBasedForm(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-  const norms::PreparedRules prepared(f.rules);
+  norms::PreparedRules prepared(f.rules);
   for (auto _ : state) {
     for (const std::string& word : f.vocabulary) benchmark::DoNotOptimize(prepared.ruleBased(word));
   }

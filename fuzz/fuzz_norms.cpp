@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const norms::NormRules& rules = read.value();
   (void)utils::show(rules);
 
-  const norms::PreparedRules prepared(rules);
+  norms::PreparedRules prepared(rules);
   std::vector<types::W> words;
   for (const std::string& line : fuzz::splitAll(fields[2], '\n')) {
     if (words.size() == kMaxWords) break;

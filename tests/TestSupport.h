@@ -1,4 +1,5 @@
-// Helpers shared by the unit tests: a scratch directory per test and whole-file reads.
+// Helpers shared by the unit tests: a scratch directory per test, whole-file
+// reads and a stand-in git.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace fendo::testing {
 
@@ -71,6 +75,48 @@ class TempDirTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+};
+
+// Runs each test with a PATH of our choosing and none of the user's GIT_*
+// variables (GIT_DIR would name another repository), restored afterwards.
+class GitTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string_view(*entry).starts_with("GIT_")) oldGit_.emplace_back(*entry);
+    }
+    for (const std::string& variable : oldGit_) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
+    // Keeps git from finding a repository above the test's directory.
+    ::setenv("GIT_CEILING_DIRECTORIES", dir_.parent_path().c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    // Whatever GIT_* a test set goes, then the user's come back.
+    std::vector<std::string> set;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable(*entry);
+      if (variable.starts_with("GIT_")) set.emplace_back(variable.substr(0, variable.find('=')));
+    }
+    for (const std::string& name : set) ::unsetenv(name.c_str());
+    for (const std::string& variable : oldGit_) {
+      const std::size_t equals = variable.find('=');
+      ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
+    TempDirTest::TearDown();
+  }
+  /// Puts a stand-in "git", running `script` in sh, first on PATH.
+  void fakeGit(const std::string& script) {
+    const std::filesystem::path bin = dir_ / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "git") << "#!/bin/sh\n" << script;
+    std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
+  }
+  std::string oldPath_;
+  std::vector<std::string> oldGit_;
 };
 
 }  // namespace fendo::testing

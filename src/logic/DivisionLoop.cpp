@@ -154,7 +154,8 @@ class RunFiles {
 
 Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& refusal,
                           const utils::FileGuard& guard,
-                          const std::optional<std::string>& witnessSelection, std::ostream& out) {
+                          const std::optional<std::string>& witnessSelection, RunCache& cache,
+                          std::ostream& out) {
   if (refusal) {
     // The refusal protects every file, the division's own log file included;
     // a log on standard output tells it.
@@ -169,9 +170,10 @@ Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& re
       params.logFilePath ? utils::LogMode::toFile(*params.logFilePath) : utils::LogMode::stdOut();
   return utils::runWithLogger(
       mode, params.logLevel,
-      [&params, &guard, &witnessSelection](utils::Logger& log) {
+      [&params, &guard, &witnessSelection, &cache](utils::Logger& log) {
         // Nothing reads a division's edition once its file is written.
-        return processDivision(log, params, guard, witnessSelection).replaceValue(utils::unit);
+        return processDivision(log, params, guard, cache, witnessSelection)
+            .replaceValue(utils::unit);
       },
       &out);
 }
@@ -184,7 +186,8 @@ std::vector<std::optional<Refusal>> outputClashes(const RunParams& run) {
 
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
                            const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
-                           const std::optional<std::string>& witnessSelection, std::ostream& out) {
+                           const std::optional<std::string>& witnessSelection, RunCache& cache,
+                           std::ostream& out) {
   if (combined.isFailure()) return combined;
   out << std::string(33, '-') << '\n' << params.divisionIdentifier << " = " << params.divisionName << '\n';
   if (!params.processFlag) {
@@ -192,7 +195,7 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
     return combined;
   }
   const utils::Clock::time_point start = utils::Clock::now();
-  Outcome<Unit> outcome = runPipeline(params, refusal, guard, witnessSelection, out);
+  Outcome<Unit> outcome = runPipeline(params, refusal, guard, witnessSelection, cache, out);
   out << utils::inSeconds(start, utils::Clock::now()) << '\n';
   utils::printOutcome(outcome, out);
   if (outcome.isWarning() && !params.developmentMode) {
@@ -205,17 +208,20 @@ Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params,
 Outcome<Unit> divisionStep(Outcome<Unit> combined, const Params& params, std::ostream& out) {
   const RunParams run{.configPath = std::nullopt, .configured = {params}, .divisions = {params}};
   const RunFiles files(run);
+  RunCache cache;
   return divisionStep(std::move(combined), params, files.refusal(0), files.guard(0), std::nullopt,
-                      out);
+                      cache, out);
 }
 
 Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
   const RunFiles files(run);
   const std::vector<std::optional<Refusal>> refusals = files.refusals();
+  // Freed, with the memo of the forms met, when the run ends.
+  RunCache cache;
   Outcome<Unit> combined = utils::Success{utils::unit};
   for (std::size_t d = 0; d < run.divisions.size(); ++d) {
     combined = divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d),
-                            utils::witnessSelectionWarning(run, d), out);
+                            utils::witnessSelectionWarning(run, d), cache, out);
   }
   return combined;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/RunCache.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
 
@@ -39,19 +40,20 @@ struct Refusal {
 /// output gets the line "Fail: " and the refusal, and the division fails with
 /// the refusal. The outside tool of a division that runs writes no file
 /// that `guard` names; a `witnessSelection` warning is the division's. In
-/// production mode a division with warnings fails. Gives the combined
-/// outcome after it.
+/// production mode a division with warnings fails. What the run's divisions
+/// share is kept in `cache`. Gives the combined outcome after it.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(
     utils::Outcome<utils::Unit> combined, const utils::Params& params,
     const std::optional<Refusal>& refusal, const utils::FileGuard& guard,
-    const std::optional<std::string>& witnessSelection, std::ostream& out);
+    const std::optional<std::string>& witnessSelection, RunCache& cache, std::ostream& out);
 /// divisionStep for a division on its own: refused only for its own files.
 [[nodiscard]] utils::Outcome<utils::Unit> divisionStep(utils::Outcome<utils::Unit> combined,
                                                        const utils::Params& params, std::ostream& out);
 
 /// divisionStep over every division in order, from a Success, with the
-/// refusals of outputClashes and the warnings of witnessSelectionWarning;
-/// each division's tool guards the files that its outputs are checked against.
+/// refusals of outputClashes, the warnings of witnessSelectionWarning and
+/// one cache for the run; each division's tool guards the files that its
+/// outputs are checked against.
 [[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const utils::RunParams& run,
                                                        std::ostream& out);
 

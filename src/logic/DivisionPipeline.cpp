@@ -12,11 +12,11 @@
 #include "logic/StandoffValidation.h"
 #include "logic/Statistics.h"
 #include "logic/SectionCollation.h"
+#include "norms/NormCache.h"
 #include "norms/NormReport.h"
 #include "norms/NormRules.h"
 #include "norms/NormTable.h"
 #include "norms/Normalise.h"
-#include "norms/RuleValidation.h"
 #include "types/StandoffFile.h"
 #include "utils/IO.h"
 #include "utils/Utils.h"
@@ -112,30 +112,29 @@ norms::WordAlphabet wordAlphabet(const Params& params) {
 // Stage 5: references (a failed read fails the division), rules, the model
 // checked against the rules, every image normalised with one count map, the
 // counts validated against the references, and the statistics file.
-Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& params, const ParsedModel& model,
-                                                  std::vector<ParsedImage> images) {
+Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& params, norms::NormCache& cache,
+                                                  const ParsedModel& model, std::vector<ParsedImage> images) {
   if (!params.normaliseImages) {
     log.logSkip(stepNormalisation);
     return Success{std::move(images)};
   }
   StepChain chain;
-  norms::NormTable references;
+  norms::NormCache::SharedTable references = std::make_shared<const norms::NormTable>();
   if (params.normTablePath) {
     auto read = chain.take(
         utils::failLeftAndLog(log, utils::FileContext{errReadReferences, *params.normTablePath},
-                              norms::readNormReferencesFromJson(log, *params.normTablePath)));
+                              cache.readReferences(log, *params.normTablePath)));
     if (!read) return std::move(chain).failure();
     references = std::move(*read);
   }
-  norms::NormRules rules;
+  norms::NormCache::SharedRules rules = std::make_shared<const norms::NormRules>();
   if (params.normRulesPath) {
-    rules = std::move(*chain.take(
-        norms::readNormRulesFromJson(log, *params.normRulesPath, wordAlphabet(params))));
+    rules = std::move(*chain.take(cache.readRules(log, *params.normRulesPath, wordAlphabet(params))));
   }
   // One preparation of the rules serves the model and every witness, and
   // what the rules make of a form is worked out once for all of them and for
   // the divisions after this one with the same rules.
-  const norms::PreparedRules& prepared = norms::preparedForDivision(std::move(rules));
+  norms::PreparedRules& prepared = cache.prepared(std::move(rules));
   if (!chain.take(norms::validateEdition(log, prepared, model))) return std::move(chain).failure();
 
   norms::NormTally tally(prepared);
@@ -145,15 +144,15 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
     image = std::move(*normalised);
   }
   // The witnesses of a result are read only by the validation.
-  const norms::NormResults results = references.empty() ? tally.results() : tally.resultsWithWitnesses();
-  if (references.empty()) {
+  const norms::NormResults results = references->empty() ? tally.results() : tally.resultsWithWitnesses();
+  if (references->empty()) {
     log.logSkip(stepNoReferences);
   } else {
     chain.take(
-        norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName, references, results));
+        norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName, *references, results));
   }
   if (params.normStatsPath) {
-    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, references, results.counted);
+    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, *references, results.counted);
     for (const std::string& error : written.errors()) {
       utils::logReadError(log, LogLevel::Fail, errWriteStatistics, error);
     }
@@ -328,8 +327,13 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
   return processDivision(log, params, utils::guardOwnFiles(params));
 }
 
-Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
-                                    const utils::FileGuard& guard,
+Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const utils::FileGuard& guard) {
+  RunCache cache;
+  return processDivision(log, params, guard, cache);
+}
+
+Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const utils::FileGuard& guard,
+                                    RunCache& cache,
                                     const std::optional<std::string>& witnessSelection) {
   logBannerAndParams(log, params);
   StepChain chain;
@@ -354,7 +358,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   // them fails only on a fault of Fendo's own; even then nothing runs on.
   auto images = chain.take(readImages(log, params, *options, witnessSelection));
   if (!images) return std::move(chain).failure();
-  images = chain.take(normaliseImages(log, params, *model, std::move(*images)));
+  images = chain.take(normaliseImages(log, params, cache.norms, *model, std::move(*images)));
   if (!images) return std::move(chain).failure();
   auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
   if (!input) return std::move(chain).failure();
@@ -377,7 +381,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params,
   // Stage 11: the edition, made in pieces and written whole; an attribute
   // dropped from an element because it repeats the element's identifier warns.
   TeiEdition edition =
-      buildEdition(utils::tryGitRevParseHEAD(params.modelPath), std::move(division), std::move(*notes));
+      buildEdition(cache.revisions.revision(params.modelPath), std::move(division), std::move(*notes));
   Outcome<std::vector<std::string>> xml = teiEditionToXmlPieces(params.developmentMode, edition);
   for (const std::string& warning : xml.warnings()) log.logWarn(warning);
   // A name no namespace-aware reader can read: nothing is written.

@@ -15,6 +15,7 @@
 
 #include "logic/Compare.h"
 #include "logic/Edition.h"
+#include "logic/RunCache.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
 #include "utils/Parameters.h"
@@ -115,14 +116,20 @@ utils::Result<std::vector<T>> firstErrorOrAll(std::vector<utils::Result<T>> resu
 /// Runs the whole pipeline of one division in `log`: a Success or a Warning
 /// of its edition once the edition file is written, or the Failure of the
 /// stage that ended it with every warning gathered before. The outside tool
-/// writes and removes no file that `guard` names. A `witnessSelection`
-/// warning (witnessSelectionWarning) is logged and gathered where the
-/// witness files are read. Errors of the file system while the edition is
-/// written and inconsistent internal data are thrown.
+/// writes and removes no file that `guard` names. What the run's divisions
+/// share is taken from and kept in `cache`; the division's outputs and log
+/// are those it would have with a fresh one. A `witnessSelection` warning
+/// (witnessSelectionWarning) is logged and gathered where the witness files
+/// are read. Errors of the file system while the edition is written and
+/// inconsistent internal data are thrown.
 [[nodiscard]] utils::Outcome<TeiEdition> processDivision(
-    utils::Logger& log, const utils::Params& params, const utils::FileGuard& guard,
+    utils::Logger& log, const utils::Params& params, const utils::FileGuard& guard, RunCache& cache,
     const std::optional<std::string>& witnessSelection = std::nullopt);
-/// processDivision guarding the division's own files.
+/// processDivision for a division on its own.
+[[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
+                                                         const utils::Params& params,
+                                                         const utils::FileGuard& guard);
+/// processDivision on its own, guarding the division's own files.
 [[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
                                                          const utils::Params& params);
 

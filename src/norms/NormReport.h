@@ -120,7 +120,7 @@ std::string missingNormalisationsReport(std::string_view divisionId, std::string
 /// lengthen a word by more than detail::kMaxFormBytes (logged at Fail).
 template <class A>
 [[nodiscard]] utils::Outcome<utils::Unit> validateEdition(
-    utils::Logger& log, const PreparedRules& prepared,
+    utils::Logger& log, PreparedRules& prepared,
     const types::Model<std::vector<types::Struct<A>>>& model, Memo memo = Memo::On) {
   if (prepared.rules() == NormRules{}) {
     log.logSkip(noRulesStep);
@@ -152,7 +152,7 @@ template <class A>
     log.logSkip(noRulesStep);
     return utils::Success{utils::unit};
   }
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   return validateEdition(log, prepared, model, memo);
 }
 

@@ -184,7 +184,7 @@ PreparedRules::CaseFreeForms PreparedRules::caseFreeForms(std::string_view lower
   return {nullptr, stepwiseFinal(std::move(form))};
 }
 
-const PreparedRules::CaseFreeForms& PreparedRules::knownCaseFreeForms(const std::string& lower) const {
+const PreparedRules::CaseFreeForms& PreparedRules::knownCaseFreeForms(const std::string& lower) {
   auto [known, added] = known_.try_emplace(lower);
   if (added) {
     try {
@@ -204,7 +204,7 @@ std::optional<std::string> PreparedRules::ruleBased(std::string_view word, std::
   return stepwiseCandidate(word, lower, forms.stepwiseFinal);
 }
 
-std::optional<std::string> PreparedRules::knownRuleBased(std::string_view word, const std::string& lower) const {
+std::optional<std::string> PreparedRules::knownRuleBased(std::string_view word, const std::string& lower) {
   if (!noRules_) return ruleBased(word, lower, knownCaseFreeForms(lower));
   // Without rules the final form is the lower-cased word: lower-casing it
   // again changes nothing. Only the case transfer can then make the word
@@ -218,19 +218,6 @@ std::optional<std::string> PreparedRules::knownRuleBased(std::string_view word, 
 std::optional<std::string> PreparedRules::ruleBased(std::string_view word) const {
   const std::string lower = lowered(word);
   return ruleBased(word, lower, caseFreeForms(lower));
-}
-
-const PreparedRules& preparedForDivision(NormRules rules) {
-  // The prepared rules keep a reference to their rule set, which is kept
-  // with them; divisions run one after another.
-  static std::unique_ptr<const NormRules> keptRules;
-  static std::unique_ptr<const PreparedRules> kept;
-  if (kept == nullptr || *keptRules != rules) {
-    kept.reset();
-    keptRules = std::make_unique<const NormRules>(std::move(rules));
-    kept = std::make_unique<const PreparedRules>(*keptRules);
-  }
-  return *kept;
 }
 
 std::optional<std::string> tryNormaliseWholeWord(const NormRules& rules, std::string_view word) {
@@ -328,7 +315,7 @@ std::uint32_t FormMemo::keyOf(const std::string& lower, std::uint64_t lowerHash,
 // ---------------------------------------------------------------------------
 // Count maps
 
-NormTally::NormTally(const PreparedRules& rules) : rules_(&rules) {}
+NormTally::NormTally(PreparedRules& rules) : rules_(&rules) {}
 
 std::uint32_t NormTally::startRun() {
   if (running_) throw utils::InternalError("a run of normalisation started before the one before it ended");
@@ -416,8 +403,8 @@ NormResults NormTally::resultsWithWitnesses() const {
 WordNormaliser::WordNormaliser(utils::Logger& log, NormTally& tally, Memo memo)
     : log_(&log),
       tally_(&tally),
-      rules_(&tally.rules()),
-      forms_(&tally.rules().forms()),
+      rules_(tally.rules_),
+      forms_(&tally.rules_->forms()),
       memo_(memo),
       run_(tally.startRun()) {}
 
@@ -479,7 +466,12 @@ void WordNormaliser::pipelined(std::span<Word* const> words, Visit&& visit) {
   constexpr std::size_t formAhead = 12;
   constexpr std::size_t textsAhead = 4;
   constexpr std::size_t formsInCache = 4096;
-  std::array<std::uint64_t, 32> hashes{};
+  constexpr std::size_t ringSize = 32;
+  // The ring holds the hashes of words i to i + slotAhead at once, and the
+  // hints for a form and its texts read hashes already written.
+  static_assert(slotAhead < ringSize);
+  static_assert(textsAhead < formAhead && formAhead < slotAhead);
+  std::array<std::uint64_t, ringSize> hashes{};
   const auto ring = [&hashes](std::size_t i) -> std::uint64_t& {
     return hashes[i % hashes.size()];
   };

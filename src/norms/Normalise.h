@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -24,7 +25,6 @@
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
-#include "utils/TextIds.h"
 #include "utils/TextIds.h"
 
 namespace fendo::norms {
@@ -220,7 +220,10 @@ class FormMemo {
 
 /// A rule set made ready for normalising many words: the classes are walked
 /// from their greatest pattern down without touching the maps again, and a
-/// rule that cannot match the current word is skipped without a call.
+/// rule that cannot match the current word is skipped without a call. Its
+/// memo of the forms met grows through a reference that is not const: the
+/// runs of a division share it, and the divisions of a run with one rule
+/// set (NormCache).
 class PreparedRules {
  public:
   /// Keeps a reference to `rules`, which must outlive it.
@@ -247,18 +250,18 @@ class PreparedRules {
   /// caseFreeForms, worked out once per lower-cased form for every run that
   /// shares the prepared rules: a division normalises its model and each of
   /// its witnesses with the same rules, and most forms recur in all of them.
-  const CaseFreeForms& knownCaseFreeForms(const std::string& lower) const;
+  const CaseFreeForms& knownCaseFreeForms(const std::string& lower);
   /// ruleBased of a word whose lower-cased form and its forms are known.
   std::optional<std::string> ruleBased(std::string_view word, std::string_view lower,
                                        const CaseFreeForms& forms) const;
   /// ruleBased of a word whose lower-cased form is known, with the forms of
   /// knownCaseFreeForms; without rules, worked out without the rule classes.
-  std::optional<std::string> knownRuleBased(std::string_view word, const std::string& lower) const;
+  std::optional<std::string> knownRuleBased(std::string_view word, const std::string& lower);
 
   /// The original forms that the runs sharing these rules have met, with
-  /// what the rules make of each and the keys their words are counted under:
-  /// shared by every division prepared with equal rules (preparedForDivision).
-  detail::FormMemo& forms() const { return forms_; }
+  /// what the rules make of each and the keys their words are counted under.
+  detail::FormMemo& forms() { return forms_; }
+  const detail::FormMemo& forms() const { return forms_; }
 
  private:
   /// The lower-cased word through the alphabet substitutions, lower-cased:
@@ -282,16 +285,9 @@ class PreparedRules {
   detail::PreparedClass prefix_;
   detail::PreparedClass suffix_;
   // A memo of a pure function of the rules; its entries never move.
-  mutable std::unordered_map<std::string, CaseFreeForms> known_;
-  mutable detail::FormMemo forms_;
+  std::unordered_map<std::string, CaseFreeForms> known_;
+  detail::FormMemo forms_;
 };
-
-/// The rule set prepared for a division: the one prepared for the division
-/// before when their rule sets are equal, so that what the rules make of a
-/// form and the count keys of its words are worked out once for the whole
-/// work (its divisions mostly share one rules file, or none, and most forms
-/// recur in every division). Valid until the next call.
-const PreparedRules& preparedForDivision(NormRules rules);
 
 // ---------------------------------------------------------------------------
 // Normalisation of word items
@@ -309,8 +305,8 @@ enum class Memo : std::uint8_t { On, Off };
 class NormTally {
  public:
   /// Keeps a reference to `rules`, which must outlive it; counts the keys of
-  /// their form memo.
-  explicit NormTally(const PreparedRules& rules);
+  /// their form memo, which the runs of the tally extend.
+  explicit NormTally(PreparedRules& rules);
   NormTally(const NormTally&) = delete;
   NormTally& operator=(const NormTally&) = delete;
 
@@ -357,7 +353,7 @@ class NormTally {
   std::vector<std::uint32_t> keysInOrder() const;
   NormResults resultsOf(const std::vector<std::uint32_t>& keys) const;
 
-  const PreparedRules* rules_;
+  PreparedRules* rules_;
   std::vector<KeyCount> counts_;    // by key number
   std::vector<std::uint32_t> counted_;  // the keys counted, in the order first counted
   std::vector<std::uint32_t> recorded_;  // the keys each run recorded, run after run
@@ -457,7 +453,7 @@ class WordNormaliser {
 
   utils::Logger* log_;
   NormTally* tally_;
-  const PreparedRules* rules_;
+  PreparedRules* rules_;
   detail::FormMemo* forms_;
   Memo memo_;
   std::uint32_t run_;
@@ -475,15 +471,17 @@ namespace detail {
 inline constexpr std::size_t kWordChunk = 512;
 
 /// Appends the words of a content value in text order, inside ranges of
-/// every kind, calling `flush` whenever `out` holds a chunk. `Word` is
-/// types::W only for content that the caller may change.
-template <class A, class Word, class Flush>
-void collectWords(const std::vector<types::Struct<A>>& content, std::vector<Word*>& out, Flush&& flush) {
-  types::walkStructs(content, [&out, &flush](const types::Struct<A>& s) {
-    const types::Tok<A>* tok = s.tok();
+/// every kind, calling `flush` whenever `out` holds a chunk. The words are
+/// as const as the content: only content the caller may change gives words
+/// to change.
+template <class Content, class Word, class Flush>
+requires(std::is_const_v<Word> || !std::is_const_v<Content>)
+void collectWords(Content& content, std::vector<Word*>& out, Flush&& flush) {
+  types::walkStructs(content, [&out, &flush](auto& s) {
+    auto* tok = s.tok();
     if (tok == nullptr) return types::Walk::Descend;
-    if (const types::W* word = tok->word()) {
-      out.push_back(const_cast<Word*>(word));
+    if (Word* word = tok->word()) {
+      out.push_back(word);
       if (out.size() == kWordChunk) flush();
     }
     return types::Walk::Next;
@@ -500,7 +498,7 @@ void visitWordsInChunks(Each&& each, Visit&& visit) {
     visit(std::span<Word* const>(items));
     items.clear();
   };
-  each([&](const auto& content) { collectWords(content, items, flush); });
+  each([&](auto& content) { collectWords(content, items, flush); });
   if (!items.empty()) flush();
 }
 
@@ -523,13 +521,14 @@ template <class C>
   const std::string name = normaliseStepName(image.trWitnessId);
   log.logStart(name);
   WordNormaliser words(log, tally, memo);
+  // The image is ours to change: its words get their normal forms in place.
   const auto eachContent = [&image](auto&& collect) {
-    for (const types::ImageSection<C>& section : image.trTranscript) {
-      const auto& content = section.trContent.content;
-      if (const C* whole = std::get_if<0>(&content)) {
-        collect(*whole);  // the image is ours to change
+    for (types::ImageSection<C>& section : image.trTranscript) {
+      auto& content = section.trContent.content;
+      if (C* whole = std::get_if<0>(&content)) {
+        collect(*whole);
       } else {
-        for (const auto& reading : std::get<1>(content)) collect(reading.stRdValue);
+        for (auto& reading : std::get<1>(content)) collect(reading.stRdValue);
       }
     }
   };

@@ -138,14 +138,13 @@ template <class A>
 /// into the children of the range just visited, or stop the whole walk.
 enum class Walk : std::uint8_t { Next, Descend, Stop };
 
-/// Visits every node of `list` in document order (a range before its
-/// children), entering a range's children only when `visit` answers Descend.
-/// An explicit stack keeps deep nesting off the call stack. Gives false when
-/// `visit` stopped the walk.
-template <class A, class Visit>
-bool walkStructs(const std::vector<Struct<A>>& list, Visit&& visit) {
+namespace detail {
+
+/// walkStructs over a list whose nodes are as const as `List`.
+template <class List, class Visit>
+bool walkStructList(List& list, Visit&& visit) {
   struct Frame {
-    const std::vector<Struct<A>>* list;
+    List* list;
     std::size_t next;
   };
   std::vector<Frame> stack{{&list, 0}};
@@ -155,18 +154,34 @@ bool walkStructs(const std::vector<Struct<A>>& list, Visit&& visit) {
       stack.pop_back();
       continue;
     }
-    const Struct<A>& s = (*top.list)[top.next++];
+    auto& s = (*top.list)[top.next++];
     switch (visit(s)) {
       case Walk::Stop:
         return false;
       case Walk::Descend:
-        if (const Range<A>* range = s.range()) stack.push_back({&range->children, 0});
+        if (auto* range = s.range()) stack.push_back({&range->children, 0});
         break;
       case Walk::Next:
         break;
     }
   }
   return true;
+}
+
+}  // namespace detail
+
+/// Visits every node of `list` in document order (a range before its
+/// children), entering a range's children only when `visit` answers Descend.
+/// An explicit stack keeps deep nesting off the call stack. Gives false when
+/// `visit` stopped the walk.
+template <class A, class Visit>
+bool walkStructs(const std::vector<Struct<A>>& list, Visit&& visit) {
+  return detail::walkStructList(list, std::forward<Visit>(visit));
+}
+/// walkStructs that hands `visit` nodes it may change.
+template <class A, class Visit>
+bool walkStructs(std::vector<Struct<A>>& list, Visit&& visit) {
+  return detail::walkStructList(list, std::forward<Visit>(visit));
 }
 
 // ---------------------------------------------------------------------------

@@ -96,6 +96,7 @@ struct Tok {
   [[nodiscard]] bool isXml() const noexcept { return body.index() == 4; }
   /// The payload of the kind, or null for a token of another kind.
   [[nodiscard]] const W* word() const noexcept { return std::get_if<W>(&body); }
+  [[nodiscard]] W* word() noexcept { return std::get_if<W>(&body); }
   [[nodiscard]] const Pc* pc() const noexcept { return std::get_if<Pc>(&body); }
   [[nodiscard]] const Todo* todo() const noexcept { return std::get_if<Todo>(&body); }
   [[nodiscard]] const Context* context() const noexcept { return std::get_if<Context>(&body); }

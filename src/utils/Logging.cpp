@@ -83,6 +83,9 @@ void Logger::prepareDestination() {
   if (file_) file_->restart();
 }
 
+Logger::Logger(LogRecording& recording)
+    : mode_(LogMode::stdOut()), level_(LogLevel::Full), out_(&std::cout), recording_(&recording) {}
+
 LogLevel Logger::setLogLevel(LogLevel level) {
   *out_ << "Set log level from " << logLevelName(level_) << " to: " << logLevelName(level) << '\n';
   level_ = level;
@@ -91,6 +94,10 @@ LogLevel Logger::setLogLevel(LogLevel level) {
 
 void Logger::logWithLevel(LogLevel level, std::string_view message) {
   if (!enabled(level)) return;
+  if (recording_ != nullptr) {
+    recording_->lines.emplace_back(level, message);
+    return;
+  }
   if (mode_.isStdOut()) {
     std::string line;
     line.reserve(message.size() + 6);
@@ -120,6 +127,10 @@ void Logger::logEnd(std::string_view name) {
 
 void Logger::logSkip(std::string_view name) {
   logLazy(LogLevel::Step, [&] { return "===== SKIPPING: " + std::string(name) + " ====="; });
+}
+
+void LogRecording::replay(Logger& log) const {
+  for (const auto& [level, message] : lines) log.logWithLevel(level, message);
 }
 
 }  // namespace fendo::utils

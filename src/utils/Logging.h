@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "utils/IO.h"
 
@@ -50,12 +51,26 @@ struct LogMode {
   bool operator==(const LogMode&) const = default;
 };
 
+class Logger;
+
+/// Log lines held back with their levels, to be written later through a
+/// logger: a step whose result is reused logs what it logged the first time.
+struct LogRecording {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+
+  /// Writes every line through `log`, which leaves out those its level hides.
+  void replay(Logger& log) const;
+};
+
 /// The logging context of one division: its destination and current level.
 /// Steps receive it by reference; only setLogLevel changes it.
 class Logger {
  public:
   /// A logger over `out` (standard output by default) that touches no file yet.
   Logger(LogMode mode, LogLevel level, std::ostream* out = nullptr);
+  /// A logger at level Full that writes nothing but keeps every line in
+  /// `recording`, which must outlive it.
+  explicit Logger(LogRecording& recording);
 
   /// Readies a file destination for the division's lines (AppendedFile::restart):
   /// a regular log file is deleted, a symbolic link's target emptied, and a
@@ -100,6 +115,7 @@ class Logger {
   std::ostream* out_;
   // The file destination; a device or FIFO stays open while the logger lives.
   std::optional<AppendedFile> file_;
+  LogRecording* recording_ = nullptr;
 };
 
 /// Prepares the destination, then runs `computation(logger)` in a fresh

@@ -99,7 +99,7 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
   utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
   const auto rules = norms::readNormRulesFromJson(log, path, norms::WordAlphabet{});
   ASSERT_TRUE(rules.isSuccess());
-  const norms::PreparedRules prepared(rules.value());
+  norms::PreparedRules prepared(rules.value());
   norms::NormTally tally(prepared);
   norms::WordNormaliser normaliser(log, tally);
 

@@ -151,7 +151,8 @@ class Pipeline : public fendo::testing::TempDirTest {
   std::pair<Outcome<int>, std::vector<std::string>> run() {
     std::ostringstream out;
     Logger log(LogMode::stdOut(), params_.logLevel, &out);
-    Outcome<int> outcome = processDivision(log, params_, fendo::utils::guardOwnFiles(params_),
+    fendo::logic::RunCache cache;
+    Outcome<int> outcome = processDivision(log, params_, fendo::utils::guardOwnFiles(params_), cache,
                                            witnessSelection_)
                                .replaceValue(0);
     std::vector<std::string> lines;
@@ -307,6 +308,45 @@ TEST_F(Pipeline, NotesKeepTheirMarkupInBothFormsAndBackwardsNotesStayOut) {
   EXPECT_EQ(edition.find("Backwards."), std::string::npos);
   const auto reread = fendo::utils::parseXml(edition, {});
   EXPECT_TRUE(reread.document) << reread.diagnosticsText();
+}
+
+// The divisions of a run share the normalisation files and memo they read
+// and make, and the revision: each division's outcome, log, edition and
+// statistics are what it gives on its own, also once a shared file changed.
+TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
+  params_.normaliseImages = true;
+  params_.normTablePath = writeFile("refs.yaml", "koenig: könig\nda: da\n");
+  params_.normRulesPath = (dir_ / "rules.yaml").string();
+  params_.normStatsPath = (dir_ / "stats.md").string();
+  const auto everything = [this](fendo::logic::RunCache* run) {
+    std::ostringstream out;
+    Logger log(LogMode::stdOut(), params_.logLevel, &out);
+    const Outcome<int> outcome =
+        (run != nullptr ? processDivision(log, params_, fendo::utils::guardOwnFiles(params_), *run)
+                        : processDivision(log, params_))
+            .replaceValue(0);
+    return fendo::utils::show(outcome) + "\n" + out.str() + fendo::testing::readFile(params_.outputPath) +
+           fendo::testing::readFile(*params_.normStatsPath);
+  };
+  const auto ruleSet = [](const std::string& suffix, const std::string& wholeWord, const std::string& unchanged) {
+    return "{alphabet: {}, assimilation: {}, anywhere: {}, prefix: {}, suffix: {" + suffix +
+           "}, wholeWord: {" + wholeWord + "}, unchanged: [" + unchanged + "]}";
+  };
+  // The one warns of a word that never matches; the other normalises otherwise.
+  const std::string rules = ruleSet("", "koenig: könig", "Da");
+  const std::string otherRules = ruleSet("rt: r", "koenig: kaiser", "");
+  struct Division {
+    std::string rules;
+    LogLevel level;
+  };
+  fendo::logic::RunCache run;
+  for (const Division& d : {Division{rules, LogLevel::Full}, Division{rules, LogLevel::Info},
+                            Division{otherRules, LogLevel::Full}, Division{rules, LogLevel::Info}}) {
+    SCOPED_TRACE(d.rules);
+    writeFile("rules.yaml", d.rules);
+    params_.logLevel = d.level;
+    EXPECT_EQ(everything(&run), everything(nullptr));
+  }
 }
 
 TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {

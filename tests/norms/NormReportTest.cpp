@@ -354,7 +354,7 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
   const auto image = input::parseNestedImage(options, nestedImage.value());
   ASSERT_TRUE(image.ok()) << image.error();
 
-  const PreparedRules prepared(rules.value());
+  PreparedRules prepared(rules.value());
   const auto modelOutcome = validateEdition(log.logger, prepared, model.value());
   NormTally tally(prepared);
   (void)normaliseTranscription(log.logger, tally, image.value().image);

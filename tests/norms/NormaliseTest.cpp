@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "input/TranscriptionParser.h"
 #include "types/TokenOps.h"
 #include "norms/NormReport.h"
@@ -21,21 +22,13 @@ namespace {
 using Opt = std::optional<std::string>;
 using utils::LogLevel;
 
-Rule rule(std::string normal, TextSet except = {}) {
-  return Rule{std::move(normal), std::move(except)};
-}
+using norms::testing::rule;
 
 types::W word(std::string reading, Opt norm = std::nullopt) {
   return types::W{reading, reading, std::move(norm), std::nullopt};
 }
 
-/// A logger that writes into a string, at the given level.
-struct CapturedLog {
-  explicit CapturedLog(LogLevel level) : logger(utils::LogMode::stdOut(), level, &out) {}
-  std::string text() const { return out.str(); }
-  std::ostringstream out;
-  utils::Logger logger;
-};
+using norms::testing::CapturedLog;
 
 TEST(Normalise, QuotePaddedFillsTheColumnByCodePoints) {
   struct Row {
@@ -252,7 +245,7 @@ NormRules wordRules() {
 
 TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
   const NormRules rules = wordRules();
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   const std::string pad14(14, ' ');
   struct Row {
     const char* name;
@@ -327,7 +320,7 @@ TEST(Normalise, EachWordGetsItsDecisionLogLineCountAndNormalForm) {
 
 TEST(Normalise, LevelsFilterTheWordLines) {
   const NormRules rules = wordRules();
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   const std::vector<types::W> items = {word("Vnd"), word("und"), word("Vnd", "vnd"), word("gott")};
   struct Row {
     LogLevel level;
@@ -352,7 +345,7 @@ TEST(Normalise, LevelsFilterTheWordLines) {
 /// forms and number of normalisations from all three, and the counts of a
 /// count map made here word by word.
 void expectMemoisedAndFreshAgree(const NormRules& rules, const std::vector<std::string>& forms) {
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   std::mt19937 random(4);
   std::vector<types::W> items;
   NormCounts counts;
@@ -416,7 +409,7 @@ TEST(Normalise, WithoutRulesTheFormsAreThoseOfTheEmptyClasses) {
   // Every code point that case mapping changes, alone and in the four case
   // classes; the others pass every step unchanged. No cased letter stands
   // beyond the first two planes.
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   for (char32_t c = 0x80; c < 0x20000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string cp = utils::fromCodePoint(c);
@@ -427,32 +420,6 @@ TEST(Normalise, WithoutRulesTheFormsAreThoseOfTheEmptyClasses) {
       if (prepared.knownRuleBased(form, lower) != fresh) ADD_FAILURE() << "U+" << std::hex << std::uint32_t(c);
     }
   }
-}
-
-// The divisions of a work share the rules prepared while their rule sets are
-// equal, and with them the forms met; other rules are prepared anew.
-TEST(Normalise, DivisionsWithEqualRulesShareTheirPreparation) {
-  const NormRules rules = wordRules();
-  NormRules other = rules;
-  other.unchanged.insert("haus");
-  EXPECT_EQ(preparedForDivision(other).rules(), other);
-  const PreparedRules* first = &preparedForDivision(rules);
-  EXPECT_EQ(first->rules(), rules);
-  EXPECT_EQ(first->forms().size(), 0u);
-  {
-    CapturedLog log(LogLevel::None);
-    NormTally tally(*first);
-    WordNormaliser words(log.logger, tally);
-    (void)words.normaliseWord(word("Vnd"));
-    (void)words.finish();
-  }
-  EXPECT_EQ(&preparedForDivision(rules), first);
-  EXPECT_EQ(first->forms().size(), 1u);
-
-  const PreparedRules& otherPrepared = preparedForDivision(other);
-  EXPECT_EQ(otherPrepared.rules(), other);
-  EXPECT_EQ(otherPrepared.forms().size(), 0u);
-  EXPECT_EQ(preparedForDivision({}).rules(), NormRules{});
 }
 
 using input::ParsedStructs;
@@ -480,9 +447,20 @@ std::vector<std::optional<std::string>> normalForms(const ParsedStructs& content
   return out;
 }
 
+// Normal forms are written only into words of content that may be changed:
+// a transcription's words can be collected for writing, the model's for reading.
+template <class Content, class Word>
+concept CollectsWordsInto = requires(Content& content, std::vector<Word*>& words) {
+  detail::collectWords(content, words, [] {});
+};
+static_assert(CollectsWordsInto<ParsedStructs, types::W>);
+static_assert(CollectsWordsInto<ParsedStructs, const types::W>);
+static_assert(CollectsWordsInto<const ParsedStructs, const types::W>);
+static_assert(!CollectsWordsInto<const ParsedStructs, types::W>);
+
 TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
   const NormRules rules = wordRules();
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   NormTally tally(prepared);
   CapturedLog log(LogLevel::Step);
   std::vector<types::StandoffRd<ParsedStructs>> readings;
@@ -536,7 +514,7 @@ TEST(Normalise, TranscriptionsAreNormalisedInTextOrderBetweenTheirFrameLines) {
 // the chunks' joins change no form and no count.
 TEST(Normalise, LongTranscriptionsAreNormalisedLikeShortOnes) {
   const NormRules rules = wordRules();
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   NormTally tally(prepared);
   CapturedLog log(LogLevel::Step);
   constexpr std::size_t units = 1'501;  // 7 505 words: several chunks, a ragged last one
@@ -558,7 +536,7 @@ TEST(Normalise, LongTranscriptionsAreNormalisedLikeShortOnes) {
 TEST(Normalise, RulesThatExpandWithoutEndFailTheTranscriptionAndTheModel) {
   NormRules rules;
   rules.anywhere = triplingRules();
-  const PreparedRules prepared(rules);
+  PreparedRules prepared(rules);
   NormTally tally(prepared);
   CapturedLog log(LogLevel::Step);
   const auto failed = normaliseTranscription(

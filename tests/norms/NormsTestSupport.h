@@ -1,9 +1,10 @@
-// Helpers shared by the normalisation tests: rules, YAML values and tables
-// of located decoding failures.
+// Helpers shared by the normalisation tests: rules, YAML values, captured
+// logs and tables of located decoding failures.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "norms/NormRules.h"
 #include "utils/Json.h"
+#include "utils/Logging.h"
 #include "utils/Yaml.h"
 
 namespace fendo::norms::testing {
@@ -26,6 +28,14 @@ inline utils::JsonValue yaml(std::string_view text) {
   EXPECT_TRUE(value.ok()) << text;
   return value.ok() ? value.value() : utils::JsonValue();
 }
+
+/// A logger that writes into a string, at the given level.
+struct CapturedLog {
+  explicit CapturedLog(utils::LogLevel level) : logger(utils::LogMode::stdOut(), level, &out) {}
+  std::string text() const { return out.str(); }
+  std::ostringstream out;
+  utils::Logger logger;
+};
 
 struct FailureCase {
   std::string text;

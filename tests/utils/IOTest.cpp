@@ -24,8 +24,6 @@
 #include "TestSupport.h"
 #include "utils/InternalError.h"
 
-extern char** environ;
-
 namespace fendo::utils {
 namespace {
 
@@ -543,47 +541,7 @@ TEST(PathTest, FileExtensionIsTheLastDotOfTheFileName) {
   }
 }
 
-// Runs each test with a PATH of our choosing and none of the user's GIT_*
-// variables (GIT_DIR would name another repository), restored afterwards.
-class GitTest : public TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    const char* path = std::getenv("PATH");
-    oldPath_ = path ? path : "";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::string_view(*entry).starts_with("GIT_")) oldGit_.emplace_back(*entry);
-    }
-    for (const std::string& variable : oldGit_) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
-    // Keeps git from finding a repository above the test's directory.
-    ::setenv("GIT_CEILING_DIRECTORIES", dir_.parent_path().c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", oldPath_.c_str(), 1);
-    // Whatever GIT_* a test set goes, then the user's come back.
-    std::vector<std::string> set;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view variable(*entry);
-      if (variable.starts_with("GIT_")) set.emplace_back(variable.substr(0, variable.find('=')));
-    }
-    for (const std::string& name : set) ::unsetenv(name.c_str());
-    for (const std::string& variable : oldGit_) {
-      const std::size_t equals = variable.find('=');
-      ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-    }
-    TempDirTest::TearDown();
-  }
-  /// Puts a stand-in "git" first on PATH.
-  void fakeGit(const std::string& script) {
-    const fs::path bin = dir_ / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "git") << "#!/bin/sh\n" << script;
-    fs::permissions(bin / "git", fs::perms::owner_all);
-    ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
-  }
-  std::string oldPath_;
-  std::vector<std::string> oldGit_;
-};
+using fendo::testing::GitTest;
 
 TEST_F(GitTest, ReadsTheRevisionOfTheModelFilesRepository) {
   if (!fendo::testing::onPath("git")) GTEST_SKIP() << "git is not installed";

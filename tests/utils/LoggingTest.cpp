@@ -76,6 +76,35 @@ TEST(Logging, WritesFramesAndMultiLineMessages) {
             "Fail: one\ntwo\n");
 }
 
+// A recording keeps every line whatever its level, and written again through
+// a logger gives what the logger would have written itself, at every level.
+TEST(Logging, RecordedLinesReplayAsTheyWouldHaveBeenLogged) {
+  const auto steps = [](Logger& log) {
+    log.logStart("read");
+    log.logFull("every detail");
+    log.logInfo("");
+    log.logWarn("one\ntwo\n");
+    log.logWithLevel(LogLevel::None, "never");
+    log.logLazy(LogLevel::Info, [] { return std::string("made late"); });
+    log.logFail("f");
+    log.logEnd("read");
+  };
+  LogRecording recording;
+  Logger recorder(recording);
+  steps(recorder);
+  EXPECT_EQ(recording.lines.size(), 7u);
+  for (const LogLevel level : allLogLevels) {
+    SCOPED_TRACE(logLevelName(level));
+    std::ostringstream direct;
+    Logger log(LogMode::stdOut(), level, &direct);
+    steps(log);
+    std::ostringstream replayed;
+    Logger later(LogMode::stdOut(), level, &replayed);
+    recording.replay(later);
+    EXPECT_EQ(replayed.str(), direct.str());
+  }
+}
+
 TEST(Logging, SetLogLevelAnnouncesOnConsole) {
   std::ostringstream out;
   Logger logger(LogMode::toFile("/nonexistent/dir/log"), LogLevel::None, &out);
