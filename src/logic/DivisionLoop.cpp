@@ -78,7 +78,11 @@ class RunFiles {
     if (!run_.divisions[d].processFlag) return std::nullopt;
     const auto firstClash = [&](const auto& clashes) -> std::optional<Refusal> {
       for (std::size_t k = outputs_[d].first; k < outputs_[d].second; ++k) {
+        // Outputs that go to one device, FIFO or console stream all reach
+        // it, and none replaces another: only inputs are protected there.
+        const bool inPlace = utils::writtenInPlace(*files_[k].file.path);
         for (const std::size_t other : index_.sameFile(k)) {
+          if (inPlace && !files_[other].file.isInput) continue;
           if (clashes(files_[k], files_[other], other < k)) {
             return Refusal{clashMessage(files_[k].file, guarded(files_[other], d))};
           }

@@ -28,7 +28,9 @@ struct Refusal {
 /// division that this run does not process may run in a process of its own:
 /// its edition, log and statistics count as configured (--out-path and
 /// --log-path name this run's files), its tool directory when this run
-/// collates with the outside tool. Worked out for all divisions before the
+/// collates with the outside tool. Outputs may share a file written in place
+/// (a device, a FIFO, Fendo's own standard output or error), as none of them
+/// replaces another. Worked out for all divisions before the
 /// first runs, so that no division overwrites a file that another one reads
 /// or writes.
 [[nodiscard]] std::vector<std::optional<Refusal>> outputClashes(const utils::RunParams& run);

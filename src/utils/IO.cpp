@@ -308,6 +308,16 @@ bool writeInPlace(const std::string& path, std::span<const std::string_view> pie
   return true;
 }
 
+}  // namespace
+
+bool writtenInPlace(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return standardStreamOf(info) >= 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+namespace {
+
 void writePieces(const std::string& path, std::span<const std::string_view> pieces) {
   // What the path names, asked of the kernel, which also follows the links
   // of /dev/stdout and /proc to the files open there.

@@ -3,6 +3,7 @@
 #include "logic/DivisionLoop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -137,6 +138,30 @@ TEST_F(DivisionLoop, OutputsNamingAnotherFileOfTheDivisionAreRefused) {
     EXPECT_EQ(ownClash(c.params),
               c.expected + " The division is not processed, so that no file is overwritten.");
   }
+}
+
+// A device, FIFO or console stream is written where it stands: outputs of
+// one division or of several may share it, as "/dev/null" for everything but
+// the log; an input there is still protected.
+TEST_F(DivisionLoop, OutputsMayShareAFileWrittenInPlace) {
+  const fs::path fifo = dir_ / "sink";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir_ / "sink-link");
+  Params a = division("a-");
+  a.outputPath = fifo.string();
+  a.normStatsPath = (dir_ / "sink-link").string();
+  a.logFilePath = fifo.string();
+  Params b = division("b-");
+  b.divisionIdentifier = "D2";
+  b.outputPath = fifo.string();
+  EXPECT_EQ(outputClashes(runOf({a, b})),
+            (std::vector<std::optional<Refusal>>{std::nullopt, std::nullopt}));
+
+  b.imagePaths = {fifo.string()};
+  const std::string d = dir_.string();
+  EXPECT_EQ(outputClashes(runOf({a, b})).front(),
+            Refusal{"The output path '" + d + "/sink' names the same file as the image input '" + d +
+                    "/sink' of division D2. The division is not processed, so that no file is overwritten."});
 }
 
 TEST_F(DivisionLoop, ARefusedDivisionFailsBeforeTouchingAnyFile) {
