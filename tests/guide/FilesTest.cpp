@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,26 +89,26 @@ TEST_F(Guide, FileExamplesMakeAProjectThatRunsWithoutWarnings) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "output" / "KHM153.xml"));
 }
 
-// A block marked "normalised" lists words and what the rules of the page's
-// rules example make of them: "word → normal form" a line.
-TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
-  const std::string page = readPage("files.md");
-  const std::vector<Block> rulesBlocks = blocksMarked(page, "rules");
-  ASSERT_EQ(rulesBlocks.size(), 1U) << "one rules example";
-  const std::string path = writeFile("rules.yaml", rulesBlocks.front().text);
-  std::ostringstream logged;
-  utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
-  const auto rules = norms::readNormRulesFromJson(log, path);
-  ASSERT_TRUE(rules.isSuccess());
-  const norms::PreparedRules prepared(rules.value());
-  norms::NormTally tally(prepared);
-  norms::WordNormaliser normaliser(log, tally);
-
-  const std::vector<Block> lists = blocksMarked(page, "normalised");
-  ASSERT_FALSE(lists.empty());
-  for (const Block& list : lists) {
-    SCOPED_TRACE(list.where(kPage));
-    for (const std::string& line : linesOf(list.text)) {
+// A block marked "normalised" lists words and what the rules of the rules
+// example before it make of them: "word → normal form" a line.
+TEST_F(Guide, NormalisationsOfTheRulesExamplesAreFendos) {
+  const std::vector<Block> blocks = fencedBlocks(readPage("files.md"));
+  std::optional<Block> rulesBlock;
+  int lists = 0;
+  for (const Block& block : blocks) {
+    if (block.marked("rules")) rulesBlock = block;
+    if (!block.marked("normalised")) continue;
+    SCOPED_TRACE(block.where(kPage));
+    ASSERT_TRUE(rulesBlock) << "a list of normalisations without rules before it";
+    const std::string path = writeFile("rules.yaml", rulesBlock->text);
+    std::ostringstream logged;
+    utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
+    const auto rules = norms::readNormRulesFromJson(log, path);
+    ASSERT_TRUE(rules.isSuccess());
+    const norms::PreparedRules prepared(rules.value());
+    norms::NormTally tally(prepared);
+    norms::WordNormaliser normaliser(log, tally);
+    for (const std::string& line : linesOf(block.text)) {
       const std::size_t arrow = line.find(" → ");
       ASSERT_NE(arrow, std::string::npos) << line;
       const std::string word = line.substr(0, arrow);
@@ -115,7 +116,9 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
           normaliser.normaliseWord(types::W{word, word, std::nullopt, std::nullopt});
       EXPECT_EQ(word + " → " + normalised.wnorm.value_or(word), line);
     }
+    ++lists;
   }
+  EXPECT_GT(lists, 0) << "no list of normalisations in " << kPage;
 }
 
 }  // namespace

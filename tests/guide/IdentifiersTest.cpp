@@ -49,14 +49,20 @@ std::vector<std::string> modelAnchors(const Block& block) {
   return out;
 }
 
-TEST_F(Guide, IdentifiersOfTheWorkedExampleAreFendos) {
-  const std::string page = readPage("identifiers.md");
-  const std::vector<Block> models = blocksMarked(page, "model");
-  const std::vector<Block> lists = blocksMarked(page, "identifiers");
-  ASSERT_EQ(models.size(), 1U) << "one model block in docs/identifiers.md";
-  ASSERT_EQ(lists.size(), 1U) << "one identifier list in docs/identifiers.md";
-  SCOPED_TRACE(lists.front().where("docs/identifiers.md"));
-  EXPECT_EQ(listedAnchors(lists.front()), modelAnchors(models.front()));
+// Each identifier list is that of the model block before it.
+TEST_F(Guide, IdentifiersOfTheWorkedExamplesAreFendos) {
+  const std::vector<Block> blocks = fencedBlocks(readPage("identifiers.md"));
+  const Block* model = nullptr;
+  int lists = 0;
+  for (const Block& block : blocks) {
+    if (block.marked("model")) model = &block;
+    if (!block.marked("identifiers")) continue;
+    SCOPED_TRACE(block.where("docs/identifiers.md"));
+    ASSERT_NE(model, nullptr) << "an identifier list without a model before it";
+    EXPECT_EQ(listedAnchors(block), modelAnchors(*model));
+    ++lists;
+  }
+  EXPECT_GT(lists, 0) << "no identifier list in docs/identifiers.md";
 }
 
 /// Every element with an identifier, in order: its name, its identifier and
@@ -79,7 +85,8 @@ TEST_F(Guide, EditionExcerptOfTheWorkedExampleIsFendos) {
   const std::string page = readPage("identifiers.md");
   const std::vector<Block> models = blocksMarked(page, "model");
   const std::vector<Block> excerpts = blocksMarked(page, "edition");
-  ASSERT_EQ(models.size(), 1U);
+  // The edition excerpt is that of the first model, the worked example.
+  ASSERT_FALSE(models.empty());
   ASSERT_EQ(excerpts.size(), 1U);
   writeFile("model.yaml", models.front().text);
   writeFile(
