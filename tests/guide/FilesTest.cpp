@@ -20,6 +20,7 @@
 #include "types/StandoffFile.h"
 #include "utils/Configs.h"
 #include "utils/Logging.h"
+#include "utils/Yaml.h"
 
 namespace fendo::guide {
 namespace {
@@ -119,6 +120,23 @@ TEST_F(Guide, NormalisationsOfTheRulesExamplesAreFendos) {
     ++lists;
   }
   EXPECT_GT(lists, 0) << "no list of normalisations in " << kPage;
+}
+
+// A block marked "scalars" lists values written without quotes, each with
+// the kind that Fendo's YAML reader gives it.
+TEST_F(Guide, YamlValuesHaveTheKindsThePageGives) {
+  const std::vector<Block> lists = blocksMarked(readPage("files.md"), "scalars");
+  ASSERT_EQ(lists.size(), 1U);
+  SCOPED_TRACE(lists.front().where(kPage));
+  for (const std::string& line : linesOf(lists.front().text)) {
+    std::istringstream words(line.substr(line.find("  ")));
+    std::string kind;
+    words >> kind;
+    const std::string value = line.substr(0, line.find("  "));
+    const auto parsed = utils::parseYamlText("value: " + value + "\n");
+    ASSERT_TRUE(parsed.ok()) << value;
+    EXPECT_EQ(utils::jsonKindName(parsed.value().asObject().at("value").kind()), kind) << value;
+  }
 }
 
 }  // namespace
