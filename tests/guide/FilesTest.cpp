@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ TEST_F(Guide, FileExamplesMakeAProjectThatRunsWithoutWarnings) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "output" / "KHM153.xml"));
+  // A word of the rules' unchanged list gets no row in the statistics.
+  const std::string statistics = testing::readFile(dir_ / "output" / "KHM153-norms.md");
+  EXPECT_NE(statistics.find("| gestorben |"), std::string::npos);
+  EXPECT_EQ(statistics.find("| gott |"), std::string::npos);
 }
 
 // A block marked "normalised" lists words and what the rules of the rules
@@ -120,6 +125,50 @@ TEST_F(Guide, NormalisationsOfTheRulesExamplesAreFendos) {
     ++lists;
   }
   EXPECT_GT(lists, 0) << "no list of normalisations in " << kPage;
+}
+
+// The options that do not simply override what comes before them, as the
+// README lists them, run on the example project.
+TEST_F(Guide, OptionsActAsTheReadmeSays) {
+  writeExamples(fencedBlocks(readPage("files.md")));
+  const std::string configs = testing::readFile(dir_ / "Configs.yaml");
+  const auto configured = [&](std::string_view from, std::string_view to) {
+    writeFile("Configs.yaml",
+              std::regex_replace(configs, std::regex(std::string(from)), std::string(to)));
+  };
+  const auto run = [this](std::vector<std::string> options) {
+    std::filesystem::remove_all(dir_ / "output");
+    options.insert(options.begin(), "--dev");
+    return testing::runFendo(options, dir_, dir_);
+  };
+  const std::filesystem::path output = dir_ / "output";
+  {
+    SCOPED_TRACE("of several --config-file options the first counts");
+    EXPECT_EQ(run({"--config-file", "Configs.yaml", "--config-file", "missing.yaml"}).exitCode, 0);
+    EXPECT_EQ(run({"--config-file", "missing.yaml", "--config-file", "Configs.yaml"}).exitCode, 1);
+  }
+  {
+    SCOPED_TRACE("a second --wit selects among the files the first kept");
+    run({"--config-file", "Configs.yaml", "--wit", "witness-a,witness-b", "--wit", "b."});
+    const std::string log = testing::readFile(output / "KHM153.log");
+    EXPECT_EQ(log.find("witness-a.yaml"), std::string::npos);
+    EXPECT_NE(log.find("witness-b.json"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("--stats names no statistics file");
+    configured("    normStats: output/KHM153-norms.md\n", "");
+    run({"--config-file", "Configs.yaml", "--stats"});
+    EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
+    EXPECT_FALSE(std::filesystem::exists(output / "KHM153-norms.md"));
+  }
+  {
+    SCOPED_TRACE("--div runs a division whose process is false");
+    configured("process: true", "process: false");
+    run({"--config-file", "Configs.yaml"});
+    EXPECT_FALSE(std::filesystem::exists(output / "KHM153.xml"));
+    run({"--config-file", "Configs.yaml", "--div", "KHM153"});
+    EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
+  }
 }
 
 // A block marked "scalars" lists values written without quotes, each with

@@ -20,6 +20,7 @@
 #include "GuideSupport.h"
 #include "MessageForms.h"
 #include "MessageMatch.h"
+#include "utils/Yaml.h"
 
 namespace fendo::guide {
 namespace {
@@ -231,6 +232,39 @@ TEST_F(Guide, EveryMessageFormIsQuoted) {
       if (found) break;
     }
     EXPECT_TRUE(found) << "no message block of " << kPage << " quotes the form\n" << text;
+  }
+}
+
+// The YAML reader's problems that the page's table names, each with a text
+// that gives it.
+TEST_F(Guide, YamlProblemsAreThoseThePageNames) {
+  const std::string page = readPage("messages.md");
+  struct Case {
+    std::string_view text;
+    std::string_view problem;
+  };
+  const Case cases[] = {
+      {"a: [b\n", "did not find expected ',' or ']'"},
+      {"a: b: c\n", "mapping values are not allowed in this context"},
+      {"a:\n\t- b\n", "found character that cannot start any token"},
+      {"a: >-\n\tb\n", "found a tab character where an indentation space is expected"},
+      {"a: \xfc"
+       "b\n",
+       "invalid leading UTF-8 octet"},  // Latin-1 ü
+      {"a: \xe4"
+       "bc\n",
+       "invalid trailing UTF-8 octet"},  // Latin-1 ä
+      {"a: b\xe4", "incomplete UTF-8 octet sequence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const auto read = utils::parseYamlText(c.text);
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find("yamlProblem = \"" + std::string(c.problem) + "\""),
+              std::string::npos)
+        << read.error();
+    EXPECT_NE(page.find("`" + std::string(c.problem) + "`"), std::string::npos)
+        << "not on the page";
   }
 }
 
