@@ -1,7 +1,7 @@
 // The whole program on a generated work (bench/work.h). Each iteration runs
 // the real fendo process, which writes every edition, log and statistics
 // file; the figures are its wall time, its processor time (cpu_ms) and its
-// peak resident memory.
+// peak resident memory, its own alone.
 //
 // BM_WholeRun/N: N divisions of 5 sections of 2,000 model words, 4 witnesses
 // with about 5% of their words edited, 1,000 normalisation rules with
@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,29 +47,60 @@ struct Run {
   int exitCode = -1;
 };
 
+// A child started by posix_spawn shares this process's memory until it
+// execs, and the kernel counts the high-water mark of that memory in the
+// child's peak: wait4 here would report this benchmark's own peak (the
+// works it generated) for any fendo that stays below it. So fendo is
+// started by a fresh copy of this program (kMeasureFlag), whose memory is
+// only its own start, and that copy reports fendo's usage; its few MiB are
+// the floor below which no peak can be seen.
+constexpr std::string_view kMeasureFlag = "--measure-child";
+
+/// Starts `argv` with the descriptors it inherits and waits for it.
+Run spawnAndWait(char* const argv[], const posix_spawn_file_actions_t* actions) {
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], actions, nullptr, argv, environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+/// The copy of this program that measures: runs argv[1...] and writes its
+/// figures to the file argv[0].
+int measureChild(char** argv) {
+  const Run run = spawnAndWait(argv + 1, nullptr);
+  std::ofstream(argv[0]) << run.seconds << ' ' << run.cpuSeconds << ' ' << run.peakMiB << ' '
+                         << run.exitCode;
+  return 0;
+}
+
 Run runFendo(const fs::path& dir) {
+  std::string self = "/proc/self/exe";
+  std::string flag(kMeasureFlag);
+  std::string figures = (dir / "fendo-usage.txt").string();
   std::string program = fendoBinary;
   std::string configFlag = "--config-file";
   std::string configFile = "Configs.yaml";
-  char* argv[] = {program.data(), configFlag.data(), configFile.data(), nullptr};
+  char* argv[] = {self.data(),       flag.data(),       figures.data(), program.data(),
+                  configFlag.data(), configFile.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
   Run run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (spawnAndWait(argv, &actions).exitCode == 0) {
+    std::ifstream(figures) >> run.seconds >> run.cpuSeconds >> run.peakMiB >> run.exitCode;
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
@@ -77,7 +109,8 @@ Run runFendo(const fs::path& dir) {
 // Generates the work into a directory of its name, runs fendo on it and
 // reports the peak memory, also per model word.
 template <class Generate>
-void timeWork(benchmark::State& state, const std::string& name, double modelWords, Generate&& generate) {
+void timeWork(benchmark::State& state, const std::string& name, double modelWords,
+              Generate&& generate) {
   const fs::path root = workRoot(keepDir, "fendo-whole-run");
   const fs::path work = root / name;
   fs::remove_all(work);
@@ -107,7 +140,12 @@ void BM_WholeRun(benchmark::State& state) {
   timeWork(state, "work-" + std::to_string(divisions), double(divisions) * kSections * kModelWords,
            [divisions](const fs::path& work) { generateWork(work, divisions); });
 }
-BENCHMARK(BM_WholeRun)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRun)
+    ->Arg(20)
+    ->Arg(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LongWork(benchmark::State& state) {
   const LongCase work(state);
@@ -115,8 +153,15 @@ void BM_LongWork(benchmark::State& state) {
   timeWork(state, work.directory(), double(longModelWords(work.shape)),
            [&work](const fs::path& root) { work.generate(root); });
 }
-BENCHMARK(BM_LongWork)->Apply(longWorkCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongWork)
+    ->Apply(longWorkCases)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv, {{"keep", &keepDir}, {"fendo", &fendoBinary}}); }
+int main(int argc, char** argv) {
+  if (argc > 3 && argv[1] == kMeasureFlag) return measureChild(argv + 2);
+  return runBenchmarks(argc, argv, {{"keep", &keepDir}, {"fendo", &fendoBinary}});
+}
