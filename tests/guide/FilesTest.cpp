@@ -196,8 +196,10 @@ TEST_F(Guide, NoteTextsAreWrittenAsThePageSays) {
     const std::string edition = testing::readFile(dir_ / "output" / "KHM153.xml");
     const std::size_t entry = edition.find("from=\"#p1-1-1\" to=\"#p1-1-3\"");
     ASSERT_NE(entry, std::string::npos);
-    const std::size_t open = edition.find("<tei:note>", entry) + std::string_view("<tei:note>").size();
-    EXPECT_EQ(edition.substr(open, edition.find("</tei:note>", open) - open), line.substr(arrow + 5));
+    const std::string_view noteTag = "<tei:note>";
+    const std::size_t open = edition.find(noteTag, entry) + noteTag.size();
+    const std::string written = edition.substr(open, edition.find("</tei:note>", open) - open);
+    EXPECT_EQ(text + " → " + written, line);
   }
 }
 
