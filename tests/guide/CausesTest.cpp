@@ -64,10 +64,17 @@ std::vector<std::string> dev(std::vector<std::string> more) {
   return args;
 }
 
+/// The start of relPaths with a division KHM154 before the example's, its
+/// `process` switch, model and edition as given.
+std::string secondDivision(std::string_view process, std::string_view model,
+                           std::string_view output) {
+  return "relPaths:\n  - {division: Zwei, divisionId: KHM154, process: " + std::string(process) +
+         ", model: " + std::string(model) +
+         ",\n     images: [], standoff: [], output: " + std::string(output) + "}\n";
+}
+
 // A second division, for the options that name one file for all.
-const std::string kSecondDivision =
-    "relPaths:\n  - {division: Zwei, divisionId: KHM154, process: true, model: model.yaml,\n"
-    "     images: [], standoff: [], output: output/KHM154.xml}\n";
+const std::string kSecondDivision = secondDivision("true", "model.yaml", "output/KHM154.xml");
 const std::string kXmlModel = "model: model.xml";
 const std::string kAlphabets =
     "  embedMilestones: [pb]\n  customAlphabets:\n"
@@ -189,8 +196,22 @@ std::vector<Cause> startingARun() {
       {"both-paths-divisions",
        {replace("Configs.yaml", "relPaths:\n", kSecondDivision)},
        dev({"--out-path=x.xml", "--log-path=x.log"})},
+      {"division-unknown", {}, dev({"--div=KHM9"})},
+      {"divisions-unknown", {}, dev({"--div=KHM9,khm153"})},
+      {"division-none-configured",
+       {append("Empty.yaml", "repoRoot: .\nrelPaths: []\n")},
+       {"--config-file", "Empty.yaml", "--dev", "--div=KHM153"}},
+      {"witness-files-none", {}, dev({"--wit=Witness"})},
+      {"output-names-config",
+       {replace("Configs.yaml", "output: output/KHM153.xml", "output: Configs.yaml")}},
       {"output-names-input",
        {replace("Configs.yaml", "output: output/KHM153.xml", "output: notes.xml")}},
+      {"output-names-skipped-input",
+       {replace("Configs.yaml", "relPaths:\n",
+                secondDivision("false", "output/KHM153.xml", "output/KHM154.xml"))}},
+      {"output-names-skipped-output",
+       {replace("Configs.yaml", "relPaths:\n",
+                secondDivision("false", "model.yaml", "output/KHM153.xml"))}},
   };
 }
 

@@ -33,6 +33,14 @@ inline constexpr std::string_view kMessageForms[] = {
     "Options ⟨option⟩ and ⟨option⟩ name one file for every division, but ⟨n⟩ divisions are to be "
     "processed; "
     "select one of them with --div",
+    "No division with identifier '⟨division⟩' in the configuration file. The configured divisions "
+    "are: ⟨divisions⟩.",
+    "No divisions with identifiers ⟨divisions⟩ in the configuration file. The configured divisions "
+    "are: ⟨divisions⟩.",
+    "No division with identifier '⟨division⟩' in the configuration file. The configuration file "
+    "configures no division.",
+    "--wit=⟨texts⟩ selects none of the witness files of division ⟨division⟩: ⟨files⟩. The texts of "
+    "--wit are looked for in the file names, and letter case counts.",
     "The ⟨role⟩ path '⟨path⟩' names the same file as the configuration file '⟨path⟩'. The division "
     "is not "
     "processed, so that no file is overwritten.",
