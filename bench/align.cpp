@@ -139,7 +139,8 @@ void BM_AlignAlternating(benchmark::State& state) {
 BENCHMARK(BM_AlignAlternating)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Two words alternating and a witness of 5% edits: runs of some twenty words
-// on every other diagonal, too many to list, so most lengths are scanned.
+// on every other diagonal, too many to list, so the lengths below the heap's
+// are searched. The sizes between give the curve, which is not monotone.
 void BM_AlignAlternatingEdited(benchmark::State& state) {
   std::mt19937 rng(3);
   const Words model = alternating(std::size_t(state.range(0)), 0);
@@ -148,6 +149,8 @@ void BM_AlignAlternatingEdited(benchmark::State& state) {
 BENCHMARK(BM_AlignAlternatingEdited)
     ->Arg(2000)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 

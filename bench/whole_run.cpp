@@ -1,7 +1,7 @@
 // The whole program on a generated work (bench/work.h). Each iteration runs
 // the real fendo process, which writes every edition, log and statistics
 // file; the figures are its wall time, its processor time (cpu_ms) and its
-// peak resident memory.
+// peak resident memory, its own alone.
 //
 // BM_WholeRun/N: N divisions of 5 sections of 2,000 model words, 4 witnesses
 // with about 5% of their words edited, 1,000 normalisation rules with
@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,31 +56,63 @@ struct Run {
   int exitCode = -1;
 };
 
-// Runs fendo in `dir` on its Configs.yaml, with `options` after the file.
-Run runFendo(const fs::path& dir, std::vector<std::string> options = {}) {
-  std::vector<std::string> args = {fendoBinary, "--config-file", "Configs.yaml"};
+// A child started by posix_spawn shares this process's memory until it
+// execs, and the kernel counts the high-water mark of that memory in the
+// child's peak: wait4 here would report this benchmark's own peak (the
+// works it generated) for any fendo that stays below it. So fendo is
+// started by a fresh copy of this program (kMeasureFlag), whose memory is
+// only its own start, and that copy reports fendo's usage; its few MiB are
+// the floor below which no peak can be seen.
+constexpr std::string_view kMeasureFlag = "--measure-child";
+
+/// Starts `argv` with the descriptors it inherits and waits for it.
+Run spawnAndWait(char* const argv[], const posix_spawn_file_actions_t* actions) {
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], actions, nullptr, argv, environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+/// The copy of this program that measures: runs argv[1...] and writes its
+/// figures to the file argv[0].
+int measureChild(char** argv) {
+  const Run run = spawnAndWait(argv + 1, nullptr);
+  std::ofstream(argv[0]) << run.seconds << ' ' << run.cpuSeconds << ' ' << run.peakMiB << ' '
+                         << run.exitCode;
+  return 0;
+}
+
+// Runs fendo in `dir` on its Configs.yaml, with `options` after the file,
+// through the measuring copy, which passes them on. The figures' path is
+// absolute since the copy starts in `dir` (which --keep may give relative).
+Run runFendo(const fs::path& dir, const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {
+      "/proc/self/exe", std::string(kMeasureFlag), fs::absolute(dir / "fendo-usage.txt").string(),
+      fendoBinary,      "--config-file",           "Configs.yaml"};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const std::string& figures = args[2];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
   Run run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (spawnAndWait(argv.data(), &actions).exitCode == 0) {
+    std::ifstream(figures) >> run.seconds >> run.cpuSeconds >> run.peakMiB >> run.exitCode;
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
@@ -96,8 +129,8 @@ struct RunShape {
 // reports the peak memory, also per model word, and with `shape.divisions`
 // the wall and processor time per division processed.
 template <class Generate>
-void timeWork(benchmark::State& state, const std::string& name, double modelWords, Generate&& generate,
-              const RunShape& shape = {}) {
+void timeWork(benchmark::State& state, const std::string& name, double modelWords,
+              Generate&& generate, const RunShape& shape = {}) {
   const fs::path root = workRoot(keepDir, "fendo-whole-run");
   const fs::path work = root / name;
   fs::remove_all(work);
@@ -123,7 +156,8 @@ void timeWork(benchmark::State& state, const std::string& name, double modelWord
   state.counters["model_words"] = modelWords;
   if (shape.divisions > 0) {
     const auto perDivision = [&](double seconds) {
-      return benchmark::Counter(seconds * 1000 / shape.divisions, benchmark::Counter::kAvgIterations);
+      return benchmark::Counter(seconds * 1000 / shape.divisions,
+                                benchmark::Counter::kAvgIterations);
     };
     state.counters["ms_per_division"] = perDivision(wall);
     state.counters["cpu_ms_per_division"] = perDivision(cpu);
@@ -136,7 +170,12 @@ void BM_WholeRun(benchmark::State& state) {
   timeWork(state, "work-" + std::to_string(divisions), double(divisions) * kSections * kModelWords,
            [divisions](const fs::path& work) { generateWork(work, divisions); });
 }
-BENCHMARK(BM_WholeRun)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRun)
+    ->Arg(20)
+    ->Arg(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LongWork(benchmark::State& state) {
   const LongCase work(state);
@@ -144,7 +183,11 @@ void BM_LongWork(benchmark::State& state) {
   timeWork(state, work.directory(), double(longModelWords(work.shape)),
            [&work](const fs::path& root) { work.generate(root); });
 }
-BENCHMARK(BM_LongWork)->Apply(longWorkCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongWork)
+    ->Apply(longWorkCases)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The unit of work of a parallel run that gives each division a process
 // costs about what a serial run spends on one division.
@@ -160,7 +203,12 @@ void BM_ManyDivisions(benchmark::State& state) {
       state, "many", divisions * kSmallWords,
       [](const fs::path& work) { generateManyDivisions(work, kManyDivisions); }, shape);
 }
-BENCHMARK(BM_ManyDivisions)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ManyDivisions)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The model and the witness of BM_AlternatingRuns, as one division.
 void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose) {
@@ -204,4 +252,7 @@ BENCHMARK(BM_AlternatingRuns)
 
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv, {{"keep", &keepDir}, {"fendo", &fendoBinary}}); }
+int main(int argc, char** argv) {
+  if (argc > 3 && argv[1] == kMeasureFlag) return measureChild(argv + 2);
+  return runBenchmarks(argc, argv, {{"keep", &keepDir}, {"fendo", &fendoBinary}});
+}

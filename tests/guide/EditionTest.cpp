@@ -2,12 +2,15 @@
 // what a run of the example in examples/ writes, line for line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ExampleRun.h"
 #include "GuideSupport.h"
+#include "ProcessSupport.h"
 
 namespace fendo::guide {
 namespace {
@@ -24,6 +27,104 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   for (const char* file :
        {"console", "output/KHM1.xml", "output/KHM1.log", "output/KHM2-normalisations.md"}) {
     EXPECT_GT(quoted[file], 0) << "no excerpt of " << file;
+  }
+}
+
+// The block marked "milestones" gives a model and a witness text of one
+// section, then each milestone of the witness with the identifier it is
+// anchored at.
+TEST_F(Guide, MilestonesAreAnchoredWhereThePageSays) {
+  const std::vector<Block> blocks = blocksMarked(readPage("edition.md"), "milestones");
+  ASSERT_EQ(blocks.size(), 1U);
+  SCOPED_TRACE(blocks.front().where("docs/edition.md"));
+  std::string model;
+  std::string witness;
+  std::vector<std::string> listed;
+  for (const std::string& line : linesOf(blocks.front().text)) {
+    const std::size_t gap = line.find("  ");
+    const std::string first = line.substr(0, gap);
+    const std::string rest = line.substr(line.find_first_not_of(' ', gap));
+    if (first == "model") {
+      model = rest;
+    } else if (first == "witness") {
+      witness = rest;
+    } else {
+      listed.push_back(first + " " + rest.substr(0, rest.find("/>") + 2));
+    }
+  }
+  const auto quoted = [](const std::string& text) {
+    return "\"" + std::regex_replace(text, std::regex("\""), "\\\"") + "\"";
+  };
+  writeFile("model.yaml",
+            "division: D\ndivisionId: D\ntranscript:\n  - {section: S, sectionId: s, content: " +
+                quoted(model) + "}\n");
+  writeFile("witness.yaml",
+            "divisionId: D\nwitnessId: A\ntranscript:\n  - {sectionId: s, content: " +
+                quoted(witness) + "}\n");
+  writeFile(
+      "Configs.yaml",
+      "settings: {embedMilestones: [pb]}\nrepoRoot: .\nrelPaths:\n"
+      "  - {division: D, divisionId: D, process: true, model: model.yaml, images: [witness.yaml],\n"
+      "     standoff: [], output: D.xml}\n");
+  const auto run = testing::runFendo({"--config-file", "Configs.yaml"}, dir_, dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string edition = indented(testing::readFile(dir_ / "D.xml"));
+  static const std::regex entry(R"re(type="pb" from="#([^"]+)"[^>]*>\s*(<pb[^>]*>))re");
+  std::vector<std::string> written;
+  for (auto it = std::sregex_iterator(edition.begin(), edition.end(), entry);
+       it != std::sregex_iterator(); ++it)
+    written.push_back((*it)[1].str() + " " + (*it)[2].str());
+  EXPECT_EQ(written, listed);
+}
+
+// At level None, and at Fail when nothing fails, no log is written and the
+// log of an earlier run is removed; at Fail a failure is all the log holds.
+TEST_F(Guide, LogFilesAreWrittenAsTheLevelsSay) {
+  writeExamples(fencedBlocks(readPage("files.md")));
+  const std::filesystem::path log = dir_ / "output" / "KHM153.log";
+  const std::string model = testing::readFile(dir_ / "model.yaml");
+  const std::string witness = testing::readFile(dir_ / "witness-a.yaml");
+  struct Case {
+    std::string_view what;
+    std::vector<std::string> options;
+    std::string modelText;
+    std::string witnessText;
+    std::string logged;  // the levels of the log's lines; "" when there is no log
+  };
+  const std::string noSiglum =
+      std::regex_replace(witness, std::regex("witnessId: A"), "witnessId: N");
+  const std::vector<Case> cases = {
+      {"None", {"--dev", "--log-level", "None"}, model, witness, ""},
+      {"Fail, nothing fails", {"--dev", "--log-level", "Fail"}, model, witness, ""},
+      {"Fail, production mode fails for a warning",
+       {"--prod", "--log-level", "Fail"},
+       model,
+       noSiglum,
+       ""},
+      {"Fail, the model cannot be read",
+       {"--dev", "--log-level", "Fail"},
+       "division: [",
+       witness,
+       "Fail:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("model.yaml", c.modelText);
+    writeFile("witness-a.yaml", c.witnessText);
+    // A log of an earlier run, at the default level.
+    testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir_, dir_);
+    ASSERT_TRUE(std::filesystem::exists(log));
+    std::vector<std::string> options = {"--config-file", "Configs.yaml"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    testing::runFendo(options, dir_, dir_);
+    std::string logged;
+    for (const std::string& line : linesOf(testing::readFile(log))) {
+      for (const std::string_view level : {"Fail:", "Step:", "Warn:", "Info:", "Full:"}) {
+        if (line.starts_with(level)) logged += std::string(level) + "\n";
+      }
+    }
+    EXPECT_EQ(std::filesystem::exists(log), !c.logged.empty());
+    EXPECT_EQ(logged, c.logged);
   }
 }
 

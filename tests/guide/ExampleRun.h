@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,14 +48,19 @@ inline std::string indented(const std::string& xml) {
 }
 
 /// The lines of a text without what changes from run to run (elapsed times
-/// and the version), and without trailing blanks.
-inline std::vector<std::string> maskedLines(std::string text) {
+/// and the version), and without trailing blanks unless they are kept.
+inline std::vector<std::string> maskedLines(std::string text, bool keepTrailingBlanks = false) {
   static const std::regex elapsed("Time elapsed: [0-9]+\\.[0-9]+s");
   static const std::regex banner("Fendo +[0-9]+\\.[0-9]+\\.[0-9]+");
   static const std::regex version("version [0-9]+\\.[0-9]+\\.[0-9]+");
   text = std::regex_replace(text, elapsed, "Time elapsed: #s");
   text = std::regex_replace(text, banner, "Fendo #");
-  return linesOf(std::regex_replace(text, version, "version #"));
+  text = std::regex_replace(text, version, "version #");
+  if (!keepTrailingBlanks) return linesOf(text);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  return lines;
 }
 
 /// The files of a run of the example in the folder `name` of `scratch`, by
@@ -90,11 +96,17 @@ inline std::map<std::string, std::string> exampleRun(const std::filesystem::path
   return files;
 }
 
+/// Whether an excerpt shows its lines' trailing blanks, which the file has:
+/// the rows of the Markdown statistics end in one.
+inline bool keepsTrailingBlanks(const Block& block) {
+  return block.language() == "markdown";
+}
+
 /// An excerpt's lines, split at the lines that stand for what is left out
 /// ("…", or "<!-- … -->" in XML).
 inline std::vector<std::vector<std::string>> excerptChunks(const Block& block) {
   std::vector<std::vector<std::string>> chunks(1);
-  for (const std::string& line : maskedLines(block.text)) {
+  for (const std::string& line : maskedLines(block.text, keepsTrailingBlanks(block))) {
     const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
     if (trimmed == "…" || trimmed == "<!-- … -->") {
       chunks.emplace_back();
@@ -146,7 +158,8 @@ inline std::map<std::string, int> checkExcerpts(std::string_view page,
       ADD_FAILURE() << "the run " << runName << " writes no " << file;
       continue;
     }
-    const std::string missing = missingChunk(excerptChunks(block), maskedLines(found->second));
+    const std::string missing =
+        missingChunk(excerptChunks(block), maskedLines(found->second, keepsTrailingBlanks(block)));
     if (!missing.empty())
       ADD_FAILURE() << "not in " << file << " of the run " << runName << ":\n" << missing;
     ++quoted[file];

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "types/StandoffFile.h"
 #include "utils/Configs.h"
 #include "utils/Logging.h"
+#include "utils/Yaml.h"
 
 namespace fendo::guide {
 namespace {
@@ -86,28 +89,32 @@ TEST_F(Guide, FileExamplesMakeAProjectThatRunsWithoutWarnings) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "output" / "KHM153.xml"));
+  // A word of the rules' unchanged list gets no row in the statistics.
+  const std::string statistics = testing::readFile(dir_ / "output" / "KHM153-norms.md");
+  EXPECT_NE(statistics.find("| gestorben |"), std::string::npos);
+  EXPECT_EQ(statistics.find("| gott |"), std::string::npos);
 }
 
-// A block marked "normalised" lists words and what the rules of the page's
-// rules example make of them: "word → normal form" a line.
-TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
-  const std::string page = readPage("files.md");
-  const std::vector<Block> rulesBlocks = blocksMarked(page, "rules");
-  ASSERT_EQ(rulesBlocks.size(), 1U) << "one rules example";
-  const std::string path = writeFile("rules.yaml", rulesBlocks.front().text);
-  std::ostringstream logged;
-  utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
-  const auto rules = norms::readNormRulesFromJson(log, path, norms::WordAlphabet{});
-  ASSERT_TRUE(rules.isSuccess());
-  norms::PreparedRules prepared(rules.value());
-  norms::NormTally tally(prepared);
-  norms::WordNormaliser normaliser(log, tally);
-
-  const std::vector<Block> lists = blocksMarked(page, "normalised");
-  ASSERT_FALSE(lists.empty());
-  for (const Block& list : lists) {
-    SCOPED_TRACE(list.where(kPage));
-    for (const std::string& line : linesOf(list.text)) {
+// A block marked "normalised" lists words and what the rules of the rules
+// example before it make of them: "word → normal form" a line.
+TEST_F(Guide, NormalisationsOfTheRulesExamplesAreFendos) {
+  const std::vector<Block> blocks = fencedBlocks(readPage("files.md"));
+  std::optional<Block> rulesBlock;
+  int lists = 0;
+  for (const Block& block : blocks) {
+    if (block.marked("rules")) rulesBlock = block;
+    if (!block.marked("normalised")) continue;
+    SCOPED_TRACE(block.where(kPage));
+    ASSERT_TRUE(rulesBlock) << "a list of normalisations without rules before it";
+    const std::string path = writeFile("rules.yaml", rulesBlock->text);
+    std::ostringstream logged;
+    utils::Logger log(utils::LogMode::stdOut(), utils::LogLevel::None, &logged);
+    const auto rules = norms::readNormRulesFromJson(log, path, norms::WordAlphabet{});
+    ASSERT_TRUE(rules.isSuccess());
+    norms::PreparedRules prepared(rules.value());
+    norms::NormTally tally(prepared);
+    norms::WordNormaliser normaliser(log, tally);
+    for (const std::string& line : linesOf(block.text)) {
       const std::size_t arrow = line.find(" → ");
       ASSERT_NE(arrow, std::string::npos) << line;
       const std::string word = line.substr(0, arrow);
@@ -115,6 +122,101 @@ TEST_F(Guide, NormalisationsOfTheRulesExampleAreFendos) {
           normaliser.normaliseWord(types::W{word, word, std::nullopt, std::nullopt});
       EXPECT_EQ(word + " → " + normalised.wnorm.value_or(word), line);
     }
+    ++lists;
+  }
+  EXPECT_GT(lists, 0) << "no list of normalisations in " << kPage;
+}
+
+// The options that do not simply override what comes before them, as the
+// README lists them, run on the example project.
+TEST_F(Guide, OptionsActAsTheReadmeSays) {
+  writeExamples(fencedBlocks(readPage("files.md")));
+  const std::string configs = testing::readFile(dir_ / "Configs.yaml");
+  const auto configured = [&](std::string_view from, std::string_view to) {
+    writeFile("Configs.yaml",
+              std::regex_replace(configs, std::regex(std::string(from)), std::string(to)));
+  };
+  const auto run = [this](std::vector<std::string> options) {
+    std::filesystem::remove_all(dir_ / "output");
+    options.insert(options.begin(), "--dev");
+    return testing::runFendo(options, dir_, dir_);
+  };
+  const std::filesystem::path output = dir_ / "output";
+  {
+    SCOPED_TRACE("of several --config-file options the first counts");
+    EXPECT_EQ(run({"--config-file", "Configs.yaml", "--config-file", "missing.yaml"}).exitCode, 0);
+    EXPECT_EQ(run({"--config-file", "missing.yaml", "--config-file", "Configs.yaml"}).exitCode, 1);
+  }
+  {
+    SCOPED_TRACE("a second --wit selects among the files the first kept");
+    run({"--config-file", "Configs.yaml", "--wit", "witness-a,witness-b", "--wit", "b."});
+    const std::string log = testing::readFile(output / "KHM153.log");
+    EXPECT_EQ(log.find("witness-a.yaml"), std::string::npos);
+    EXPECT_NE(log.find("witness-b.json"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("--stats names no statistics file");
+    configured("    normStats: output/KHM153-norms.md\n", "");
+    run({"--config-file", "Configs.yaml", "--stats"});
+    EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
+    EXPECT_FALSE(std::filesystem::exists(output / "KHM153-norms.md"));
+  }
+  {
+    SCOPED_TRACE("--div runs a division whose process is false");
+    configured("process: true", "process: false");
+    run({"--config-file", "Configs.yaml"});
+    EXPECT_FALSE(std::filesystem::exists(output / "KHM153.xml"));
+    run({"--config-file", "Configs.yaml", "--div", "KHM153"});
+    EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
+  }
+}
+
+// A block marked "note-texts" gives a note's text in a standoff file and
+// what the edition's tei:note holds: "text → written" a line.
+TEST_F(Guide, NoteTextsAreWrittenAsThePageSays) {
+  const std::string page = readPage("files.md");
+  const std::vector<Block> lists = blocksMarked(page, "note-texts");
+  ASSERT_EQ(lists.size(), 1U);
+  SCOPED_TRACE(lists.front().where(kPage));
+  writeExamples(fencedBlocks(page));
+  const std::string notes = testing::readFile(dir_ / "notes.yaml");
+  const std::string appOfFirstNote = "app: The opening formula of the tales.";
+  ASSERT_NE(notes.find(appOfFirstNote), std::string::npos);
+  for (const std::string& line : linesOf(lists.front().text)) {
+    SCOPED_TRACE(line);
+    const std::size_t arrow = line.find(" → ");
+    ASSERT_NE(arrow, std::string::npos);
+    const std::string text = line.substr(0, arrow);
+    std::string changed = notes;
+    changed.replace(changed.find(appOfFirstNote), appOfFirstNote.size(),
+                    "app: '" + std::regex_replace(text, std::regex("'"), "''") + "'");
+    writeFile("notes.yaml", changed);
+    const auto run = testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir_, dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string edition = testing::readFile(dir_ / "output" / "KHM153.xml");
+    const std::size_t entry = edition.find("from=\"#p1-1-1\" to=\"#p1-1-3\"");
+    ASSERT_NE(entry, std::string::npos);
+    const std::string_view noteTag = "<tei:note>";
+    const std::size_t open = edition.find(noteTag, entry) + noteTag.size();
+    const std::string written = edition.substr(open, edition.find("</tei:note>", open) - open);
+    EXPECT_EQ(text + " → " + written, line);
+  }
+}
+
+// A block marked "scalars" lists values written without quotes, each with
+// the kind that Fendo's YAML reader gives it.
+TEST_F(Guide, YamlValuesHaveTheKindsThePageGives) {
+  const std::vector<Block> lists = blocksMarked(readPage("files.md"), "scalars");
+  ASSERT_EQ(lists.size(), 1U);
+  SCOPED_TRACE(lists.front().where(kPage));
+  for (const std::string& line : linesOf(lists.front().text)) {
+    std::istringstream words(line.substr(line.find("  ")));
+    std::string kind;
+    words >> kind;
+    const std::string value = line.substr(0, line.find("  "));
+    const auto parsed = utils::parseYamlText("value: " + value + "\n");
+    ASSERT_TRUE(parsed.ok()) << value;
+    EXPECT_EQ(utils::jsonKindName(parsed.value().asObject().at("value").kind()), kind) << value;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -49,14 +50,20 @@ std::vector<std::string> modelAnchors(const Block& block) {
   return out;
 }
 
-TEST_F(Guide, IdentifiersOfTheWorkedExampleAreFendos) {
-  const std::string page = readPage("identifiers.md");
-  const std::vector<Block> models = blocksMarked(page, "model");
-  const std::vector<Block> lists = blocksMarked(page, "identifiers");
-  ASSERT_EQ(models.size(), 1U) << "one model block in docs/identifiers.md";
-  ASSERT_EQ(lists.size(), 1U) << "one identifier list in docs/identifiers.md";
-  SCOPED_TRACE(lists.front().where("docs/identifiers.md"));
-  EXPECT_EQ(listedAnchors(lists.front()), modelAnchors(models.front()));
+// Each identifier list is that of the model block before it.
+TEST_F(Guide, IdentifiersOfTheWorkedExamplesAreFendos) {
+  const std::vector<Block> blocks = fencedBlocks(readPage("identifiers.md"));
+  const Block* model = nullptr;
+  int lists = 0;
+  for (const Block& block : blocks) {
+    if (block.marked("model")) model = &block;
+    if (!block.marked("identifiers")) continue;
+    SCOPED_TRACE(block.where("docs/identifiers.md"));
+    ASSERT_NE(model, nullptr) << "an identifier list without a model before it";
+    EXPECT_EQ(listedAnchors(block), modelAnchors(*model));
+    ++lists;
+  }
+  EXPECT_GT(lists, 0) << "no identifier list in docs/identifiers.md";
 }
 
 /// Every element with an identifier, in order: its name, its identifier and
@@ -79,7 +86,8 @@ TEST_F(Guide, EditionExcerptOfTheWorkedExampleIsFendos) {
   const std::string page = readPage("identifiers.md");
   const std::vector<Block> models = blocksMarked(page, "model");
   const std::vector<Block> excerpts = blocksMarked(page, "edition");
-  ASSERT_EQ(models.size(), 1U);
+  // The edition excerpt is that of the first model, the worked example.
+  ASSERT_FALSE(models.empty());
   ASSERT_EQ(excerpts.size(), 1U);
   writeFile("model.yaml", models.front().text);
   writeFile(
@@ -100,6 +108,99 @@ TEST_F(Guide, EditionExcerptOfTheWorkedExampleIsFendos) {
       start, start + std::min<std::ptrdiff_t>(written.end() - start,
                                               static_cast<std::ptrdiff_t>(listed.size())));
   EXPECT_EQ(section, listed);
+}
+
+/// The rows of the page's table of what notes and fragments can be
+/// anchored at: the example identifier, then the three answers.
+std::vector<std::vector<std::string>> anchorTable(const std::string& page) {
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t heading = page.find("## What a note or fragment can be anchored at");
+  if (heading == std::string::npos) return rows;
+  std::istringstream in(page.substr(heading));
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("|")) {
+      if (inTable) break;
+      continue;
+    }
+    inTable = true;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) {
+      cell.erase(0, cell.find_first_not_of(' '));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      cells.push_back(cell);
+    }
+    if (cells.size() == 5 && cells[1].starts_with("`")) {
+      rows.push_back({cells[1].substr(1, cells[1].size() - 2), cells[2], cells[3], cells[4]});
+    }
+  }
+  return rows;
+}
+
+TEST_F(Guide, NotesAndFragmentsAreAnchoredWhereThePageSays) {
+  const std::string page = readPage("identifiers.md");
+  const std::vector<Block> models = blocksMarked(page, "model");
+  const std::vector<Block> lists = blocksMarked(page, "identifiers");
+  ASSERT_FALSE(models.empty());
+  ASSERT_FALSE(lists.empty());
+  std::map<std::string, std::string> readings;  // of the worked example's identifiers
+  for (const std::string& anchor : listedAnchors(lists.front()))
+    readings[anchor.substr(0, anchor.find(' '))] = anchor.substr(anchor.find(' ') + 1);
+  const std::vector<std::vector<std::string>> rows = anchorTable(page);
+  ASSERT_FALSE(rows.empty()) << "no table of anchors in docs/identifiers.md";
+  writeFile("model.yaml", models.front().text);
+
+  // Runs the division with the witness files and standoff lists given.
+  const auto run = [this](const std::string& name, const std::string& images,
+                          const std::string& standoff) {
+    writeFile(name + "-config.yaml",
+              "repoRoot: .\nrelPaths:\n  - {division: D, divisionId: KHM153, process: true,\n"
+              "     model: model.yaml, images: [" +
+                  images + "], standoff: [" + standoff + "], output: " + name +
+                  ".xml, logFile: " + name + ".log}\n");
+    testing::runFendo({"--config-file", name + "-config.yaml", "--dev"}, dir_, dir_);
+    return testing::readFile(dir_ / (name + ".log"));
+  };
+  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  // A note from and to each example: the log names the notes that do not fit.
+  std::string notes = "{\"divisionId\": \"KHM153\", \"appType\": \"c\", \"apps\": [";
+  for (const auto& row : rows) {
+    const std::string& id = row[0];
+    notes += (&row == &rows.front() ? "" : ", ") + std::string("{\"from\": ") + quoted(id) +
+             ", \"fromW\": " + quoted(readings[id]) + ", \"to\": " + quoted(id) +
+             ", \"toW\": " + quoted(readings[id]) + ", \"app\": \"n\"}";
+  }
+  writeFile("notes.yaml", notes + "]}");
+  const std::string notesLog = run("notes", "", "notes.yaml");
+  ASSERT_NE(notesLog.find("standoff validation"), std::string::npos) << notesLog;
+
+  // A fragment that starts at the example and ends at the section's end,
+  // and one that starts at the first word and ends at the example.
+  const auto fragmentFits = [&](const std::string& name, const std::string& from,
+                                const std::string& to) {
+    writeFile(name + "-witness.yaml",
+              "{\"divisionId\": \"KHM153\", \"witnessId\": \"W\", \"transcript\": [{\"sectionId\": "
+              "\"p1\", "
+              "\"fragments\": [{\"from\": " +
+                  quoted(from) + ", \"fromW\": " + quoted(readings[from]) + ", \"to\": " +
+                  quoted(to) + ", \"toW\": " + quoted(readings[to]) + ", \"app\": \"Es\"}]}]}");
+    return run(name, name + "-witness.yaml", "").find("Info: DONE") != std::string::npos;
+  };
+  const auto answer = [](bool fits) { return std::string(fits ? "yes" : "no"); };
+  int k = 0;
+  for (const auto& row : rows) {
+    const std::string& id = row[0];
+    SCOPED_TRACE("the example " + id);
+    ASSERT_TRUE(readings.contains(id)) << "not an identifier of the worked example";
+    const bool noteFits = notesLog.find("  from (id)    " + id + "\n") == std::string::npos &&
+                          notesLog.find("  from (id)    " + id + " <--") == std::string::npos;
+    EXPECT_EQ(answer(noteFits), row[1]) << "a note's from and to";
+    const std::string n = std::to_string(k++);
+    EXPECT_EQ(answer(fragmentFits("from" + n, id, "KHM153-p1-bottom")), row[2])
+        << "a fragment's from";
+    EXPECT_EQ(answer(fragmentFits("to" + n, "p1-1-1", id)), row[3]) << "a fragment's to";
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The messages of docs/messages.md: every block marked "message" quotes texts
-// that Fendo prints, their variable parts written ⟨so⟩. Each fixed part
-// between them must be what the string literals of Fendo's source put
-// together: a piece of one literal, or the end of a literal, whole literals
-// and the start of another, as the code joins them. The blocks marked
-// "excerpt" show what runs of the example print, as edition.md does.
+// that Fendo prints, their variable parts written ⟨so⟩, and must be made of
+// whole message forms of MessageForms.h. Each fixed part of a form must be
+// what the string literals of Fendo's source put together: a piece of one
+// literal, or the end of a literal, whole literals and the start of another,
+// as the code joins them. The blocks marked "excerpt" show what runs of the
+// example print, as edition.md does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 
 #include "ExampleRun.h"
 #include "GuideSupport.h"
+#include "MessageForms.h"
+#include "MessageMatch.h"
+#include "utils/Yaml.h"
 
 namespace fendo::guide {
 namespace {
@@ -24,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPage = "docs/messages.md";
-constexpr std::string_view kOpen = "⟨";
-constexpr std::string_view kClose = "⟩";
 
 /// The escape after a backslash at `i` of a literal's source, decoded;
 /// `i` is left on the escape's last character.
@@ -188,33 +190,81 @@ class Literals {
   std::unordered_set<std::string_view> ends_;
 };
 
-/// The fixed parts of a message block: its text cut at every ⟨…⟩.
-std::vector<std::string> fixedParts(std::string_view text) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t open = text.find(kOpen, from);
-    const std::size_t end = open == std::string_view::npos ? text.size() : open;
-    if (end > from) parts.emplace_back(text.substr(from, end - from));
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find(kClose, open);
-    if (close == std::string_view::npos) break;
-    from = close + kClose.size();
-  }
-  return parts;
-}
-
-TEST_F(Guide, QuotedMessagesAreFendos) {
+TEST_F(Guide, QuotedMessagesAreWholeMessageForms) {
   const std::vector<Block> blocks = blocksMarked(readPage("messages.md"), "message");
   ASSERT_FALSE(blocks.empty()) << "no messages in " << kPage;
-  const Literals literals(programLiterals());
+  const std::vector<Pattern> forms = messageForms();
   for (const Block& block : blocks) {
     SCOPED_TRACE(block.where(kPage));
-    std::string text = withoutTrailingBlanks(block.text);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    for (const std::string& part : fixedParts(text)) {
-      if (!literals.assemble(part)) ADD_FAILURE() << "no message of Fendo's reads\n" << part;
+    const std::vector<std::string> lines = messageLines(withQuotedHoles(block.text));
+    if (const auto line = unmatchedLine(lines, forms)) {
+      ADD_FAILURE() << "no message form of MessageForms.h reads, from the line\n" << block.text;
     }
+  }
+}
+
+TEST_F(Guide, MessageFormsAreFendos) {
+  const Literals literals(programLiterals());
+  for (const std::string_view form : kMessageForms) {
+    SCOPED_TRACE(form);
+    for (const std::string& piece : fixedPieces(form)) {
+      if (!literals.assemble(piece)) ADD_FAILURE() << "no message of Fendo's reads\n" << piece;
+    }
+  }
+}
+
+// A form that the page does not quote has no place in the list.
+TEST_F(Guide, EveryMessageFormIsQuoted) {
+  std::vector<std::vector<std::string>> quoted;
+  for (const Block& block : blocksMarked(readPage("messages.md"), "message"))
+    quoted.push_back(messageLines(withQuotedHoles(block.text)));
+  for (const std::string_view text : kMessageForms) {
+    const Pattern form = patternOf(text);
+    bool found = false;
+    for (const std::vector<std::string>& lines : quoted) {
+      for (std::size_t i = 0; i < lines.size() && !found; ++i) {
+        std::string joined;
+        for (std::size_t j = i; j < lines.size() && !found; ++j) {
+          joined += (j > i ? "\n" : "") + lines[j];
+          found = isWholeForm(form, joined);
+        }
+      }
+      if (found) break;
+    }
+    EXPECT_TRUE(found) << "no message block of " << kPage << " quotes the form\n" << text;
+  }
+}
+
+// The YAML reader's problems that the page's table names, each with a text
+// that gives it.
+TEST_F(Guide, YamlProblemsAreThoseThePageNames) {
+  const std::string page = readPage("messages.md");
+  struct Case {
+    std::string_view text;
+    std::string_view problem;
+  };
+  const Case cases[] = {
+      {"a: [b\n", "did not find expected ',' or ']'"},
+      {"a: b: c\n", "mapping values are not allowed in this context"},
+      {"a:\n\t- b\n", "found character that cannot start any token"},
+      {"a: >-\n\tb\n", "found a tab character where an indentation space is expected"},
+      {"a: \xfc"
+       "b\n",
+       "invalid leading UTF-8 octet"},  // Latin-1 ü
+      {"a: \xe4"
+       "bc\n",
+       "invalid trailing UTF-8 octet"},  // Latin-1 ä
+      {"a: b\xe4", "incomplete UTF-8 octet sequence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const auto read = utils::parseYamlText(c.text);
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find("yamlProblem = \"" + std::string(c.problem) + "\""),
+              std::string::npos)
+        << read.error();
+    EXPECT_NE(page.find("`" + std::string(c.problem) + "`"), std::string::npos)
+        << "not on the page";
   }
 }
 
@@ -231,7 +281,9 @@ TEST_F(Guide, MessageExcerptsAreWhatRunsOfTheExamplePrint) {
   EXPECT_EQ(quoted.size(), 2U) << "the console and the log are quoted";
 }
 
-// The check itself: a reworded message is caught.
+// The checks themselves: a reworded message is caught by the literals, and
+// a part of a message, or a message with text where the program has a
+// variable part, is no whole form.
 TEST_F(Guide, MessageCheckCatchesRewording) {
   const Literals literals({"Sections of witness ", " do not match sections of model.\n",
                            "Expected: ", "\n", "t", "h", "e", " "});
@@ -241,8 +293,21 @@ TEST_F(Guide, MessageCheckCatchesRewording) {
   EXPECT_FALSE(literals.assemble("Sections of the witness "));
   EXPECT_TRUE(literals.assemble("witness \nExpected: "));
   EXPECT_FALSE(literals.assemble(" do not fit sections of model."));
-  EXPECT_EQ(fixedParts("Sections of witness ⟨id⟩ do not match"),
+  EXPECT_EQ(fixedPieces("Sections of witness ⟨id⟩ do not match"),
             (std::vector<std::string>{"Sections of witness ", " do not match"}));
+
+  const std::vector<Pattern> forms = {
+      patternOf("Sections of witness ⟨witness⟩ do not match sections of model."),
+      patternOf("Expected: ⟨sections⟩")};
+  const auto whole = [&forms](std::string_view quoted) {
+    return !unmatchedLine(messageLines(withQuotedHoles(quoted)), forms).has_value();
+  };
+  EXPECT_TRUE(whole("Sections of witness ⟨w⟩ do not match sections of model.\nExpected: ⟨list⟩"));
+  EXPECT_TRUE(whole("Sections of witness B do not match sections of model."));
+  EXPECT_FALSE(whole("do not match sections of model."));
+  EXPECT_FALSE(whole("Sections of ⟨w⟩ do not match sections of model."));
+  EXPECT_FALSE(whole("Sections of witness ⟨w⟩ do not match the sections of model."));
+  EXPECT_FALSE(whole("Expected: ⟨list⟩\nActually: ⟨list⟩"));
 }
 
 }  // namespace

@@ -1,0 +1,454 @@
+// The causes of the messages of docs/messages.md: a message block marked
+// cause=NAME is what Fendo prints when the case NAME below is run, a small
+// change to the example project of docs/files.md. The block's lines must
+// stand in what the run prints on the console or in the division's log, as
+// the page quotes them, each ⟨…⟩ standing for what varies, and the printed
+// lines must be whole message forms of MessageForms.h.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GuideSupport.h"
+#include "MessageForms.h"
+#include "MessageMatch.h"
+#include "ProcessSupport.h"
+
+namespace fendo::guide {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPage = "docs/messages.md";
+constexpr std::string_view kLog = "output/KHM153.log";
+
+/// A change to one file of the example project.
+struct Edit {
+  enum class How { Replace, Append, MakeFolder };
+  How how;
+  std::string file;
+  std::string from;  // Replace: the text replaced (its first occurrence)
+  std::string to;    // Replace, Append: the new text
+};
+
+Edit replace(std::string file, std::string from, std::string to) {
+  return {Edit::How::Replace, std::move(file), std::move(from), std::move(to)};
+}
+Edit append(std::string file, std::string text) {
+  return {Edit::How::Append, std::move(file), {}, std::move(text)};
+}
+Edit makeFolder(std::string folder) {
+  return {Edit::How::MakeFolder, std::move(folder), {}, {}};
+}
+
+/// A cause: the changes, the command line after the program's name (by
+/// default the configuration of the example in development mode) and the
+/// environment beyond the tests' own.
+struct Cause {
+  std::string name;
+  std::vector<Edit> edits = {};
+  std::vector<std::string> args = {};
+  std::vector<std::string> environment = {};
+};
+
+const std::vector<std::string> kDev = {"--config-file", "Configs.yaml", "--dev"};
+
+std::vector<std::string> dev(std::vector<std::string> more) {
+  std::vector<std::string> args = kDev;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+/// The start of relPaths with a division KHM154 before the example's, its
+/// `process` switch, model and edition as given.
+std::string secondDivision(std::string_view process, std::string_view model,
+                           std::string_view output) {
+  return "relPaths:\n  - {division: Zwei, divisionId: KHM154, process: " + std::string(process) +
+         ", model: " + std::string(model) +
+         ",\n     images: [], standoff: [], output: " + std::string(output) + "}\n";
+}
+
+// A second division, for the options that name one file for all.
+const std::string kSecondDivision = secondDivision("true", "model.yaml", "output/KHM154.xml");
+const std::string kXmlModel = "model: model.xml";
+const std::string kAlphabets =
+    "  embedMilestones: [pb]\n  customAlphabets:\n"
+    "    runningText: \"abcdefghijklmnopqrstuvwxyzäöüßABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ\"\n"
+    "    punctuation: \".,;:!?\"\n";
+
+/// Applies the edits in the project folder; gives what went wrong, or "".
+std::string applyEdits(const fs::path& dir, const std::vector<Edit>& edits) {
+  for (const Edit& edit : edits) {
+    const fs::path path = dir / edit.file;
+    switch (edit.how) {
+      case Edit::How::Replace: {
+        std::string text = testing::readFile(path);
+        const std::size_t at = text.find(edit.from);
+        if (at == std::string::npos) return edit.file + " holds no \"" + edit.from + "\"";
+        text.replace(at, edit.from.size(), edit.to);
+        std::ofstream(path, std::ios::binary) << text;
+        break;
+      }
+      case Edit::How::Append:
+        std::ofstream(path, std::ios::binary | std::ios::app) << edit.to;
+        break;
+      case Edit::How::MakeFolder:
+        fs::create_directories(path);
+        break;
+    }
+  }
+  return "";
+}
+
+/// The message blocks of the page by the cause they name.
+std::map<std::string, std::vector<Block>> blocksByCause() {
+  std::map<std::string, std::vector<Block>> out;
+  for (Block& block : blocksMarked(readPage("messages.md"), "message")) {
+    if (const auto cause = block.setting("cause")) out[*cause].push_back(std::move(block));
+  }
+  return out;
+}
+
+/// What the cause's run in a fresh copy of the example project in `scratch`
+/// prints: the console's lines (standard output and error), then the log's.
+std::vector<std::string> printedLines(const fs::path& scratch, const Cause& cause) {
+  const fs::path project = scratch / cause.name;
+  fs::create_directories(project);
+  for (const Block& block : fencedBlocks(readPage("files.md"))) {
+    if (const auto name = block.setting("file"))
+      std::ofstream(project / *name, std::ios::binary) << block.text;
+  }
+  if (const std::string problem = applyEdits(project, cause.edits); !problem.empty()) {
+    ADD_FAILURE() << problem;
+    return {};
+  }
+  const fs::path capture = scratch / (cause.name + "-capture");
+  fs::create_directories(capture);
+  const testing::ProcessResult result = testing::runFendo(cause.args.empty() ? kDev : cause.args,
+                                                          project, capture, cause.environment);
+  // The page quotes the messages without what stands in front of them:
+  // "fendo: " before a message that ends the run, the level of a log line.
+  std::vector<std::string> lines = messageLines(result.out + result.err);
+  for (std::string& line : lines) {
+    if (line.starts_with("fendo: ")) line.erase(0, 7);
+  }
+  for (std::string line : messageLines(testing::readFile(project / kLog))) {
+    for (const std::string_view level : {"Fail: ", "Step: ", "Warn: ", "Info: ", "Full: "}) {
+      if (line.starts_with(level)) line.erase(0, level.size());
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+/// Runs every cause in `scratch` and checks each block that names it.
+void checkCauses(const fs::path& scratch, const std::vector<Cause>& causes) {
+  const std::map<std::string, std::vector<Block>> blocks = blocksByCause();
+  const std::vector<Pattern> forms = messageForms();
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE("cause " + cause.name);
+    const auto named = blocks.find(cause.name);
+    if (named == blocks.end()) {
+      ADD_FAILURE() << "no message block of " << kPage << " names the cause";
+      continue;
+    }
+    const std::vector<std::string> printed = printedLines(scratch, cause);
+    for (const Block& block : named->second) {
+      SCOPED_TRACE(block.where(kPage));
+      const auto found = findQuoted(messageLines(block.text), printed);
+      if (!found) {
+        std::string text;
+        for (const std::string& line : printed) text += line + "\n";
+        ADD_FAILURE() << "not printed; the console and the log read:\n" << text;
+      } else if (const auto line = unmatchedLine(*found, forms)) {
+        ADD_FAILURE() << "printed, but no message form of MessageForms.h reads\n"
+                      << (*found)[*line];
+      }
+    }
+  }
+}
+
+std::vector<Cause> startingARun() {
+  return {
+      {"config-not-found", {}, {"--config-file", "missing.yaml"}},
+      {"config-key-missing",
+       {replace("Configs.yaml", "    standoff: [notes.yaml, notes.xml]\n", "")}},
+      {"config-switch-text", {replace("Configs.yaml", "process: true", "process: yEs")}},
+      {"config-log-level", {replace("Configs.yaml", "logLevel: Info", "logLevel: info")}},
+      {"option-unknown", {}, dev({"--frobnicate"})},
+      {"option-ambiguous", {}, dev({"--no"})},
+      {"option-argument", {}, dev({"--div"})},
+      {"option-no-argument", {}, dev({"--dev=yes"})},
+      {"option-empty-path", {}, dev({"--out-path="})},
+      {"option-non-option", {}, dev({"Configs.yaml"})},
+      {"option-log-level", {}, dev({"--log-level=loud"})},
+      {"out-path-divisions",
+       {replace("Configs.yaml", "relPaths:\n", kSecondDivision)},
+       dev({"--out-path=x.xml"})},
+      {"log-path-divisions",
+       {replace("Configs.yaml", "relPaths:\n", kSecondDivision)},
+       dev({"--log-path=x.log"})},
+      {"both-paths-divisions",
+       {replace("Configs.yaml", "relPaths:\n", kSecondDivision)},
+       dev({"--out-path=x.xml", "--log-path=x.log"})},
+      {"division-unknown", {}, dev({"--div=KHM9"})},
+      {"divisions-unknown", {}, dev({"--div=KHM9,khm153"})},
+      {"division-none-configured",
+       {append("Empty.yaml", "repoRoot: .\nrelPaths: []\n")},
+       {"--config-file", "Empty.yaml", "--dev", "--div=KHM153"}},
+      {"witness-files-none", {}, dev({"--wit=Witness"})},
+      {"output-names-config",
+       {replace("Configs.yaml", "output: output/KHM153.xml", "output: Configs.yaml")}},
+      {"output-names-input",
+       {replace("Configs.yaml", "output: output/KHM153.xml", "output: notes.xml")}},
+      {"output-names-skipped-input",
+       {replace("Configs.yaml", "relPaths:\n",
+                secondDivision("false", "output/KHM153.xml", "output/KHM154.xml"))}},
+      {"output-names-skipped-output",
+       {replace("Configs.yaml", "relPaths:\n",
+                secondDivision("false", "model.yaml", "output/KHM153.xml"))}},
+  };
+}
+
+std::vector<Cause> readingYamlFiles() {
+  return {
+      {"witness-not-found", {replace("Configs.yaml", "witness-a.yaml", "witness-c.yaml")}},
+      {"witness-not-regular",
+       {replace("Configs.yaml", "witness-a.yaml", "witness-c.yaml"), makeFolder("witness-c.yaml")}},
+      {"yaml-syntax", {replace("witness-a.yaml", "witnessId: A", "witnessId: [A")}},
+      {"yaml-duplicate-key",
+       {replace("witness-a.yaml", "witnessId: A\n", "witnessId: A\nwitnessId: B\n")}},
+      {"yaml-key-not-found", {replace("witness-a.yaml", "witnessId: A\n", "")}},
+      {"yaml-boolean", {replace("witness-a.yaml", "witnessId: A", "witnessId: N")}},
+      {"yaml-two-documents", {append("witness-a.yaml", "---\nx: 1\n")}},
+      {"yaml-key-not-text", {append("witness-a.yaml", "[a]: b\n")}},
+      {"yaml-unknown-alias", {append("witness-a.yaml", "x: *nothing\n")}},
+      {"yaml-alias-key", {append("references.yaml", "x: &list [1]\n*list : b\n")}},
+      {"yaml-number", {replace("model.yaml", "divisionNr: 153", "divisionNr: 15,3")}},
+  };
+}
+
+std::vector<Cause> readingXmlFiles() {
+  const auto xmlModel = [](std::string from, std::string to) {
+    return std::vector<Edit>{replace("Configs.yaml", "model: model.yaml", kXmlModel),
+                             replace("model.xml", std::move(from), std::move(to))};
+  };
+  return {
+      {"xml-not-found", {replace("Configs.yaml", "model: model.yaml", "model: missing.xml")}},
+      {"xml-tag-mismatch", {replace("notes.xml", "</fdx:appType>", "</fdx:apptype>")}},
+      {"xml-expected-element", xmlModel("  <fdx:divisionNr>153</fdx:divisionNr>\n", "")},
+      {"xml-root-namespace",
+       xmlModel("<fdx:model xmlns:fdx=\"urn:fendo:fdx\">", "<fdx:model xmlns:fdx=\"urn:fendo\">")},
+      {"xml-empty-text",
+       xmlModel("<fdx:sectionId>p1</fdx:sectionId>", "<fdx:sectionId></fdx:sectionId>")},
+      {"xml-attribute-missing", {replace("notes.xml", " to=\"title-1-2\"", "")}},
+      {"xml-attribute-unread",
+       {replace("notes.xml", " toW=\"Sterntaler\"", " toW=\"Sterntaler\" type=\"a\"")}},
+      {"xml-prefix", xmlModel("<fdx:content>Die Sterntaler</fdx:content>",
+                              "<fdx:content>Die <tei:hi>Sterntaler</tei:hi></fdx:content>")},
+      {"xml-number",
+       xmlModel("<fdx:divisionNr>153</fdx:divisionNr>", "<fdx:divisionNr>15,3</fdx:divisionNr>")},
+      {"model-extension", {replace("Configs.yaml", "model: model.yaml", "model: model.json")}},
+      {"standoff-extension", {replace("Configs.yaml", "notes.xml]", "notes.txt]")}},
+  };
+}
+
+std::vector<Cause> parsingATranscription() {
+  return {
+      {"parse-model",
+       {replace("model.yaml", "content: Die Sterntaler", "content: Bruder > Schwester")}},
+      {"parse-witness", {replace("witness-a.yaml", "gieng es im", "gieng [=ging es im")}},
+      {"character-in-no-alphabet",
+       {replace("Configs.yaml", "  embedMilestones: [pb]\n", kAlphabets),
+        replace("model.yaml", "darin zu wohnen.", "darin zu wohnen — so.")}},
+      {"fragments-ignored",
+       {replace(
+           "witness-b.json", R"({"sectionId": "title", "content": "Die Sterntaler"})",
+           R"({"sectionId": "title", "content": "Die Sterntaler", "fragments": [)"
+           R"({"from": "title-1-1", "fromW": "Die", "to": "title-1-1", "toW": "Die", "app": "Die"}]})")}},
+      {"alphabets-overlap",
+       {replace("Configs.yaml", "  embedMilestones: [pb]\n",
+                "  embedMilestones: [pb]\n  customAlphabets: {runningText: \"abc'\"}\n")}},
+  };
+}
+
+std::vector<Cause> normalisation() {
+  return {
+      {"references-unreadable", {append("references.yaml", "ja: no\n")}},
+      {"references-case", {append("references.yaml", "Daß: dass\n")}},
+      {"rules-unreadable", {replace("rules.yaml", "  daß: dass\n", "  daß: dass\n  nn: n\n")}},
+      {"rules-empty-pattern", {replace("rules.yaml", "anywhere:\n", "anywhere:\n  \"\": x\n")}},
+      {"rules-empty-exception",
+       {replace("rules.yaml", "except: [theater]", "except: [theater, \"\"]")}},
+      {"rules-capital-pattern", {replace("rules.yaml", "prefix: {}", "prefix: {Vor: vor}")}},
+      {"rules-capital-exception",
+       {replace("rules.yaml", "except: [theater]", "except: [Theater]")}},
+      {"rules-capital-whole-word",
+       {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  Seyn: sein\n")}},
+      {"rules-capital-unchanged",
+       {replace("rules.yaml", "unchanged: [gott]", "unchanged: [Gott]")}},
+      {"rules-unheld-pattern", {replace("rules.yaml", "prefix: {}", "prefix: {ge-: ge}")}},
+      {"rules-unheld-exception",
+       {replace("rules.yaml", "except: [theater]", "except: [theater, the-ater]")}},
+      {"rules-unheld-whole-word",
+       {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  sea-faring: seafaring\n")}},
+      {"rules-unheld-unchanged",
+       {replace("rules.yaml", "unchanged: [gott]", "unchanged: [gott, sea-faring]")}},
+      {"rules-create-pattern", {replace("rules.yaml", "prefix: {}", "prefix: {ge: get}")}},
+      {"rules-shadowing", {replace("rules.yaml", "prefix: {}", "prefix: {thu: tu}")}},
+      {"rules-redundancy", {replace("rules.yaml", "  daß: dass\n", "  daß: dass\n  ß: ss\n")}},
+      {"model-against-rules", {replace("model.yaml", "so arm, dass es", "so arm, daß es")}},
+      {"violating", {replace("references.yaml", "{default: ging}", "{default: gehen}")}},
+      {"missed", {append("references.yaml", "mutter: muter\n")}},
+      {"uncovered", {replace("references.yaml", "daß: dass\n", "")}},
+      {"overruling", {replace("witness-a.yaml", "daß es kein", "daß[=das] es kein")}},
+      {"statistics-folder-missing",
+       {replace("Configs.yaml", "normStats: output/KHM153-norms.md",
+                "normStats: stats/KHM153-norms.md")}},
+      {"statistics-is-folder", {makeFolder("output/KHM153-norms.md")}},
+  };
+}
+
+std::vector<Cause> preparingTheCollation() {
+  return {
+      {"sections-repeat", {replace("model.yaml", "sectionId: p2", "sectionId: p1")}},
+      {"division-mismatch",
+       {replace("witness-a.yaml", "divisionId: KHM153", "divisionId: KHM154")}},
+      {"witnesses-repeat",
+       {replace("witness-b.json", R"("witnessId": "B")", R"("witnessId": "A")")}},
+      {"sections-differ", {replace("witness-a.yaml", "sectionId: p2", "sectionId: p3")}},
+      {"fragment-not-found",
+       {replace("witness-b.json", R"("from": "p2-1-10")", R"("from": "p2-1-99")")}},
+      {"fragment-reading",
+       {replace("witness-b.json", R"("fromW": "ging")", R"("fromW": "gehen")")}},
+      {"fragment-sections",
+       {replace("witness-b.json", R"("from": "p2-1-10", "fromW": "ging")",
+                R"("from": "p1-1-1", "fromW": "Es")")}},
+      {"identifier-repeats", {replace("model.yaml", "dem war Vater", "dem war Vater[:p1-1-1]")}},
+      {"model-witness-missing", {}, dev({"--model", "C"})},
+      {"model-witness-fragmentary", {}, dev({"--model", "B"})},
+      {"fragment-at-top-anchor",
+       {replace("witness-b.json", R"("from": "p2-1-10", "fromW": "ging")",
+                R"("from": "KHM153-p2-top", "fromW": "<anchor>")")}},
+  };
+}
+
+std::vector<Cause> standoffNotes() {
+  return {
+      {"note-misfit", {replace("notes.yaml", "fromW: Es", "fromW: Ex")}},
+      {"note-not-written",
+       {replace("model.yaml", "darin zu wohnen.", "darin [- sehr] zu wohnen."),
+        replace("notes.yaml", "  - from: p1-1-1\n    fromW: Es",
+                "  - from: p1-1\n    fromW: '[Deleted]'")}},
+      {"note-backwards",
+       {replace("notes.yaml", "  - from: p1-1-1\n    fromW: Es\n    to: p1-1-3\n    toW: einmal",
+                "  - from: p1-1-3\n    fromW: einmal\n    to: p1-1-1\n    toW: Es")}},
+      {"note-plain-text", {replace("notes.yaml", "apps:\n", "apps:\n  - just a note\n")}},
+  };
+}
+
+std::vector<Cause> theOutsideTool() {
+  const std::vector<std::string> collateX = dev({"--collatex", "dekker"});
+  return {
+      {"collatex-jar-unset", {}, collateX, {"COLLATEX_JAR"}},
+      {"collatex-no-graph", {}, collateX, {"COLLATEX_STANDIN_MODE=no-graph"}},
+      {"collatex-exit-status", {}, collateX, {"COLLATEX_STANDIN_MODE=exit=3"}},
+      {"collatex-signal", {}, collateX, {"COLLATEX_STANDIN_MODE=signal"}},
+      {"collatex-edge-type", {}, collateX, {"COLLATEX_STANDIN_MODE=bad-type"}},
+      {"collatex-path", {}, collateX, {"COLLATEX_STANDIN_MODE=gap"}},
+      {"collatex-algorithm", {}, dev({"--collatex", "smith"})},
+      {"collatex-no-words",
+       {replace("model.yaml", "content: Die Sterntaler", "content: \"\"")},
+       collateX},
+  };
+}
+
+std::vector<Cause> writing() {
+  const auto title = [](std::string markup) {
+    return std::vector<Edit>{
+        replace("model.yaml", "content: Die Sterntaler", "content: " + std::move(markup))};
+  };
+  return {
+      {"element-name", title("Die <a:b:c>Sterntaler</a:b:c>")},
+      {"element-prefix", title("Die <foo:b>Sterntaler</foo:b>")},
+      {"namespace-declaration", title("Die <hi xmlns:x=\"urn:x\">Sterntaler</hi>")},
+      {"duplicate-attribute", title("Die <pb xml:id=\"b\" id=\"a\"/>Sterntaler")},
+      {"edition-is-folder", {makeFolder("output/KHM153.xml")}},
+      {"log-folder-missing", {replace("Configs.yaml", "logFile: output/", "logFile: logs/")}},
+  };
+}
+
+std::vector<Cause> linesThatAreNotProblems() {
+  return {
+      {"plain-run"},
+      {"skip-normalisation", {}, dev({"--no-norm"})},
+      {"skip-references", {replace("Configs.yaml", "    normTable: references.yaml\n", "")}},
+      {"skip-rules", {replace("Configs.yaml", "    normRules: rules.yaml\n", "")}},
+      {"skip-pairwise", {}, dev({"--no-pairwise"})},
+      {"skip-standoff", {}, dev({"--no-standoff"})},
+      {"witness-as-model", {}, dev({"--model", "A"})},
+      {"fail-on-warning",
+       {replace("witness-a.yaml", "witnessId: A", "witnessId: N")},
+       {"--config-file", "Configs.yaml", "--prod"}},
+  };
+}
+
+using CauseGroup = std::vector<Cause> (*)();
+
+const std::vector<CauseGroup> kGroups = {
+    startingARun,  readingYamlFiles,       readingXmlFiles, parsingATranscription,
+    normalisation, preparingTheCollation,  standoffNotes,   theOutsideTool,
+    writing,       linesThatAreNotProblems};
+
+TEST_F(Guide, MessagesOfStartingARunAreWhatTheirCausesPrint) {
+  checkCauses(dir_, startingARun());
+}
+TEST_F(Guide, MessagesOfReadingYamlFilesAreWhatTheirCausesPrint) {
+  checkCauses(dir_, readingYamlFiles());
+}
+TEST_F(Guide, MessagesOfReadingXmlFilesAreWhatTheirCausesPrint) {
+  checkCauses(dir_, readingXmlFiles());
+}
+TEST_F(Guide, MessagesOfParsingATranscriptionAreWhatTheirCausesPrint) {
+  checkCauses(dir_, parsingATranscription());
+}
+TEST_F(Guide, MessagesOfNormalisationAreWhatTheirCausesPrint) {
+  checkCauses(dir_, normalisation());
+}
+TEST_F(Guide, MessagesOfPreparingTheCollationAreWhatTheirCausesPrint) {
+  checkCauses(dir_, preparingTheCollation());
+}
+TEST_F(Guide, MessagesOfStandoffNotesAreWhatTheirCausesPrint) {
+  checkCauses(dir_, standoffNotes());
+}
+TEST_F(Guide, MessagesOfTheOutsideToolAreWhatTheirCausesPrint) {
+  ASSERT_EQ(testing::standInProblem(), "");
+  checkCauses(dir_, theOutsideTool());
+}
+TEST_F(Guide, MessagesOfWritingAreWhatTheirCausesPrint) {
+  checkCauses(dir_, writing());
+}
+TEST_F(Guide, MessagesOfLinesThatAreNotProblemsAreWhatTheirCausesPrint) {
+  checkCauses(dir_, linesThatAreNotProblems());
+}
+
+// A cause that the page names and no table holds would go unchecked.
+TEST_F(Guide, EveryCauseOnTheMessagesPageIsRun) {
+  std::set<std::string> run;
+  for (const CauseGroup group : kGroups) {
+    for (const Cause& cause : group())
+      EXPECT_TRUE(run.insert(cause.name).second) << "two causes " << cause.name;
+  }
+  for (const auto& [cause, blocks] : blocksByCause()) {
+    EXPECT_TRUE(run.contains(cause))
+        << blocks.front().where(kPage) << " names the cause " << cause << ", which no test runs";
+  }
+}
+
+}  // namespace
+}  // namespace fendo::guide
