@@ -129,7 +129,8 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   }
   norms::NormCache::SharedRules rules = std::make_shared<const norms::NormRules>();
   if (params.normRulesPath) {
-    rules = std::move(*chain.take(cache.readRules(log, *params.normRulesPath, wordAlphabet(params))));
+    rules = chain.takeInfallible(cache.readRules(log, *params.normRulesPath, wordAlphabet(params)),
+                                 "readNormRulesFromJson");
   }
   // One preparation of the rules serves the model and every witness, and
   // what the rules make of a form is worked out once for all of them and for
@@ -148,8 +149,9 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
   if (references->empty()) {
     log.logSkip(stepNoReferences);
   } else {
-    chain.take(
-        norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName, *references, results));
+    (void)chain.takeInfallible(
+        norms::validateNormalisation(log, params.divisionIdentifier, params.divisionName, *references, results),
+        "validateNormalisation");
   }
   if (params.normStatsPath) {
     Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, *references, results.counted);
