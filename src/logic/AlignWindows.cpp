@@ -194,8 +194,7 @@ Windows denseKeyIds(std::span<const std::uint32_t> model, std::span<const std::u
 
 Windows swapSides(Windows windows) {
   std::swap(windows.model, windows.witness);
-  windows.shared = static_cast<std::size_t>(std::count_if(
-      windows.witness.begin(), windows.witness.end(), [](Pos key) { return key != kNone; }));
+  countShared(windows);
   return windows;
 }
 

@@ -25,9 +25,6 @@ namespace {
 constexpr std::size_t kHeapRunsPerToken = 2;
 constexpr std::size_t kHeapRunsAtLeast = 64;
 
-constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
-static_assert(kAnchor == kShortWindow, "anchors are found from the short windows up");
-
 // Where the maximal runs of at least a window's length start: at a model and
 // a witness window that are equal and follow tokens that differ (or open
 // their text). Grouped by the token before them, the witness windows that

@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "logic/AlignWindows.h"
+#include "logic/MatchList.h"
 #include "types/Alignment.h"
 
 namespace fendo::logic::aligner {
+
+/// The length from which a run is an anchor chain, as a position.
+inline constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
+static_assert(kAnchor == kShortWindow, "anchors are found from the short windows up");
 
 /// A diagonal run of matches (i, j) .. (i+len-1, j+len-1).
 struct Run {

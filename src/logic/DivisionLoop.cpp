@@ -29,6 +29,9 @@ struct RunFile {
   std::size_t division;  // kNoDivision for the configuration file
   ParamsFile file;
   bool toolDirectory = false;
+  // An output written where it stands (a device, a FIFO, a console stream):
+  // outputs that share it all reach it, and none replaces another.
+  bool inPlace = false;
 };
 
 std::string clashMessage(const ParamsFile& output, const GuardedFile& other) {
@@ -78,11 +81,9 @@ class RunFiles {
     if (!run_.divisions[d].processFlag) return std::nullopt;
     const auto firstClash = [&](const auto& clashes) -> std::optional<Refusal> {
       for (std::size_t k = outputs_[d].first; k < outputs_[d].second; ++k) {
-        // Outputs that go to one device, FIFO or console stream all reach
-        // it, and none replaces another: only inputs are protected there.
-        const bool inPlace = utils::writtenInPlace(*files_[k].file.path);
         for (const std::size_t other : index_.sameFile(k)) {
-          if (inPlace && !files_[other].file.isInput) continue;
+          // Only inputs are protected where outputs are written in place.
+          if (files_[k].inPlace && !files_[other].file.isInput) continue;
           if (clashes(files_[k], files_[other], other < k)) {
             return Refusal{clashMessage(files_[k].file, guarded(files_[other], d))};
           }
@@ -138,7 +139,8 @@ class RunFiles {
  private:
   void add(std::size_t division, ParamsFile file, bool toolDirectory = false) {
     index_.add(*file.path);
-    files_.push_back({division, file, toolDirectory});
+    const bool inPlace = !file.isInput && !toolDirectory && utils::writtenInPlace(*file.path);
+    files_.push_back({division, file, toolDirectory, inPlace});
   }
 
   /// The file as division `d` sees it: its own, the configuration, or another division's.

@@ -326,12 +326,8 @@ std::string collateXDirectory(std::string_view outputPath) {
 }
 
 Outcome<TeiEdition> processDivision(Logger& log, const Params& params) {
-  return processDivision(log, params, utils::guardOwnFiles(params));
-}
-
-Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const utils::FileGuard& guard) {
   RunCache cache;
-  return processDivision(log, params, guard, cache);
+  return processDivision(log, params, utils::guardOwnFiles(params), cache);
 }
 
 Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const utils::FileGuard& guard,

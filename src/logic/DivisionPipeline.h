@@ -125,11 +125,7 @@ utils::Result<std::vector<T>> firstErrorOrAll(std::vector<utils::Result<T>> resu
 [[nodiscard]] utils::Outcome<TeiEdition> processDivision(
     utils::Logger& log, const utils::Params& params, const utils::FileGuard& guard, RunCache& cache,
     const std::optional<std::string>& witnessSelection = std::nullopt);
-/// processDivision for a division on its own.
-[[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
-                                                         const utils::Params& params,
-                                                         const utils::FileGuard& guard);
-/// processDivision on its own, guarding the division's own files.
+/// processDivision on its own, with a fresh cache, guarding the division's own files.
 [[nodiscard]] utils::Outcome<TeiEdition> processDivision(utils::Logger& log,
                                                          const utils::Params& params);
 

@@ -15,7 +15,6 @@
 namespace fendo::logic::aligner {
 namespace {
 
-constexpr Pos kAnchor = static_cast<Pos>(anchorChainLength);
 
 // The links as the chain extraction takes them, a rectangle of the match
 // matrix at a time: the leftmost longest run of free rows and columns is the
