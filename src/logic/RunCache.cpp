@@ -18,20 +18,12 @@ namespace fendo::logic {
 namespace {
 
 /// Variables with which git finds its repository elsewhere than above its
-/// working directory, or reads a configuration that a relative path names.
-constexpr std::string_view locatingVariables[] = {"GIT_DIR",
-                                                  "GIT_WORK_TREE",
-                                                  "GIT_COMMON_DIR",
-                                                  "GIT_CEILING_DIRECTORIES",
-                                                  "GIT_DISCOVERY_ACROSS_FILESYSTEM",
-                                                  "GIT_OBJECT_DIRECTORY",
-                                                  "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-                                                  "GIT_CONFIG",
-                                                  "GIT_CONFIG_GLOBAL",
-                                                  "GIT_CONFIG_SYSTEM",
-                                                  "GIT_CONFIG_COUNT",
-                                                  "GIT_CONFIG_PARAMETERS",
-                                                  "GIT_NAMESPACE"};
+/// working directory, or reads a configuration that a relative path names;
+/// those that name another repository (utils::kGitRepositoryVariables)
+/// never reach the git that Fendo starts.
+constexpr std::string_view locatingVariables[] = {
+    "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM", "GIT_CONFIG_GLOBAL",
+    "GIT_CONFIG_SYSTEM", "GIT_NAMESPACE"};
 
 enum class Found : std::uint8_t { Yes, No, Unknown };
 

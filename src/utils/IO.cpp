@@ -308,26 +308,34 @@ bool writeInPlace(const std::string& path, std::span<const std::string_view> pie
   return true;
 }
 
+/// How what `path` names is written without replacing it: through Fendo's
+/// standard output or error (1, 2) when it is the file open there, else in
+/// place (0) when it is a device, a FIFO or a socket; nothing for a regular
+/// file, a directory or no file. The kernel is asked, so the links of
+/// /dev/stdout and /proc are followed to the files open there.
+std::optional<int> inPlaceStream(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (const int stream = standardStreamOf(info); stream >= 0) return stream;
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return 0;
+}
+
 }  // namespace
 
 bool writtenInPlace(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  return standardStreamOf(info) >= 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+  return inPlaceStream(path).has_value();
 }
 
 namespace {
 
 void writePieces(const std::string& path, std::span<const std::string_view> pieces) {
-  // What the path names, asked of the kernel, which also follows the links
-  // of /dev/stdout and /proc to the files open there.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (const int stream = standardStreamOf(info); stream >= 0) {
-      writeToStream(stream, path, pieces);
+  if (const std::optional<int> stream = inPlaceStream(path)) {
+    if (*stream > 0) {
+      writeToStream(*stream, path, pieces);
       return;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && writeInPlace(path, pieces)) return;
+    if (writeInPlace(path, pieces)) return;
   }
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
@@ -365,7 +373,7 @@ void AppendedFile::restart() {
   struct stat entry {};
   if (::lstat(path_.c_str(), &entry) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    throw InternalError("cannot delete log file " + path_ + ": " + std::strerror(errno));
+    failWrite("cannot delete log file", path_, errno);
   }
   struct stat info {};
   const bool exists = ::stat(path_.c_str(), &info) == 0;
@@ -376,7 +384,7 @@ void AppendedFile::restart() {
   }
   if (S_ISREG(entry.st_mode)) {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      throw InternalError("cannot delete log file " + path_ + ": " + std::strerror(errno));
+      failWrite("cannot delete log file", path_, errno);
     }
     return;
   }
@@ -399,9 +407,9 @@ void AppendedFile::restart() {
   }
   if (!exists) return;
   const Fd fd(openWithoutWaiting(target_, O_NOFOLLOW));
-  if (fd.get() < 0) throw InternalError("cannot clear log file " + path_ + ": " + std::strerror(errno));
+  if (fd.get() < 0) failWrite("cannot clear log file", path_, errno);
   if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
-    throw InternalError("cannot clear log file " + path_ + ": " + std::strerror(errno));
+    failWrite("cannot clear log file", path_, errno);
   }
 }
 
@@ -426,8 +434,7 @@ void AppendedFile::append(std::string_view text) {
     fd_ = fd.release();
     ownsFd_ = true;
   }
-  flushStandardOutput();
-  if (const int error = writeAllWithoutSigpipe(fd_, text)) failWrite("cannot write", path_, error);
+  writeToStream(fd_, path_, std::span<const std::string_view>(&text, 1));
 }
 
 void appendUtf8(const std::string& path, std::string_view text) {

@@ -46,12 +46,12 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// written there. Throws InternalError naming the path when it cannot be
 /// written, also when the file exists and the user may not write it.
 void writeUtf8(const std::string& path, std::string_view text);
+/// The same for a text given in pieces, written one after another.
+void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 /// Whether writeUtf8 and a log write into the existing file that `path`
 /// names as it stands, replacing and deleting nothing: a device, a FIFO, a
 /// socket, or the file open as Fendo's own standard output or error.
 [[nodiscard]] bool writtenInPlace(const std::string& path);
-/// The same for a text given in pieces, written one after another.
-void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 
 /// Why a write may not replace the existing file `target`: 0 when it may (or
 /// when there is no such file), else the errno of `mayWrite(target, W_OK)`.

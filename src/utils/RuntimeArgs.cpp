@@ -156,8 +156,9 @@ const std::vector<OptionDescriptor>& fendoOptions() {
            "Do compare witnesses pairwise (default)"),
         sw("no-pairwise", [](A) -> FendoOption { return OptPairings{false}; },
            "Do not compare witnesses pairwise"),
-        // An empty output path would fail only at the division's end, after
-        // its log and statistics were written.
+        // An empty path names no file: --out-path would fail only at the
+        // division's end, after its log and statistics were written, and
+        // --log-path at the division's first line.
         arg("out-path", "FILE", [](A a) -> FendoOption { return OptOutPath{std::string(a)}; },
             "Specify output path", true),
         arg("log-path", "FILE", [](A a) -> FendoOption { return OptLogPath{std::string(a)}; },
