@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,8 +15,11 @@
 #include "utils/Memory.h"
 #include "utils/TextIds.h"
 
+#include "runs.h"
+
 namespace {
 
+using fendo::bench::alternatingRuns;
 using Words = std::vector<std::string>;
 
 // Words drawn from a Zipf-distributed vocabulary, as in running text.
@@ -57,23 +59,6 @@ Words witnessOf(std::mt19937& rng, const Words& model, std::size_t vocabulary) {
 Words alternating(std::size_t length, int first) {
   Words text(length);
   for (std::size_t k = 0; k < length; ++k) text[k] = (k + std::size_t(first)) % 2 == 0 ? "a" : "b";
-  return text;
-}
-
-// `length` words in √length runs of two words alternating, each run opening
-// on either word at random and closed by a third word: against the two words
-// alternating, each run matches whole on every other diagonal, so the runs
-// of the two texts outnumber the words by √length / 2.
-Words alternatingRuns(std::size_t length) {
-  std::mt19937 rng(17);
-  const auto runs = std::size_t(std::lround(std::sqrt(double(length))));
-  Words text;
-  text.reserve(length);
-  for (std::size_t r = 0; r < runs; ++r) {
-    const std::size_t first = rng() % 2;
-    for (std::size_t k = 0; k + 1 < runs; ++k) text.push_back((k + first) % 2 == 0 ? "a" : "b");
-    text.push_back("c");
-  }
   return text;
 }
 

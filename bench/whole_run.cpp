@@ -31,12 +31,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runs.h"
 #include "work.h"
 
 extern char** environ;
@@ -212,9 +212,9 @@ BENCHMARK(BM_ManyDivisions)
 
 // The model and the witness of BM_AlternatingRuns, as one division.
 void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose) {
-  std::mt19937 rng(17);
   std::string model, witness;
   if (prose) {
+    std::mt19937 rng(17);
     Vocabulary vocabulary(rng, 4000);
     const std::vector<Word> text = modelWords(rng, vocabulary, int(words));
     const std::vector<std::string> pieces = renderModel(vocabulary, text);
@@ -222,12 +222,10 @@ void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose
     const std::vector<std::string> edited = witnessPieces(rng, vocabulary, text);
     witness = joined(edited, 0, edited.size());
   } else {
-    const auto runs = std::size_t(std::lround(std::sqrt(double(words))));
     for (std::size_t k = 0; k < words; ++k) model += k % 2 == 0 ? "a " : "b ";
-    for (std::size_t r = 0; r < runs; ++r) {
-      const std::size_t first = rng() % 2;
-      for (std::size_t k = 0; k + 1 < runs; ++k) witness += (k + first) % 2 == 0 ? "a " : "b ";
-      witness += "c ";
+    for (const std::string& word : alternatingRuns(words)) {
+      witness += word;
+      witness += ' ';
     }
   }
   const ConfigOptions options{1, false, false, false};

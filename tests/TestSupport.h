@@ -1,8 +1,12 @@
 // Helpers shared by the unit tests: a scratch directory per test, whole-file
-// reads and a stand-in git.
+// reads, FIFOs and devices to write into, and a stand-in git.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +56,51 @@ inline std::string standInProblem() {
   if (!onPath("java")) return "java is not on PATH: " + install;
   return {};
 }
+
+/// Makes `path` a character device that is the null device under another
+/// name; only root may.
+inline bool makeNullDevice(const std::filesystem::path& path) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+}
+
+/// The read end of a FIFO, opened without waiting for a writer, so that what
+/// the writers wrote (less than a pipe's buffer) can be read after they ended.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::filesystem::path& fifo)
+      : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  ~FifoReader() { close(); }
+  bool ok() const { return fd_ >= 0; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  /// What the writers have written so far, and whether every writer has
+  /// closed the FIFO (its end) rather than only paused.
+  std::string read(bool& atEnd) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        atEnd = n == 0;
+        return text;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  /// Everything written, when every writer has closed the FIFO; else "still open".
+  std::string readToEnd() {
+    bool atEnd = false;
+    std::string text = read(atEnd);
+    return atEnd ? text : "still open";
+  }
+
+ private:
+  int fd_;
+};
 
 /// A fixture with a fresh scratch directory, removed after the test. The name
 /// holds the process and the test, so parallel test processes never share one.

@@ -1,10 +1,8 @@
 // Runs of the whole program whose output paths are no plain files: devices,
 // FIFOs, symbolic links and links to Fendo's own standard streams. The golden
 // runner copies plain files only, so these runs build their folders here.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using fendo::testing::FifoReader;
+using fendo::testing::makeNullDevice;
 using fendo::testing::ProcessResult;
 using fendo::testing::readFile;
 using fendo::testing::runFendo;
@@ -47,33 +47,6 @@ std::map<std::string, std::string> entriesBelow(const fs::path& root, const fs::
   return entries;
 }
 
-/// The read end of a FIFO, opened without waiting for a writer, so that a
-/// run's outputs (smaller than a pipe's buffer) can be read after it ended.
-class FifoReader {
- public:
-  explicit FifoReader(const fs::path& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  FifoReader(const FifoReader&) = delete;
-  FifoReader& operator=(const FifoReader&) = delete;
-  ~FifoReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  /// Everything written, when every writer has closed the FIFO; else "still open".
-  std::string readToEnd() {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n == 0) return text;
-      if (n < 0) return "still open";
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-};
-
 class OutputPaths : public fendo::testing::TempDirTest {
  protected:
   /// The golden success case's run in dir_/work.
@@ -99,7 +72,7 @@ TEST_F(OutputPaths, DevicesFifosAndLinksAreWrittenWhereTheyLead) {
   const bool root = ::geteuid() == 0;
   const fs::path edition = work_ / "out" / "V1.xml";
   if (root) {
-    ASSERT_EQ(::mknod(edition.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    ASSERT_TRUE(makeNullDevice(edition));
   } else {
     ASSERT_EQ(::mkfifo(edition.c_str(), 0600), 0);
   }

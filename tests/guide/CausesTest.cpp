@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -400,48 +401,48 @@ std::vector<Cause> linesThatAreNotProblems() {
 
 using CauseGroup = std::vector<Cause> (*)();
 
-const std::vector<CauseGroup> kGroups = {
-    startingARun,  readingYamlFiles,       readingXmlFiles, parsingATranscription,
-    normalisation, preparingTheCollation,  standoffNotes,   theOutsideTool,
-    writing,       linesThatAreNotProblems};
+/// A group of causes under the name its test carries.
+struct NamedGroup {
+  const char* name;
+  CauseGroup causes;
+  bool needsStandIn = false;  // its causes run the stand-in for CollateX
+};
 
-TEST_F(Guide, MessagesOfStartingARunAreWhatTheirCausesPrint) {
-  checkCauses(dir_, startingARun());
+// Without it the test list would show the parameter as raw bytes.
+void PrintTo(const NamedGroup& group, std::ostream* out) {
+  *out << group.name;
 }
-TEST_F(Guide, MessagesOfReadingYamlFilesAreWhatTheirCausesPrint) {
-  checkCauses(dir_, readingYamlFiles());
+
+const std::vector<NamedGroup> kGroups = {
+    {"StartingARun", startingARun},
+    {"ReadingYamlFiles", readingYamlFiles},
+    {"ReadingXmlFiles", readingXmlFiles},
+    {"ParsingATranscription", parsingATranscription},
+    {"Normalisation", normalisation},
+    {"PreparingTheCollation", preparingTheCollation},
+    {"StandoffNotes", standoffNotes},
+    {"TheOutsideTool", theOutsideTool, true},
+    {"Writing", writing},
+    {"LinesThatAreNotProblems", linesThatAreNotProblems},
+};
+
+class GroupOfCauses : public Guide, public ::testing::WithParamInterface<NamedGroup> {};
+
+TEST_P(GroupOfCauses, MessagesAreWhatTheirCausesPrint) {
+  if (GetParam().needsStandIn) {
+    ASSERT_EQ(testing::standInProblem(), "");
+  }
+  checkCauses(dir_, GetParam().causes());
 }
-TEST_F(Guide, MessagesOfReadingXmlFilesAreWhatTheirCausesPrint) {
-  checkCauses(dir_, readingXmlFiles());
-}
-TEST_F(Guide, MessagesOfParsingATranscriptionAreWhatTheirCausesPrint) {
-  checkCauses(dir_, parsingATranscription());
-}
-TEST_F(Guide, MessagesOfNormalisationAreWhatTheirCausesPrint) {
-  checkCauses(dir_, normalisation());
-}
-TEST_F(Guide, MessagesOfPreparingTheCollationAreWhatTheirCausesPrint) {
-  checkCauses(dir_, preparingTheCollation());
-}
-TEST_F(Guide, MessagesOfStandoffNotesAreWhatTheirCausesPrint) {
-  checkCauses(dir_, standoffNotes());
-}
-TEST_F(Guide, MessagesOfTheOutsideToolAreWhatTheirCausesPrint) {
-  ASSERT_EQ(testing::standInProblem(), "");
-  checkCauses(dir_, theOutsideTool());
-}
-TEST_F(Guide, MessagesOfWritingAreWhatTheirCausesPrint) {
-  checkCauses(dir_, writing());
-}
-TEST_F(Guide, MessagesOfLinesThatAreNotProblemsAreWhatTheirCausesPrint) {
-  checkCauses(dir_, linesThatAreNotProblems());
-}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GroupOfCauses, ::testing::ValuesIn(kGroups),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A cause that the page names and no table holds would go unchecked.
 TEST_F(Guide, EveryCauseOnTheMessagesPageIsRun) {
   std::set<std::string> run;
-  for (const CauseGroup group : kGroups) {
-    for (const Cause& cause : group())
+  for (const NamedGroup& group : kGroups) {
+    for (const Cause& cause : group.causes())
       EXPECT_TRUE(run.insert(cause.name).second) << "two causes " << cause.name;
   }
   for (const auto& [cause, blocks] : blocksByCause()) {

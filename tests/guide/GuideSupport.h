@@ -99,8 +99,9 @@ inline std::vector<std::string> linesOf(std::string_view text) {
   return lines;
 }
 
-/// The fixture of every test of the guide (suite "Guide"): a scratch
-/// directory into which a page's examples can be written.
+/// The fixture of every test of the guide (suite "Guide", or instantiated
+/// as "Guide/…" when parameterised): a scratch directory into which a page's
+/// examples can be written.
 class Guide : public testing::TempDirTest {
  protected:
   /// Writes every block with a setting file=NAME to NAME in the scratch

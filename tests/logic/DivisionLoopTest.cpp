@@ -70,6 +70,15 @@ class DivisionLoop : public fendo::testing::TempDirTest {
     return {.configPath = std::nullopt, .configured = divisions, .divisions = divisions};
   }
 
+  /// The refusal of the output `role` at `path`, which `other` of division
+  /// `owner` (none: the division's own) names too.
+  static Refusal refused(const std::string& role, const std::string& path, const std::string& other,
+                         const std::string& owner = "") {
+    return Refusal{"The " + role + " path '" + path + "' names the same file as the " + other +
+                   " '" + path + "'" + (owner.empty() ? "" : " of division " + owner) +
+                   ". The division is not processed, so that no file is overwritten."};
+  }
+
   /// The refusal of a division on its own.
   static std::optional<std::string> ownClash(const Params& params) {
     const std::optional<Refusal> refusal = outputClashes(runOf({params})).front();
@@ -160,8 +169,7 @@ TEST_F(DivisionLoop, OutputsMayShareAFileWrittenInPlace) {
   b.imagePaths = {fifo.string()};
   const std::string d = dir_.string();
   EXPECT_EQ(outputClashes(runOf({a, b})).front(),
-            Refusal{"The output path '" + d + "/sink' names the same file as the image input '" + d +
-                    "/sink' of division D2. The division is not processed, so that no file is overwritten."});
+            refused("output", d + "/sink", "image input", "D2"));
 }
 
 TEST_F(DivisionLoop, ARefusedDivisionFailsBeforeTouchingAnyFile) {
@@ -180,15 +188,7 @@ TEST_F(DivisionLoop, ARefusedDivisionFailsBeforeTouchingAnyFile) {
 }
 
 TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
-  // The refusal of an output `role` named `file` (in the scratch directory)
-  // that `other` of division `owner` (none: the division's own) names too.
-  const auto refused = [&](std::string role, std::string file, std::string other,
-                           std::string owner = "") {
-    const std::string path = "'" + dir_.string() + "/" + file + "'";
-    return Refusal{"The " + role + " path " + path + " names the same file as the " + other + " " +
-                   path + (owner.empty() ? "" : " of division " + owner) +
-                   ". The division is not processed, so that no file is overwritten."};
-  };
+  const std::string d = dir_.string();
   struct Case {
     std::string name;
     std::function<void(Params&, Params&)> change;
@@ -198,23 +198,23 @@ TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
       {"apart", [](Params&, Params&) {}, std::nullopt, std::nullopt},
       {"an edition over the other's model",
        [](Params& a, Params& b) { a.outputPath = b.modelPath; },
-       refused("output", "b-model.xml", "model input", "D2"), std::nullopt},
+       refused("output", d + "/b-model.xml", "model input", "D2"), std::nullopt},
       {"a later log over an earlier image",
        [](Params& a, Params& b) { b.logFilePath = a.imagePaths[1]; }, std::nullopt,
-       refused("logFile", "a-B.yaml", "image input", "D1")},
+       refused("logFile", d + "/a-B.yaml", "image input", "D1")},
       {"statistics and edition in one file",
        [](Params& a, Params& b) { a.normStatsPath = b.outputPath; },
-       refused("normStats", "b-out.xml", "output path", "D2"),
-       refused("output", "b-out.xml", "normStats path", "D1")},
+       refused("normStats", d + "/b-out.xml", "output path", "D2"),
+       refused("output", d + "/b-out.xml", "normStats path", "D1")},
       {"one log for both", [](Params& a, Params& b) { b.logFilePath = a.logFilePath; },
-       refused("logFile", "a-out.log", "logFile path", "D2"),
-       refused("logFile", "a-out.log", "logFile path", "D1")},
+       refused("logFile", d + "/a-out.log", "logFile path", "D2"),
+       refused("logFile", d + "/a-out.log", "logFile path", "D1")},
       {"an own clash comes first",
        [](Params& a, Params& b) {
          a.outputPath = b.modelPath;
          a.logFilePath = a.modelPath;
        },
-       refused("logFile", "a-model.xml", "model input"), std::nullopt},
+       refused("logFile", d + "/a-model.xml", "model input"), std::nullopt},
       // It may run in a process of its own.
       {"a skipped division's outputs count",
        [](Params& a, Params& b) {
@@ -222,14 +222,14 @@ TEST_F(DivisionLoop, OutputsNamingAFileOfAnotherDivisionAreRefused) {
          a.logFilePath = b.logFilePath;
          b.processFlag = false;
        },
-       refused("logFile", "b-out.log", "logFile path", "D2"), std::nullopt},
+       refused("logFile", d + "/b-out.log", "logFile path", "D2"), std::nullopt},
       {"the edition over the other's tool directory",
        [&](Params& a, Params& b) {
          b.collateX = "dekker";
          a.outputPath = (dir_ / "collateX").string();
        },
-       refused("output", "collateX", "collateX path", "D2"),
-       refused("collateX", "collateX", "output path", "D1")},
+       refused("output", d + "/collateX", "collateX path", "D2"),
+       refused("collateX", d + "/collateX", "output path", "D1")},
       {"one tool directory for both",
        [](Params& a, Params& b) {
          a.collateX = "dekker";
@@ -327,10 +327,6 @@ TEST_F(DivisionLoop, OutputsOfDivisionsThatTheRunLeavesOutCountAsConfigured) {
   const Params a = division("a-");
   Params b = division("b-");
   b.divisionIdentifier = "D2";
-  const auto refused = [&](std::string role, std::string path, std::string other) {
-    return Refusal{"The " + role + " path '" + path + "' names the same file as the " + other + " '" +
-                   path + "' of division D2. The division is not processed, so that no file is overwritten."};
-  };
   struct Case {
     std::string name;
     std::function<void(Params&, Params&)> change;  // the divisions with the options applied
@@ -339,10 +335,10 @@ TEST_F(DivisionLoop, OutputsOfDivisionsThatTheRunLeavesOutCountAsConfigured) {
   const std::vector<Case> cases = {
       {"--out-path names the other's edition",
        [&](Params& run, Params& other) { run.outputPath = other.outputPath = b.outputPath; },
-       refused("output", b.outputPath, "output path")},
+       refused("output", b.outputPath, "output path", "D2")},
       {"--log-path names the other's log",
        [&](Params& run, Params& other) { run.logFilePath = other.logFilePath = b.logFilePath; },
-       refused("logFile", *b.logFilePath, "logFile path")},
+       refused("logFile", *b.logFilePath, "logFile path", "D2")},
       {"--out-path and --log-path name files of their own",
        [&](Params& run, Params& other) {
          run.outputPath = other.outputPath = d + "/x.xml";
@@ -355,14 +351,14 @@ TEST_F(DivisionLoop, OutputsOfDivisionsThatTheRunLeavesOutCountAsConfigured) {
          other.normStatsPath.reset();
          run.outputPath = *b.normStatsPath;
        },
-       refused("output", *b.normStatsPath, "normStats path")},
+       refused("output", *b.normStatsPath, "normStats path", "D2")},
       {"the other's tool directory lies beside its configured edition",
        [&](Params& run, Params& other) {
          run.collateX = other.collateX = "dekker";
          run.outputPath = other.outputPath = d + "/sub/x.xml";
          run.logFilePath = d + "/collateX";
        },
-       refused("logFile", d + "/collateX", "collateX path")},
+       refused("logFile", d + "/collateX", "collateX path", "D2")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

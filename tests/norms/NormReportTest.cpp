@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "input/Parse.h"
 #include "utils/Yaml.h"
@@ -17,15 +17,9 @@ namespace fendo::norms {
 namespace {
 
 using Opt = std::optional<std::string>;
+using testing::CapturedLog;
 using utils::LogLevel;
 const Opt none;
-
-struct CapturedLog {
-  explicit CapturedLog(LogLevel level) : logger(utils::LogMode::stdOut(), level, &out) {}
-  std::string text() const { return out.str(); }
-  std::ostringstream out;
-  utils::Logger logger;
-};
 
 std::string dataPath(std::string_view name) {
   return std::string(FENDO_TEST_DATA) + "/normalise/" + std::string(name);
@@ -222,7 +216,7 @@ TEST(NormReport, AProblemResultLineGivesItsFormsReferenceCountAndWitnesses) {
   }
 }
 
-class NormStatsFile : public testing::TempDirTest {};
+class NormStatsFile : public fendo::testing::TempDirTest {};
 
 TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
   const NormTable references = {{"vnd", Reference{"und", {}}}};
@@ -233,10 +227,10 @@ TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
   // An existing longer file is replaced whole.
   writeFile("stats.md", std::string(4000, 'x'));
   EXPECT_TRUE(writeNormStatsMd(path, references, countedResults(counts)).isSuccess());
-  EXPECT_EQ(testing::readFile(path), testing::readFile(dataPath("stats.md")));
+  EXPECT_EQ(fendo::testing::readFile(path), fendo::testing::readFile(dataPath("stats.md")));
 
   EXPECT_TRUE(writeNormStatsMd(path, references, {}).isSuccess());
-  EXPECT_EQ(testing::readFile(path),
+  EXPECT_EQ(fendo::testing::readFile(path),
             "| original | rule-based | manual | reference | occurrences |\n"
             "| --- | --- | --- | --- | --- |\n");
 }
@@ -335,7 +329,7 @@ TEST(NormReport, ModelValidationReportsWhatTheModelLacks) {
 // One witness and the model of a division with normalised, exempt, violating,
 // missed, uncovered, confirmed and neglected results, from the rules and
 // references files through the division's steps.
-class MixedDivision : public testing::TempDirTest {};
+class MixedDivision : public fendo::testing::TempDirTest {};
 
 TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
   const auto rules = utils::readFromYaml(dataPath("rules.yaml"), decodeNormRules);
@@ -372,8 +366,8 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
                              "(see logs for details)",
                              "Detected 3 different uncovered normalisations for d1 (Erste "
                              "Abteilung) (see logs for details)"}));
-  EXPECT_EQ(log.text(), testing::readFile(dataPath("mixed.log")));
-  EXPECT_EQ(testing::readFile(stats), testing::readFile(dataPath("mixed-stats.md")));
+  EXPECT_EQ(log.text(), fendo::testing::readFile(dataPath("mixed.log")));
+  EXPECT_EQ(fendo::testing::readFile(stats), fendo::testing::readFile(dataPath("mixed-stats.md")));
 }
 
 }  // namespace

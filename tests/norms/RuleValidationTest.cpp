@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NormsTestSupport.h"
@@ -584,6 +585,21 @@ TEST(RuleValidationTest, EntriesWithCapitalsThatNoEarlierRuleWritesAreReported) 
   EXPECT_EQ(tryNormaliseStepwise(cases[2].rules, "bab"), "bkb");
 }
 
+/// Every word of `characters` at most `length` long: the empty word, then
+/// shorter words before longer ones.
+std::vector<std::string> wordsUpTo(std::string_view characters, std::size_t length) {
+  std::vector<std::string> words = {""};
+  for (std::size_t n = 0; n < length; ++n) {
+    const std::size_t shorter = words.size();
+    for (std::size_t i = 0; i < shorter; ++i) {
+      for (const char c : characters) {
+        if (words[i].size() == n) words.push_back(words[i] + c);
+      }
+    }
+  }
+  return words;
+}
+
 // Every pattern and exception word reported is met by no word that a class
 // sees: words of the class's letters, lower-cased, run through the rules.
 TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
@@ -595,15 +611,7 @@ TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
     for (std::size_t i = 0; i < length; ++i) t += letters[rng() % letters.size()];
     return t;
   };
-  std::vector<std::string> words = {""};
-  for (std::size_t n = 0; n < 4; ++n) {
-    const std::size_t shorter = words.size();
-    for (std::size_t i = 0; i < shorter; ++i) {
-      for (const char c : std::string("ab")) {
-        if (words[i].size() == n) words.push_back(words[i] + c);
-      }
-    }
-  }
+  const std::vector<std::string> words = wordsUpTo("ab", 4);
   // Both kinds of capital entries occur: reported ones, and ones an earlier rule lets match.
   std::size_t reportedEntries = 0;
   std::size_t capitalsMet = 0;
@@ -790,15 +798,7 @@ TEST(RuleValidationTest, EntriesReportedForUnheldCharactersAreMetByNoWord) {
         ++writtenMet;
     };
 
-    std::vector<std::string> words = {""};
-    for (std::size_t n = 0; n < 3; ++n) {
-      const std::size_t shorter = words.size();
-      for (std::size_t i = 0; i < shorter; ++i) {
-        for (const char c : alphabet.wordCharacters) {
-          if (words[i].size() == n) words.push_back(words[i] + c);
-        }
-      }
-    }
+    const std::vector<std::string> words = wordsUpTo(alphabet.wordCharacters, 3);
     struct Stage {
       std::string_view name;
       RuleMap rules;

@@ -3,9 +3,7 @@
 #include "utils/IO.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using fendo::testing::FifoReader;
+using fendo::testing::makeNullDevice;
 using fendo::testing::readFile;
 using fendo::testing::TempDirTest;
 
@@ -158,37 +158,6 @@ TEST_F(FileOutputTest, AFileTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(readFile(locked), "old");
 }
 
-/// The read end of a FIFO, opened without waiting for a writer.
-class FifoReader {
- public:
-  explicit FifoReader(const std::string& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  FifoReader(const FifoReader&) = delete;
-  FifoReader& operator=(const FifoReader&) = delete;
-  ~FifoReader() { close(); }
-  bool ok() const { return fd_ >= 0; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  /// What the writers have written so far, and whether every writer has
-  /// closed the FIFO (its end) rather than only paused.
-  std::string read(bool& atEnd) {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) {
-        atEnd = n == 0;
-        return text;
-      }
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-};
-
 /// The names in `dir`, sorted.
 std::vector<std::string> entriesOf(const fs::path& dir) {
   std::vector<std::string> names;
@@ -205,7 +174,7 @@ TEST_F(FileOutputTest, WritesDevicesAndFifosInPlace) {
   // Root may make a device of its own: the null device under another name.
   const bool root = ::geteuid() == 0;
   if (root) {
-    ASSERT_EQ(::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    ASSERT_TRUE(makeNullDevice(dir_ / "null"));
     paths.push_back((dir_ / "null").string());
   }
   FifoReader reader(fifo);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -237,7 +236,7 @@ TEST_F(LoggingFileTest, LogOnADeviceOrFifoIsKeptOpenAndNeverDeleted) {
   if (::geteuid() == 0) {
     // Root may make a device of its own: the null device under another name.
     const fs::path null = dir_ / "null";
-    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    ASSERT_TRUE(fendo::testing::makeNullDevice(null));
     logTwoLines(null, LogLevel::Info, out);
     logTwoLines(null, LogLevel::None, out);
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
