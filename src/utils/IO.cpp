@@ -418,7 +418,7 @@ void AppendedFile::restart() {
 
 void AppendedFile::append(std::string_view text) {
   if (linkError_ != 0) failWrite("cannot open", path_, linkError_);
-  if (fd_ < 0) {
+  if (fd_ < 0 && !fifos_->empty()) {
     // A FIFO that another output holds open already is written through it.
     struct stat info {};
     const int found = throughLinks_ ? ::stat(target_.c_str(), &info) : ::lstat(target_.c_str(), &info);

@@ -48,6 +48,7 @@ class HeldFifos {
   HeldFifos& operator=(const HeldFifos&) = delete;
   ~HeldFifos();
 
+  [[nodiscard]] bool empty() const { return fds_.empty(); }
   /// The descriptor held open on the FIFO that `info` describes, or -1.
   [[nodiscard]] int find(const struct stat& info) const;
   /// Holds `fd`, open for writing on the FIFO that `info` describes, and
@@ -93,8 +94,9 @@ void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 /// in the file when the call returns. A regular file is opened and closed
 /// for every text, never through a symbolic link that was not there at
 /// restart; a device or FIFO is opened at the first text and kept open to
-/// the end, a FIFO in `fifos` when given, and a FIFO must have a reader by
-/// then, as Fendo waits for none. Errors throw InternalError naming the path.
+/// the end (a FIFO in `fifos` when given, which must outlive the file, until
+/// that holder ends), and a FIFO must have a reader by then, as Fendo waits
+/// for none. Errors throw InternalError naming the path.
 class AppendedFile {
  public:
   explicit AppendedFile(std::string path, HeldFifos* fifos = nullptr);
@@ -116,7 +118,7 @@ class AppendedFile {
   bool throughLinks_ = false;   // target_ is a link to a device or FIFO, followed
   int linkError_ = 0;           // the path's links cannot be followed: why
   int fd_ = -1;                 // the open device, FIFO or standard stream
-  bool ownsFd_ = false;
+  bool ownsFd_ = false;         // a device's: a FIFO's belongs to its holder
   HeldFifos ownFifos_;          // a FIFO's holder when none is given
   HeldFifos* fifos_;
 };

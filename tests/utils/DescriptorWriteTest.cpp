@@ -78,24 +78,55 @@ class SlowReader {
   std::thread thread_;
 };
 
-volatile sig_atomic_t interruptions = 0;
+/// Counts `Signal` while it lives, with a handler installed without
+/// SA_RESTART, so that a blocked write or poll it meets ends early (EINTR).
+/// At its end a signal still pending is taken back and the former handler
+/// returns, so none reaches the default action.
+template <int Signal>
+class CountedSignal {
+ public:
+  CountedSignal() {
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { count_ = count_ + 1; };
+    sigemptyset(&counting.sa_mask);
+    installed_ = ::sigaction(Signal, &counting, &former_) == 0;
+  }
+  CountedSignal(const CountedSignal&) = delete;
+  CountedSignal& operator=(const CountedSignal&) = delete;
+  ~CountedSignal() {
+    sigset_t signal, mask;
+    sigemptyset(&signal);
+    sigaddset(&signal, Signal);
+    ::pthread_sigmask(SIG_BLOCK, &signal, &mask);
+    const timespec noWait{};
+    while (::sigtimedwait(&signal, nullptr, &noWait) >= 0) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    if (installed_) ::sigaction(Signal, &former_, nullptr);
+  }
+  bool installed() const { return installed_; }
+  static int count() { return count_; }
+  static void reset() { count_ = 0; }
+
+ private:
+  static inline volatile sig_atomic_t count_ = 0;
+  struct sigaction former_ {};
+  bool installed_ = false;
+};
 
 // A signal whose handler was installed without SA_RESTART ends a blocked
 // write or poll early (EINTR); the writer goes on, whether its pipe blocks
 // or was made non-blocking by its owner and must be waited on.
 TEST(DescriptorWrite, EveryByteArrivesThroughSignalsAndFullPipes) {
-  struct sigaction interrupt {};
-  interrupt.sa_handler = [](int) { interruptions = interruptions + 1; };
-  sigemptyset(&interrupt.sa_mask);
-  struct sigaction former {};
-  ASSERT_EQ(::sigaction(SIGALRM, &interrupt, &former), 0);
+  const CountedSignal<SIGALRM> interruptions;
+  ASSERT_TRUE(interruptions.installed());
   const std::string text = longText();
   for (const bool nonBlocking : {false, true}) {
     SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
     Pipe pipe(nonBlocking);
     ASSERT_TRUE(pipe.ok());
     SlowReader reader(pipe.readEnd(), SIGALRM);
-    interruptions = 0;
+    interruptions.reset();
     const itimerval everyMillisecond{{0, 1000}, {0, 1000}};
     ::setitimer(ITIMER_REAL, &everyMillisecond, nullptr);
     const int error = writeAll(pipe.writeEnd(), text);
@@ -104,31 +135,17 @@ TEST(DescriptorWrite, EveryByteArrivesThroughSignalsAndFullPipes) {
     pipe.closeWriteEnd();
     EXPECT_EQ(error, 0) << std::strerror(error);
     EXPECT_TRUE(reader.text() == text);
-    EXPECT_GT(interruptions, 0);
+    EXPECT_GT(interruptions.count(), 0);
   }
-  // A last alarm that was on its way meets the handler, not the default end.
-  sigset_t alarm;
-  sigemptyset(&alarm);
-  sigaddset(&alarm, SIGALRM);
-  ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
-  const timespec noWait{};
-  while (::sigtimedwait(&alarm, nullptr, &noWait) >= 0) {
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
-  ::sigaction(SIGALRM, &former, nullptr);
 }
-
-volatile sig_atomic_t pipeSignals = 0;
 
 // The write that turns SIGPIPE into EPIPE blocks it only while it writes:
 // the mask, and a SIGPIPE that was pending, are as they were afterwards,
 // and the signal the write itself raised never reaches the process.
 TEST(DescriptorWrite, TheWriteWithoutSigpipeLeavesTheSignalStateAsItFoundIt) {
-  struct sigaction counting {};
-  counting.sa_handler = [](int) { pipeSignals = pipeSignals + 1; };
-  sigemptyset(&counting.sa_mask);
-  struct sigaction former {};
-  ASSERT_EQ(::sigaction(SIGPIPE, &counting, &former), 0);
+  // A SIGPIPE that reached the process would be counted, not end it.
+  const CountedSignal<SIGPIPE> pipeSignals;
+  ASSERT_TRUE(pipeSignals.installed());
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -156,7 +173,7 @@ TEST(DescriptorWrite, TheWriteWithoutSigpipeLeavesTheSignalStateAsItFoundIt) {
     if (c.readerGone) pipe.closeReadEnd();
     ::pthread_sigmask(c.blocked ? SIG_BLOCK : SIG_UNBLOCK, &pipeSignal, nullptr);
     if (c.pending) ::raise(SIGPIPE);
-    pipeSignals = 0;
+    pipeSignals.reset();
 
     EXPECT_EQ(writeAllWithoutSigpipe(pipe.writeEnd(), "text"), c.error);
     sigset_t mask;
@@ -165,7 +182,7 @@ TEST(DescriptorWrite, TheWriteWithoutSigpipeLeavesTheSignalStateAsItFoundIt) {
     sigset_t pending;
     ::sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE) == 1, c.pending);
-    EXPECT_EQ(pipeSignals, 0);
+    EXPECT_EQ(pipeSignals.count(), 0);
 
     // Whatever is pending is taken back before the next case.
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
@@ -174,7 +191,6 @@ TEST(DescriptorWrite, TheWriteWithoutSigpipeLeavesTheSignalStateAsItFoundIt) {
     }
     ::pthread_sigmask(SIG_SETMASK, &original, nullptr);
   }
-  ::sigaction(SIGPIPE, &former, nullptr);
 }
 
 // The console's buffer: what it holds goes out when full, at a line's end
