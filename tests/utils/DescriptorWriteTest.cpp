@@ -1,3 +1,5 @@
+// Tests of whole writes to descriptors: signals, full and non-blocking pipes,
+// the signal state around a write without SIGPIPE, and the console buffer.
 #include "utils/DescriptorWrite.h"
 
 #include <fcntl.h>
@@ -60,7 +62,7 @@ std::string longText() {
 class SlowReader {
  public:
   /// The thread starts with `blocked` held back, so such signals reach the writer.
-  SlowReader(int fd, int blocked = 0) {
+  explicit SlowReader(int fd, int blocked = 0) {
     sigset_t signals, former;
     sigemptyset(&signals);
     if (blocked != 0) sigaddset(&signals, blocked);
