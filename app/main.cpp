@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logic/DivisionLoop.h"
+#include "utils/DescriptorWrite.h"
 #include "utils/IO.h"
 #include "utils/Memory.h"
 #include "utils/Outcome.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     std::cerr << "fendo: cannot open /dev/null for a closed standard stream: " << std::strerror(error) << '\n';
     return 1;
   }
+  // A parent's non-blocking pipe is waited on, so no console text is lost.
+  const fendo::utils::ConsoleStreams console;
   fendo::utils::installInterruptHandlers();
   // A run parses many sections: each one's tokens reuse the memory of the last.
   fendo::utils::keepFreedMemory();

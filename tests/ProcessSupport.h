@@ -1,8 +1,10 @@
-// Runs the built fendo program as a process for the tests of the whole program.
+// Runs the built fendo program, and a reader of its FIFOs, as processes for
+// the tests of the whole program.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -29,6 +32,7 @@ struct ProcessResult {
 struct FendoStreams {
   bool closeInput = false;   // descriptor 0 closed
   bool closeOutput = false;  // descriptor 1 closed
+  int output = -1;           // descriptor 1 onto this one (a pipe the test reads), not the capture file
 };
 
 /// The environment of a fendo run in `dir`: the test's own without the
@@ -91,9 +95,13 @@ inline pid_t startFendo(const std::vector<std::string>& args, const std::filesys
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  if (streams.closeOutput) {
+  if (streams.closeOutput || streams.output >= 0) {
     std::filesystem::remove(outFile);  // none is written, so none is read
+  }
+  if (streams.closeOutput) {
     posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (streams.output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.output, 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
@@ -129,5 +137,60 @@ inline ProcessResult runFendo(const std::vector<std::string>& args, const std::f
   if (captureDir.empty()) captureDir = dir;
   return finishFendo(startFendo(args, dir, captureDir, environment, streams), captureDir);
 }
+
+/// A `cat` that copies a FIFO into a file, as a user's reader of a FIFO
+/// does: it opens the FIFO, copies what comes until every writer has closed
+/// it, and ends.
+class FifoCat {
+ public:
+  /// Starts it and waits until it waits in opening the FIFO, so that the
+  /// first writer finds its reader; ready() tells whether it got there.
+  FifoCat(std::filesystem::path fifo, std::filesystem::path copy)
+      : fifo_(std::move(fifo)), copy_(std::move(copy)) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, copy_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = "cat";
+    std::string path = fifo_.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    if (posix_spawnp(&pid_, "cat", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // It waits in openat, asleep; /proc tells it apart from a cat still starting.
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    const std::string openat = std::to_string(SYS_openat) + " ";
+    for (int tries = 0; pid_ > 0 && tries < 10000 && !ready_; ++tries) {
+      const std::string stat = readFile(proc + "/stat");
+      const std::size_t state = stat.rfind(") ");
+      ready_ = readFile(proc + "/syscall").starts_with(openat) && state != std::string::npos &&
+               stat.compare(state + 2, 1, "S") == 0;
+      if (!ready_) ::usleep(1000);
+    }
+  }
+  FifoCat(const FifoCat&) = delete;
+  FifoCat& operator=(const FifoCat&) = delete;
+  ~FifoCat() { (void)finish(); }
+
+  bool ready() const { return ready_; }
+
+  /// Waits for it to end and gives what it copied. A cat that no writer
+  /// ever reached is let go by a writer that writes nothing.
+  std::string finish() {
+    if (pid_ <= 0) return "<cat did not start>";
+    const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return readFile(copy_);
+  }
+
+ private:
+  std::filesystem::path fifo_;
+  std::filesystem::path copy_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
 
 }  // namespace fendo::testing

@@ -1,21 +1,25 @@
 // Helpers shared by the unit tests: a scratch directory per test, whole-file
-// reads, FIFOs and devices to write into, and a stand-in git.
+// reads, FIFOs, pipes and devices to write into, and a stand-in git.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -101,6 +105,25 @@ class FifoReader {
  private:
   int fd_;
 };
+
+/// Everything written to the read end `fd` of a pipe until all its writers
+/// have closed it, read as a slow reader would: nothing for `pause` at
+/// first, then a page at a time with a short rest after each, so that a
+/// writer meets a full pipe again and again. `fd` may be non-blocking.
+inline std::string readSlowly(int fd, std::chrono::milliseconds pause) {
+  std::this_thread::sleep_for(pause);
+  std::string text;
+  char page[4096];
+  while (true) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, -1) < 0 && errno != EINTR) return text + "<poll failed>";
+    const ssize_t n = ::read(fd, page, sizeof page);
+    if (n == 0) return text;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return text + "<read failed>";
+    if (n > 0) text.append(page, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
 
 /// A fixture with a fresh scratch directory, removed after the test. The name
 /// holds the process and the test, so parallel test processes never share one.

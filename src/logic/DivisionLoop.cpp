@@ -181,7 +181,7 @@ Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& re
         return processDivision(log, params, guard, cache, witnessSelection)
             .replaceValue(utils::unit);
       },
-      &out);
+      &out, &cache.fifos);
 }
 
 }  // namespace

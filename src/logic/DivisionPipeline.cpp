@@ -113,7 +113,8 @@ norms::WordAlphabet wordAlphabet(const Params& params) {
 // checked against the rules, every image normalised with one count map, the
 // counts validated against the references, and the statistics file.
 Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& params, norms::NormCache& cache,
-                                                  const ParsedModel& model, std::vector<ParsedImage> images) {
+                                                  utils::HeldFifos& fifos, const ParsedModel& model,
+                                                  std::vector<ParsedImage> images) {
   if (!params.normaliseImages) {
     log.logSkip(stepNormalisation);
     return Success{std::move(images)};
@@ -154,7 +155,7 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
         "validateNormalisation");
   }
   if (params.normStatsPath) {
-    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, *references, results.counted);
+    Outcome<utils::Unit> written = norms::writeNormStatsMd(*params.normStatsPath, *references, results.counted, fifos);
     for (const std::string& error : written.errors()) {
       utils::logReadError(log, LogLevel::Fail, errWriteStatistics, error);
     }
@@ -356,7 +357,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const uti
   // them fails only on a fault of Fendo's own; even then nothing runs on.
   auto images = chain.take(readImages(log, params, *options, witnessSelection));
   if (!images) return std::move(chain).failure();
-  images = chain.take(normaliseImages(log, params, cache.norms, *model, std::move(*images)));
+  images = chain.take(normaliseImages(log, params, cache.norms, cache.fifos, *model, std::move(*images)));
   if (!images) return std::move(chain).failure();
   auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
   if (!input) return std::move(chain).failure();
@@ -388,7 +389,7 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const uti
   }
   auto text = chain.take(std::move(xml));
   if (!text) return std::move(chain).failure();
-  utils::writeUtf8(params.outputPath, *text);
+  utils::writeUtf8(params.outputPath, *text, cache.fifos);
 
   log.logInfo("DONE");
   return std::move(chain).finish(std::move(edition));

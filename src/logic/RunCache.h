@@ -1,6 +1,7 @@
 // What the divisions of one run share, owned by the loop over them: the
-// normalisation files and memo, and the revisions of the repositories that
-// hold their model files. Nothing of it outlives the run.
+// normalisation files and memo, the revisions of the repositories that hold
+// their model files, and the FIFOs their outputs write. Nothing of it
+// outlives the run.
 #pragma once
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "norms/NormCache.h"
+#include "utils/IO.h"
 
 namespace fendo::logic {
 
@@ -37,6 +39,8 @@ class RevisionCache {
 struct RunCache {
   norms::NormCache norms;
   RevisionCache revisions;
+  // Held open until the run ends, so that a FIFO's reader sees one stream.
+  utils::HeldFifos fifos;
 };
 
 }  // namespace fendo::logic

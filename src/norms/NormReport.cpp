@@ -253,10 +253,11 @@ std::string normStatsMd(const NormTable& references, std::span<const NormResultC
 }
 
 utils::Outcome<utils::Unit> writeNormStatsMd(const std::string& path, const NormTable& references,
-                                             std::span<const NormResultCounted> counted) {
+                                             std::span<const NormResultCounted> counted,
+                                             utils::HeldFifos& fifos) {
   const std::string text = normStatsMd(references, counted);
   try {
-    utils::writeUtf8(path, text);
+    utils::writeUtf8(path, text, fifos);
   } catch (const utils::InternalError& error) {
     // A statistics file that cannot be written costs this division only.
     return utils::Failure{{error.what()}, {}};

@@ -81,11 +81,13 @@ void logProblemResults(utils::Logger& log, const NormTable& references, const No
 /// form is written "\|", so that no row has more cells than the header.
 std::string normStatsMd(const NormTable& references, std::span<const NormResultCounted> counted);
 
-/// Writes normStatsMd to `path`, replacing the file whole. A path that cannot
-/// be written gives a Failure naming it: it fails that division only.
+/// Writes normStatsMd to `path`, replacing the file whole (a FIFO is left
+/// open in `fifos`). A path that cannot be written gives a Failure naming
+/// it: it fails that division only.
 [[nodiscard]] utils::Outcome<utils::Unit> writeNormStatsMd(const std::string& path,
                                                            const NormTable& references,
-                                                           std::span<const NormResultCounted> counted);
+                                                           std::span<const NormResultCounted> counted,
+                                                           utils::HeldFifos& fifos);
 
 // ---------------------------------------------------------------------------
 // Validation of the model

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/DescriptorWrite.h"
 #include "utils/InternalError.h"
 #include "utils/ProcessGuard.h"
 #include "utils/Text.h"
@@ -109,42 +110,6 @@ namespace {
 
 [[noreturn]] void failWrite(const std::string& what, const std::string& path, int error) {
   throw InternalError(what + " " + path + ": " + std::strerror(error));
-}
-
-/// Writes all of `text`; 0, or the error that stopped it.
-int writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-/// writeAll for a pipe or a device: a reader that has gone away is the
-/// error EPIPE, not a SIGPIPE that would end Fendo without a word.
-int writeAllWithoutSigpipe(int fd, std::string_view text) {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &pipeSignal, &before);
-  sigset_t pending;
-  sigemptyset(&pending);
-  ::sigpending(&pending);
-  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-  const int error = writeAll(fd, text);
-  if (error == EPIPE && !pendingBefore) {
-    // The signal this write raised is taken back before the mask is restored.
-    const timespec noWait{};
-    while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
-  }
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  return error;
 }
 
 /// Fendo's own standard output, written out now: text that goes to the
@@ -295,14 +260,25 @@ void writeToStream(int fd, const std::string& path, std::span<const std::string_
 
 /// Writes into the existing file at `path` that is no regular file (a
 /// device, a FIFO): a rename would put a regular file in its place, and a
-/// temporary file beside /dev/null is nothing a user wants. False when the
-/// file turns out to be a regular file after all.
-bool writeInPlace(const std::string& path, std::span<const std::string_view> pieces) {
+/// temporary file beside /dev/null is nothing a user wants. A FIFO is held
+/// open in `fifos`, a device closed again. False when the file turns out to
+/// be a regular file after all.
+bool writeInPlace(const std::string& path, std::span<const std::string_view> pieces, HeldFifos& fifos) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    if (const int held = fifos.find(info); held >= 0) {
+      writeToStream(held, path, pieces);
+      return true;
+    }
+  }
   Fd fd(openWithoutWaiting(path, 0));
   if (fd.get() < 0) throw InternalError("cannot write " + path + ": " + openFailure(path, errno));
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) failWrite("cannot write", path, errno);
   if (S_ISREG(info.st_mode)) return false;
+  if (S_ISFIFO(info.st_mode)) {
+    writeToStream(fifos.hold(fd.release(), info), path, pieces);
+    return true;
+  }
   writeToStream(fd.get(), path, pieces);
   if (!fd.close()) failWrite("cannot write", path, errno);
   return true;
@@ -329,13 +305,13 @@ bool writtenInPlace(const std::string& path) {
 
 namespace {
 
-void writePieces(const std::string& path, std::span<const std::string_view> pieces) {
+void writePieces(const std::string& path, std::span<const std::string_view> pieces, HeldFifos& fifos) {
   if (const std::optional<int> stream = inPlaceStream(path)) {
     if (*stream > 0) {
       writeToStream(*stream, path, pieces);
       return;
     }
-    if (writeInPlace(path, pieces)) return;
+    if (writeInPlace(path, pieces, fifos)) return;
   }
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
@@ -354,16 +330,43 @@ void writePieces(const std::string& path, std::span<const std::string_view> piec
 
 }  // namespace
 
+HeldFifos::~HeldFifos() {
+  // Whatever was written is in the FIFO already: closing loses nothing.
+  for (const auto& [key, fd] : fds_) ::close(fd);
+}
+
+int HeldFifos::find(const struct stat& info) const {
+  const auto held = fds_.find({info.st_dev, info.st_ino});
+  return held == fds_.end() ? -1 : held->second;
+}
+
+int HeldFifos::hold(int fd, const struct stat& info) {
+  const auto [held, added] = fds_.try_emplace({info.st_dev, info.st_ino}, fd);
+  if (!added) ::close(fd);
+  return held->second;
+}
+
+void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos) {
+  writePieces(path, std::span<const std::string_view>(&text, 1), fifos);
+}
+
+void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos) {
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  writePieces(path, views, fifos);
+}
+
 void writeUtf8(const std::string& path, std::string_view text) {
-  writePieces(path, std::span<const std::string_view>(&text, 1));
+  HeldFifos fifos;
+  writeUtf8(path, text, fifos);
 }
 
 void writeUtf8(const std::string& path, std::span<const std::string> pieces) {
-  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  writePieces(path, views);
+  HeldFifos fifos;
+  writeUtf8(path, pieces, fifos);
 }
 
-AppendedFile::AppendedFile(std::string path) : path_(std::move(path)), target_(path_) {}
+AppendedFile::AppendedFile(std::string path, HeldFifos* fifos)
+    : path_(std::move(path)), target_(path_), fifos_(fifos != nullptr ? fifos : &ownFifos_) {}
 
 AppendedFile::~AppendedFile() {
   if (ownsFd_) ::close(fd_);
@@ -415,6 +418,12 @@ void AppendedFile::restart() {
 
 void AppendedFile::append(std::string_view text) {
   if (linkError_ != 0) failWrite("cannot open", path_, linkError_);
+  if (fd_ < 0 && !fifos_->empty()) {
+    // A FIFO that another output holds open already is written through it.
+    struct stat info {};
+    const int found = throughLinks_ ? ::stat(target_.c_str(), &info) : ::lstat(target_.c_str(), &info);
+    if (found == 0 && S_ISFIFO(info.st_mode)) fd_ = fifos_->find(info);
+  }
   if (fd_ < 0) {
     // No waiting for a FIFO's reader, so such a path fails here instead of
     // hanging the run, and no following of a link that was not there at restart.
@@ -431,8 +440,12 @@ void AppendedFile::append(std::string_view text) {
       return;
     }
     // A device or FIFO stays open: a FIFO's reader gets every text in one stream.
-    fd_ = fd.release();
-    ownsFd_ = true;
+    if (S_ISFIFO(info.st_mode)) {
+      fd_ = fifos_->hold(fd.release(), info);
+    } else {
+      fd_ = fd.release();
+      ownsFd_ = true;
+    }
   }
   writeToStream(fd_, path_, std::span<const std::string_view>(&text, 1));
 }

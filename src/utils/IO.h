@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "utils/Result.h"
@@ -35,18 +37,45 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// reader that words every failure as "not found" adds any other reason.
 [[nodiscard]] bool isMissingFileReason(std::string_view reason);
 
+/// The FIFOs that the outputs of a run write in place, each opened at its
+/// first write and held open until the holder ends, so that a reader such as
+/// `cat all.fifo > all.xml` sees one stream from the run's first write to its
+/// last. A FIFO reached by several outputs or paths is opened once.
+class HeldFifos {
+ public:
+  HeldFifos() = default;
+  HeldFifos(const HeldFifos&) = delete;
+  HeldFifos& operator=(const HeldFifos&) = delete;
+  ~HeldFifos();
+
+  [[nodiscard]] bool empty() const { return fds_.empty(); }
+  /// The descriptor held open on the FIFO that `info` describes, or -1.
+  [[nodiscard]] int find(const struct stat& info) const;
+  /// Holds `fd`, open for writing on the FIFO that `info` describes, and
+  /// gives the descriptor to write to: `fd`, or the one held already, in
+  /// which case `fd` is closed.
+  int hold(int fd, const struct stat& info);
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, int> fds_;
+};
+
 /// Makes the file at `path` hold exactly `text`. A regular file (or a new
 /// one) is written to a temporary file beside it and renamed over it, so an
 /// interrupted run never leaves half a file; a file that is replaced keeps
 /// its permission bits, and a symbolic link stays a link and its target is
 /// written instead. Any other file that exists (a device, a FIFO) is written
 /// in place and never replaced; a FIFO must have a reader already, as Fendo
-/// waits for none. A path that names the file open as Fendo's own standard
-/// output or error is written through that stream, after what Fendo has
-/// written there. Throws InternalError naming the path when it cannot be
-/// written, also when the file exists and the user may not write it.
-void writeUtf8(const std::string& path, std::string_view text);
+/// waits for none, and is left open in `fifos`. A path that names the file
+/// open as Fendo's own standard output or error is written through that
+/// stream, after what Fendo has written there. Throws InternalError naming
+/// the path when it cannot be written, also when the file exists and the
+/// user may not write it.
+void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos);
 /// The same for a text given in pieces, written one after another.
+void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos);
+/// writeUtf8 with a FIFO closed again once the text is written.
+void writeUtf8(const std::string& path, std::string_view text);
 void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 /// Whether writeUtf8 and a log write into the existing file that `path`
 /// names as it stands, replacing and deleting nothing: a device, a FIFO, a
@@ -65,11 +94,12 @@ void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 /// in the file when the call returns. A regular file is opened and closed
 /// for every text, never through a symbolic link that was not there at
 /// restart; a device or FIFO is opened at the first text and kept open to
-/// the end, and a FIFO must have a reader by then, as Fendo waits for none.
-/// Errors throw InternalError naming the path.
+/// the end (a FIFO in `fifos` when given, which must outlive the file, until
+/// that holder ends), and a FIFO must have a reader by then, as Fendo waits
+/// for none. Errors throw InternalError naming the path.
 class AppendedFile {
  public:
-  explicit AppendedFile(std::string path);
+  explicit AppendedFile(std::string path, HeldFifos* fifos = nullptr);
   AppendedFile(const AppendedFile&) = delete;
   AppendedFile& operator=(const AppendedFile&) = delete;
   ~AppendedFile();
@@ -88,7 +118,9 @@ class AppendedFile {
   bool throughLinks_ = false;   // target_ is a link to a device or FIFO, followed
   int linkError_ = 0;           // the path's links cannot be followed: why
   int fd_ = -1;                 // the open device, FIFO or standard stream
-  bool ownsFd_ = false;
+  bool ownsFd_ = false;         // a device's: a FIFO's belongs to its holder
+  HeldFifos ownFifos_;          // a FIFO's holder when none is given
+  HeldFifos* fifos_;
 };
 
 /// Appends `text` to the file at `path` as one AppendedFile that was not

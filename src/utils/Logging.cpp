@@ -74,9 +74,9 @@ LogLevel parseLogLevelJson(const JsonCursor& cursor) {
   return allLogLevels[cursor.asTag(logLevelTypeName, names)];
 }
 
-Logger::Logger(LogMode mode, LogLevel level, std::ostream* out)
+Logger::Logger(LogMode mode, LogLevel level, std::ostream* out, HeldFifos* fifos)
     : mode_(std::move(mode)), level_(level), out_(out ? out : &std::cout) {
-  if (mode_.file) file_.emplace(*mode_.file);
+  if (mode_.file) file_.emplace(*mode_.file, fifos);
 }
 
 void Logger::prepareDestination() {

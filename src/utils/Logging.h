@@ -66,8 +66,10 @@ struct LogRecording {
 /// Steps receive it by reference; only setLogLevel changes it.
 class Logger {
  public:
-  /// A logger over `out` (standard output by default) that touches no file yet.
-  Logger(LogMode mode, LogLevel level, std::ostream* out = nullptr);
+  /// A logger over `out` (standard output by default) that touches no file
+  /// yet; a log file that is a FIFO is held open in `fifos` when given
+  /// (which then outlives the logger), else while the logger lives.
+  Logger(LogMode mode, LogLevel level, std::ostream* out = nullptr, HeldFifos* fifos = nullptr);
   /// A logger at level Full that writes nothing but keeps every line in
   /// `recording`, which must outlive it.
   explicit Logger(LogRecording& recording);
@@ -113,17 +115,18 @@ class Logger {
   LogMode mode_;
   LogLevel level_;
   std::ostream* out_;
-  // The file destination; a device or FIFO stays open while the logger lives.
+  // The file destination; a device stays open while the logger lives.
   std::optional<AppendedFile> file_;
   LogRecording* recording_ = nullptr;
 };
 
 /// Prepares the destination, then runs `computation(logger)` in a fresh
-/// logger and returns its result; the logger ends with the call.
+/// logger and returns its result; the logger ends with the call, a FIFO held
+/// in `fifos` stays open.
 template <typename Computation>
 auto runWithLogger(const LogMode& mode, LogLevel level, Computation&& computation,
-                   std::ostream* out = nullptr) {
-  Logger logger(mode, level, out);
+                   std::ostream* out = nullptr, HeldFifos* fifos = nullptr) {
+  Logger logger(mode, level, out, fifos);
   logger.prepareDestination();
   return std::forward<Computation>(computation)(logger);
 }

@@ -1,11 +1,15 @@
 // Runs of the whole program whose output paths are no plain files: devices,
 // FIFOs, symbolic links and links to Fendo's own standard streams. The golden
 // runner copies plain files only, so these runs build their folders here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,10 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using fendo::testing::FifoCat;
 using fendo::testing::FifoReader;
 using fendo::testing::makeNullDevice;
 using fendo::testing::ProcessResult;
 using fendo::testing::readFile;
+using fendo::testing::readSlowly;
 using fendo::testing::runFendo;
 
 const fs::path successCase = fs::path(FENDO_TEST_DATA) / "e2e" / "cases" / "success";
@@ -148,6 +154,151 @@ TEST_F(OutputPaths, StandardStreamsAndFifosShowTheWholeLog) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "console-out"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "console-err"));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "log.fifo")));
+  }
+}
+
+/// Whether `got` is `expected`, told briefly: these texts are long.
+::testing::AssertionResult sameText(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  const auto [at, ignored] = std::ranges::mismatch(got, expected);
+  const auto from = static_cast<std::size_t>(at - got.begin());
+  return ::testing::AssertionFailure() << "got " << got.size() << " bytes where " << expected.size()
+                                       << " were expected, first different at byte " << from << ": \""
+                                       << got.substr(from, 80) << "\" for \"" << expected.substr(from, 80) << "\"";
+}
+
+/// Every "Time elapsed" of a console text as "#.###s".
+std::string withoutTimes(const std::string& console) {
+  return std::regex_replace(console, std::regex("Time elapsed: [0-9]+\\.[0-9]+s"), "Time elapsed: #.###s");
+}
+
+/// The outputs of division k (from 1) of a run: its edition, statistics and log.
+struct DivisionFiles {
+  std::string edition, statistics, log;
+};
+
+/// A configuration of `divisions` divisions V1, V2, ... of the corpus, each
+/// with the outputs `files` gives it, relative to the working directory.
+std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(int)>& files) {
+  std::string config =
+      "settings:\n  developmentMode: false\n  logLevel: Info\n  normaliseImages: true\n"
+      "repoRoot: .\nrelPaths:\n";
+  for (int k = 1; k <= divisions; ++k) {
+    const DivisionFiles out = files(k);
+    config += "  - division: Vorrede\n    divisionId: V" + std::to_string(k) +
+              "\n    process: true\n    model: corpus/model.xml\n"
+              "    images: [corpus/witness-a.yaml, corpus/witness-b.json]\n"
+              "    normRules: corpus/rules.yaml\n    normTable: corpus/references.yaml\n"
+              "    standoff: [corpus/notes.yaml, corpus/notes.xml]\n"
+              "    output: " + out.edition + "\n    logFile: " + out.log + "\n    normStats: " + out.statistics + "\n";
+  }
+  return config;
+}
+
+// The editions and statistics of every division go into one FIFO (the
+// statistics through a link to it), the logs into another, each read by a
+// cat that stops at the end of its FIFO: each cat gets, in every run, what
+// the divisions write into plain files, one after another.
+TEST_F(OutputPaths, ACatReadingASharedFifoGetsEveryOutputOfTheRun) {
+  ASSERT_TRUE(fendo::testing::onPath("cat"));
+  ASSERT_EQ(::mkfifo((work_ / "out" / "all.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((work_ / "out" / "logs.fifo").c_str(), 0600), 0);
+  fs::create_symlink("all.fifo", work_ / "out" / "norms.md");
+  const auto plain = [](int k) {
+    const std::string v = "out/V" + std::to_string(k);
+    return DivisionFiles{v + ".xml", v + "-norms.md", v + ".log"};
+  };
+  const auto shared = [](int) { return DivisionFiles{"out/all.fifo", "out/norms.md", "out/logs.fifo"}; };
+  for (const int divisions : {2, 3}) {
+    SCOPED_TRACE(std::to_string(divisions) + " divisions");
+    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, plain);
+    const ProcessResult plainRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
+    std::string editions;
+    std::string logs;
+    for (int k = 1; k <= divisions; ++k) {
+      const DivisionFiles files = plain(k);
+      // The statistics are written before the edition.
+      editions += readFile(work_ / files.statistics) + readFile(work_ / files.edition);
+      // The log names its outputs.
+      std::string log = readFile(work_ / files.log);
+      for (const auto& [from, to] : {std::pair{files.edition, std::string("out/all.fifo")},
+                                     std::pair{files.statistics, std::string("out/norms.md")},
+                                     std::pair{files.log, std::string("out/logs.fifo")}}) {
+        const std::string path = workPath_ + "/" + from;
+        for (std::size_t at = log.find(path); at != std::string::npos; at = log.find(path, at)) {
+          log.replace(at, path.size(), workPath_ + "/" + to);
+        }
+      }
+      logs += log;
+    }
+    ASSERT_GT(editions.size(), 0u);
+
+    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, shared);
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      FifoCat editionCat(work_ / "out" / "all.fifo", dir_ / "editions.txt");
+      FifoCat logCat(work_ / "out" / "logs.fifo", dir_ / "logs.txt");
+      ASSERT_TRUE(editionCat.ready() && logCat.ready());
+      const ProcessResult fifoRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+      EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
+      EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
+      EXPECT_TRUE(sameText(editionCat.finish(), editions));
+      EXPECT_TRUE(sameText(logCat.finish(), logs));
+    }
+  }
+}
+
+// A parent that makes its pipe non-blocking (as an event loop does) and
+// reads slowly gets all that Fendo writes to standard output, its console
+// text as well as an edition written there through a link: far more than
+// the pipe holds.
+TEST_F(OutputPaths, ANonBlockingStandardOutputGetsEveryByte) {
+  // One long section: its edition and its log each fill the pipe several times.
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += "es war einmal ein König der hatte drei Töchter die jüngste war die schönste ";
+  std::ofstream(work_ / "long.xml")
+      << "<fdx:model xmlns:fdx=\"urn:fendo:fdx\"><fdx:division>Lang</fdx:division>"
+         "<fdx:divisionId>L1</fdx:divisionId><fdx:divisionNr>1</fdx:divisionNr><fdx:transcript>"
+         "<fdx:section><fdx:sectionName>Alles</fdx:sectionName><fdx:sectionId>s1</fdx:sectionId><fdx:content>"
+      << text << "</fdx:content></fdx:section></fdx:transcript></fdx:model>";
+  std::ofstream(work_ / "witness.yaml")
+      << "divisionId: L1\nwitnessId: A\ntranscript:\n  - sectionId: s1\n    content: "
+      << std::regex_replace(text, std::regex("drei"), "drey") << "\n";
+  std::ofstream(work_ / "Configs.yaml")
+      << "settings:\n  developmentMode: true\n  logLevel: Full\nrepoRoot: .\nrelPaths:\n"
+         "  - division: Lang\n    divisionId: L1\n    process: true\n    model: long.xml\n"
+         "    images: [witness.yaml]\n    standoff: []\n    output: out/L1.xml\n";
+  fs::create_symlink("/proc/self/fd/1", dir_ / "console-out");
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"log on the console", {"--config-file", "Configs.yaml"}},
+      {"edition through a link to standard output",
+       {"--config-file", "Configs.yaml", "--out-path=" + (dir_ / "console-out").string(),
+        "--log-path=" + (dir_ / "L1.log").string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same run with standard output into a file.
+    const ProcessResult expected = runFendo(c.args, work_, dir_);
+    ASSERT_EQ(expected.exitCode, 0) << expected.out << expected.err;
+    ASSERT_GT(expected.out.size(), std::size_t{4} << 16);
+
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(pipe[1], F_SETFL, ::fcntl(pipe[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t fendo = fendo::testing::startFendo(c.args, work_, dir_, {}, {.output = pipe[1]});
+    ::close(pipe[1]);
+    const std::string got = readSlowly(pipe[0], std::chrono::milliseconds(300));
+    ::close(pipe[0]);
+    const ProcessResult run = fendo::testing::finishFendo(fendo, dir_);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(sameText(withoutTimes(got), withoutTimes(expected.out)));
   }
 }
 

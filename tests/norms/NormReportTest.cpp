@@ -226,10 +226,11 @@ TEST_F(NormStatsFile, TableMatchesItsFixtureByteForByte) {
   const std::string path = (dir_ / "stats.md").string();
   // An existing longer file is replaced whole.
   writeFile("stats.md", std::string(4000, 'x'));
-  EXPECT_TRUE(writeNormStatsMd(path, references, countedResults(counts)).isSuccess());
+  utils::HeldFifos fifos;
+  EXPECT_TRUE(writeNormStatsMd(path, references, countedResults(counts), fifos).isSuccess());
   EXPECT_EQ(fendo::testing::readFile(path), fendo::testing::readFile(dataPath("stats.md")));
 
-  EXPECT_TRUE(writeNormStatsMd(path, references, {}).isSuccess());
+  EXPECT_TRUE(writeNormStatsMd(path, references, {}, fifos).isSuccess());
   EXPECT_EQ(fendo::testing::readFile(path),
             "| original | rule-based | manual | reference | occurrences |\n"
             "| --- | --- | --- | --- | --- |\n");
@@ -239,7 +240,8 @@ TEST_F(NormStatsFile, UnwritablePathFailsWithAMessageNamingIt) {
   for (const std::string& path : {(dir_ / "missing" / "stats.md").string(), dir_.string()}) {
     SCOPED_TRACE(path);
     const std::vector<NormResultCounted> counted = {{"a", none, none, 1}};
-    const auto outcome = writeNormStatsMd(path, {}, counted);
+    utils::HeldFifos fifos;
+    const auto outcome = writeNormStatsMd(path, {}, counted, fifos);
     ASSERT_TRUE(outcome.isFailure());
     ASSERT_EQ(outcome.errors().size(), 1u);
     EXPECT_NE(outcome.errors()[0].find(path), std::string::npos) << outcome.errors()[0];
@@ -356,7 +358,8 @@ TEST_F(MixedDivision, LogsSummaryWarningsAndStatisticsMatchTheirFixtures) {
   const auto outcome =
       validateNormalisation(log.logger, "d1", "Erste Abteilung", references.value(), results);
   const std::string stats = (dir_ / "stats.md").string();
-  EXPECT_TRUE(writeNormStatsMd(stats, references.value(), results.counted).isSuccess());
+  utils::HeldFifos fifos;
+  EXPECT_TRUE(writeNormStatsMd(stats, references.value(), results.counted, fifos).isSuccess());
 
   EXPECT_EQ(modelOutcome.warnings().size(), 1u);
   EXPECT_EQ(outcome.warnings(),

@@ -241,6 +241,60 @@ TEST_F(FileOutputTest, AReaderThatLeavesIsAnErrorNotTheEndOfFendo) {
   }
 }
 
+/// How many descriptors this process holds open on the file at `path`.
+int openDescriptorsOn(const fs::path& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return -1;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    struct stat open {};
+    if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The outputs of a run that share a FIFO, by any path, write through one
+// descriptor that stays open until the run's holder ends: a reader sees one
+// stream, in the order of the writes, and its end only then.
+TEST_F(FileOutputTest, AFifoIsOpenedOnceAndHeldUntilTheRunsHolderEnds) {
+  const fs::path fifo = dir_ / "all.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("all.fifo", dir_ / "link.md");
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.ok());
+  std::optional<HeldFifos> fifos(std::in_place);
+  {
+    AppendedFile log(fifo.string(), &*fifos);
+    log.restart();
+    log.append("Info: first\n");
+    writeUtf8((dir_ / "link.md").string(), "| stats |\n", *fifos);
+    log.append("Info: second\n");
+    writeUtf8(fifo.string(), std::vector<std::string>{"<a>", "</a>"}, *fifos);
+    EXPECT_EQ(openDescriptorsOn(fifo), 2);  // the reader's and the writers' one
+  }
+  bool atEnd = true;
+  EXPECT_EQ(reader.read(atEnd), "Info: first\n| stats |\nInfo: second\n<a></a>");
+  EXPECT_FALSE(atEnd);  // the log has ended, the run has not
+  writeUtf8(fifo.string(), "<b/>", *fifos);
+  fifos.reset();
+  EXPECT_EQ(reader.readToEnd(), "<b/>");
+  reader.close();
+
+  // A reader that leaves while the FIFO is held makes the next write fail.
+  FifoReader leaving(fifo);
+  fifos.emplace();
+  writeUtf8(fifo.string(), "<c/>", *fifos);
+  leaving.close();
+  try {
+    writeUtf8(fifo.string(), "<d/>", *fifos);
+    FAIL() << "no error";
+  } catch (const InternalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + fifo.string() + ": Broken pipe");
+  }
+}
+
 using InputFileTest = TempDirTest;
 
 TEST_F(InputFileTest, ReadsRegularFilesWhole) {
