@@ -1,8 +1,10 @@
-// The excerpts of docs/edition.md: every block marked "excerpt" is a part of
-// what a run of the example in examples/ writes, line for line.
+// The examples of docs/edition.md: every block marked "excerpt" is a part of
+// what a run of the example in examples/ writes, line for line, and the
+// small one-section examples give what the page shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -30,6 +32,54 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   }
 }
 
+/// The edition, as `xmllint --format` shows it, of a division D in `dir`
+/// whose one section s reads `model` and whose witness A reads `witness`,
+/// run in development mode with the given settings ("{}" for none).
+std::string oneSectionEdition(const std::filesystem::path& dir, const std::string& model,
+                              const std::string& witness, const std::string& settings) {
+  const auto quoted = [](const std::string& text) {
+    return "\"" + std::regex_replace(text, std::regex("\""), "\\\"") + "\"";
+  };
+  std::ofstream(dir / "model.yaml", std::ios::binary)
+      << "division: D\ndivisionId: D\ntranscript:\n  - {section: S, sectionId: s, content: "
+      << quoted(model) << "}\n";
+  std::ofstream(dir / "witness.yaml", std::ios::binary)
+      << "divisionId: D\nwitnessId: A\ntranscript:\n  - {sectionId: s, content: "
+      << quoted(witness) << "}\n";
+  std::ofstream(dir / "Configs.yaml", std::ios::binary)
+      << "settings: " << settings << "\nrepoRoot: .\nrelPaths:\n"
+      << "  - {division: D, divisionId: D, process: true, model: model.yaml, "
+         "images: [witness.yaml],\n     standoff: [], output: D.xml}\n";
+  const auto run = testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir, dir);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  return indented(testing::readFile(dir / "D.xml"));
+}
+
+/// The two texts of a block that gives a model and a witness, each on a
+/// line of its own after "model" or "witness"; the block's other lines.
+struct TwoTexts {
+  std::string model;
+  std::string witness;
+  std::vector<std::string> rest;
+};
+
+TwoTexts twoTexts(const Block& block) {
+  TwoTexts texts;
+  for (const std::string& line : linesOf(block.text)) {
+    const std::size_t gap = line.find("  ");
+    const std::string first = line.substr(0, gap);
+    const std::string rest = line.substr(line.find_first_not_of(' ', gap));
+    if (first == "model") {
+      texts.model = rest;
+    } else if (first == "witness") {
+      texts.witness = rest;
+    } else {
+      texts.rest.push_back(line);
+    }
+  }
+  return texts;
+}
+
 // The block marked "milestones" gives a model and a witness text of one
 // section, then each milestone of the witness with the identifier it is
 // anchored at.
@@ -37,44 +87,41 @@ TEST_F(Guide, MilestonesAreAnchoredWhereThePageSays) {
   const std::vector<Block> blocks = blocksMarked(readPage("edition.md"), "milestones");
   ASSERT_EQ(blocks.size(), 1U);
   SCOPED_TRACE(blocks.front().where("docs/edition.md"));
-  std::string model;
-  std::string witness;
+  const TwoTexts texts = twoTexts(blocks.front());
   std::vector<std::string> listed;
-  for (const std::string& line : linesOf(blocks.front().text)) {
+  for (const std::string& line : texts.rest) {
     const std::size_t gap = line.find("  ");
-    const std::string first = line.substr(0, gap);
     const std::string rest = line.substr(line.find_first_not_of(' ', gap));
-    if (first == "model") {
-      model = rest;
-    } else if (first == "witness") {
-      witness = rest;
-    } else {
-      listed.push_back(first + " " + rest.substr(0, rest.find("/>") + 2));
-    }
+    listed.push_back(line.substr(0, gap) + " " + rest.substr(0, rest.find("/>") + 2));
   }
-  const auto quoted = [](const std::string& text) {
-    return "\"" + std::regex_replace(text, std::regex("\""), "\\\"") + "\"";
-  };
-  writeFile("model.yaml",
-            "division: D\ndivisionId: D\ntranscript:\n  - {section: S, sectionId: s, content: " +
-                quoted(model) + "}\n");
-  writeFile("witness.yaml",
-            "divisionId: D\nwitnessId: A\ntranscript:\n  - {sectionId: s, content: " +
-                quoted(witness) + "}\n");
-  writeFile(
-      "Configs.yaml",
-      "settings: {embedMilestones: [pb]}\nrepoRoot: .\nrelPaths:\n"
-      "  - {division: D, divisionId: D, process: true, model: model.yaml, images: [witness.yaml],\n"
-      "     standoff: [], output: D.xml}\n");
-  const auto run = testing::runFendo({"--config-file", "Configs.yaml"}, dir_, dir_);
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::string edition = indented(testing::readFile(dir_ / "D.xml"));
+  const std::string edition =
+      oneSectionEdition(dir_, texts.model, texts.witness, "{embedMilestones: [pb]}");
   static const std::regex entry(R"re(type="pb" from="#([^"]+)"[^>]*>\s*(<pb[^>]*>))re");
   std::vector<std::string> written;
   for (auto it = std::sregex_iterator(edition.begin(), edition.end(), entry);
        it != std::sregex_iterator(); ++it)
     written.push_back((*it)[1].str() + " " + (*it)[2].str());
   EXPECT_EQ(written, listed);
+}
+
+// A block marked "alignment" gives a model and a witness text of one
+// section; the block after it, marked "apparatus", the list of variants
+// that Fendo's own aligner makes of them, as `xmllint --format` shows it.
+TEST_F(Guide, AlignmentExamplesGiveTheApparatusThePageShows) {
+  const std::vector<Block> blocks = fencedBlocks(readPage("edition.md"));
+  int examples = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i].marked("alignment")) continue;
+    SCOPED_TRACE(blocks[i].where("docs/edition.md"));
+    ASSERT_LT(i + 1, blocks.size());
+    ASSERT_TRUE(blocks[i + 1].marked("apparatus")) << "no apparatus after the alignment";
+    const TwoTexts texts = twoTexts(blocks[i]);
+    const std::string edition = oneSectionEdition(dir_, texts.model, texts.witness, "{}");
+    const std::vector<std::string> shown = linesOf(blocks[i + 1].text);
+    EXPECT_EQ(missingChunk({shown}, linesOf(edition)), "") << "the edition reads\n" << edition;
+    ++examples;
+  }
+  EXPECT_GT(examples, 0) << "no alignment examples in docs/edition.md";
 }
 
 // At level None, and at Fail when nothing fails, no log is written and the

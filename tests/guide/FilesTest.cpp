@@ -155,6 +155,12 @@ TEST_F(Guide, OptionsActAsTheReadmeSays) {
     EXPECT_NE(log.find("witness-b.json"), std::string::npos);
   }
   {
+    SCOPED_TRACE("--no-stats wins wherever it stands");
+    run({"--config-file", "Configs.yaml", "--no-stats", "--stats"});
+    EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
+    EXPECT_FALSE(std::filesystem::exists(output / "KHM153-norms.md"));
+  }
+  {
     SCOPED_TRACE("--stats names no statistics file");
     configured("    normStats: output/KHM153-norms.md\n", "");
     run({"--config-file", "Configs.yaml", "--stats"});

@@ -89,6 +89,7 @@ inline constexpr std::string_view kMessageForms[] = {
     "⟨path⟩: error: cannot read file: ⟨reason⟩",
     "⟨path⟩:⟨line⟩: error: ⟨problem⟩",
     "⟨path⟩: error: too many errors and warnings; the rest are left out",
+    "⟨path⟩: warning: external entity not loaded: ⟨path⟩",
     "element ⟨element⟩: expected element ⟨element⟩, but found ⟨what⟩",
     "document: expected element ⟨element⟩, but found ⟨what⟩",
     "element ⟨element⟩: expected element ⟨element⟩, but no content is left",

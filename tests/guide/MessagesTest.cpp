@@ -247,6 +247,7 @@ TEST_F(Guide, YamlProblemsAreThoseThePageNames) {
       {"a: [b\n", "did not find expected ',' or ']'"},
       {"a: b: c\n", "mapping values are not allowed in this context"},
       {"a:\n\t- b\n", "found character that cannot start any token"},
+      {"a: b\n\tc: d\n", "found a tab character that violates indentation"},
       {"a: >-\n\tb\n", "found a tab character where an indentation space is expected"},
       {"a: \xfc"
        "b\n",
