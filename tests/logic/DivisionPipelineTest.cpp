@@ -310,6 +310,55 @@ TEST_F(Pipeline, NotesKeepTheirMarkupInBothFormsAndBackwardsNotesStayOut) {
   EXPECT_TRUE(reread.document) << reread.diagnosticsText();
 }
 
+// The edition writes plain ids on its anchors and unprefixed elements; a
+// note whose markup carries one, in either form and at any depth, goes out as
+// text, so that each identifier names one element of the edition.
+TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
+  params_.modelPath = writeFile("model.yaml",
+                                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                "  - {section: One, sectionId: s1, content: 'Ein <hi>König</hi> war da.'}\n");
+  const auto yamlNote = [&](std::string_view app) {
+    return writeFile("notes.yaml", "divisionId: P\nappType: comment\napps:\n"
+                                   "  - {from: s1-1-1, fromW: Ein, to: s1-1-1, toW: Ein, app: '" +
+                                       std::string(app) + "'}\n");
+  };
+  const auto xmlNote = [&](std::string_view note) {
+    return writeFile("notes.xml",
+                     "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
+                     "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-1\" fromW=\"Ein\" "
+                     "to=\"s1-1-1\" toW=\"Ein\">" +
+                         std::string(note) + "</fdx:standoff></fdx:standoff-list>");
+  };
+  struct Case {
+    std::function<std::string()> notes;
+    std::string id;
+  };
+  const Case cases[] = {
+      {[&] { return yamlNote(R"(<hi id="P-s1-top">x</hi>)"); }, "P-s1-top"},
+      {[&] { return yamlNote(R"(a <hi><lb/><b id="s1-o1">x</b></hi>)"); }, "s1-o1"},
+      {[&] { return xmlNote(R"(<hi id="s1-o1" rend="italic">Es</hi>)"); }, "s1-o1"},
+      {[&] { return xmlNote(R"(<hi><seg><b id="P-s1-top"/></seg></hi> b)"); }, "P-s1-top"},
+  };
+  for (const Case& c : cases) {
+    params_.standoffPaths = {c.notes()};
+    SCOPED_TRACE(fendo::testing::readFile(params_.standoffPaths[0]));
+    const auto [outcome, log] = run();
+    ASSERT_TRUE(outcome.isSuccess()) << fendo::utils::show(outcome);
+    const std::string edition = fendo::testing::readFile(params_.outputPath);
+    const auto parsed = fendo::utils::parseXml(edition, {});
+    ASSERT_TRUE(parsed.document) << parsed.diagnosticsText();
+    int holders = 0;
+    (void)fendo::utils::outermostNodes(parsed.document->root(), [&](const xmlNode* node) {
+      if (node->type != XML_ELEMENT_NODE) return false;
+      for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+        if (xmlStrEqual(att->name, BAD_CAST "id") != 0 && fendo::utils::attributeValue(att) == c.id) ++holders;
+      }
+      return false;
+    });
+    EXPECT_EQ(holders, 1) << edition;
+  }
+}
+
 // The divisions of a run share the normalisation files and memo they read
 // and make, and the revision: each division's outcome, log, edition and
 // statistics are what it gives on its own, also once a shared file changed.
