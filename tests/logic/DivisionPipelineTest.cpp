@@ -398,6 +398,7 @@ TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
   }
 }
 
+// The references' failure is logged once, naming the file.
 TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   params_.normaliseImages = true;
   params_.normTablePath = (dir_ / "refs.yaml").string();
@@ -410,7 +411,18 @@ TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   EXPECT_TRUE(
       outcome.errors()[0].starts_with(context + "\nReading of normalisation references failed.\n"))
       << outcome.errors()[0];
+  // Logged once, under the line that names the file.
+  const auto contextAt = std::find(log.begin(), log.end(), "Fail: " + context);
+  ASSERT_NE(contextAt, log.end());
   EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: " + context), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("Reading of normalisation references failed.") != std::string::npos;
+                          }),
+            1)
+      << fendo::utils::show(log);
+  ASSERT_NE(contextAt + 1, log.end());
+  EXPECT_EQ(*(contextAt + 1), "Reading of normalisation references failed.");
   EXPECT_FALSE(fs::exists(*params_.normStatsPath));
 }
 
@@ -435,7 +447,7 @@ TEST_F(Pipeline, AFailedReadNamesItsFileInTheMessageAndTheLog) {
          fs::create_directory(params_.modelPath);
          return params_.modelPath;
        },
-       "ERROR reading model file", "InvalidYaml (Just (YamlException \"Yaml file not found: "},
+       "ERROR reading model file", "InvalidYaml (Just (YamlException \"Yaml file cannot be read: "},
       {"a witness in YAML that is not",
        [&] {
          return params_.imagePaths[1] = writeFile("b.yaml", "witnessId: B\ntranscript: a: b\n");
@@ -496,9 +508,9 @@ TEST_F(Pipeline, RuleEntriesWithCharactersNoWordHoldsWarnByTheDivisionsAlphabet)
                 "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
                 "wholeWord: {sea-faring: seafaring}\nunchanged: []\n");
   const std::string warning =
-      "word form \"sea-faring\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
-      "it to "
-      "the running-text alphabet";
+      "In normalisation rules '" + *params_.normRulesPath +
+      "':\nword form \"sea-faring\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
+      "it to the running-text alphabet";
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isWarning());
   EXPECT_NE(std::find(outcome.warnings().begin(), outcome.warnings().end(), warning),
