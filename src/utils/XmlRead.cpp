@@ -440,10 +440,10 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
 
 namespace {
 
-/// Whether an element carries an identifier that a document of the edition's
-/// kind could hold too: an attribute id in the XML namespace, however it is
-/// spelt (the namespace is the one fixed to the prefix xml), or an attribute
-/// id in no namespace, as the edition writes on elements without a prefix.
+/// Whether an element carries an identifier that the document around it may
+/// hold too: an attribute id in the XML namespace, however it is spelt (the
+/// namespace is the one fixed to the prefix xml), or an attribute id in no
+/// namespace, as a document gives its elements without a prefix.
 bool carriesAnId(const xmlNode* node) {
   if (node->type != XML_ELEMENT_NODE) return false;
   for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {

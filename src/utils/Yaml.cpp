@@ -511,7 +511,8 @@ Result<JsonValue> readYamlValue(const std::string& path) {
   const Result<std::string> content = readInputFile(path);
   if (!content) {
     const std::string& reason = content.error();
-    std::string text = leadsToNoFile(reason) ? "Yaml file not found: " : "Yaml file cannot be read: ";
+    std::string text =
+        leadsToNoFile(reason) ? "Yaml file not found: " : "Yaml file cannot be read: ";
     text += path;
     if (!isMissingFileReason(reason)) text += " (" + reason + ")";
     return Result<JsonValue>::failure(invalidYaml("YamlException " + showText(text)));

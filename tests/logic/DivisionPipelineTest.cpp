@@ -314,20 +314,23 @@ TEST_F(Pipeline, NotesKeepTheirMarkupInBothFormsAndBackwardsNotesStayOut) {
 // note whose markup carries one, in either form and at any depth, goes out as
 // text, so that each identifier names one element of the edition.
 TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
-  params_.modelPath = writeFile("model.yaml",
-                                "division: Prolog\ndivisionId: P\ntranscript:\n"
-                                "  - {section: One, sectionId: s1, content: 'Ein <hi>König</hi> war da.'}\n");
+  params_.modelPath =
+      writeFile("model.yaml",
+                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                "  - {section: One, sectionId: s1, content: 'Ein <hi>König</hi> war da.'}\n");
   const auto yamlNote = [&](std::string_view app) {
-    return writeFile("notes.yaml", "divisionId: P\nappType: comment\napps:\n"
-                                   "  - {from: s1-1-1, fromW: Ein, to: s1-1-1, toW: Ein, app: '" +
-                                       std::string(app) + "'}\n");
+    return writeFile("notes.yaml",
+                     "divisionId: P\nappType: comment\napps:\n"
+                     "  - {from: s1-1-1, fromW: Ein, to: s1-1-1, toW: Ein, app: '" +
+                         std::string(app) + "'}\n");
   };
   const auto xmlNote = [&](std::string_view note) {
-    return writeFile("notes.xml",
-                     "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
-                     "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-1\" fromW=\"Ein\" "
-                     "to=\"s1-1-1\" toW=\"Ein\">" +
-                         std::string(note) + "</fdx:standoff></fdx:standoff-list>");
+    return writeFile(
+        "notes.xml",
+        "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
+        "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-1\" fromW=\"Ein\" "
+        "to=\"s1-1-1\" toW=\"Ein\">" +
+            std::string(note) + "</fdx:standoff></fdx:standoff-list>");
   };
   struct Case {
     std::function<std::string()> notes;
@@ -351,7 +354,8 @@ TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
     (void)fendo::utils::outermostNodes(parsed.document->root(), [&](const xmlNode* node) {
       if (node->type != XML_ELEMENT_NODE) return false;
       for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
-        if (xmlStrEqual(att->name, BAD_CAST "id") != 0 && fendo::utils::attributeValue(att) == c.id) ++holders;
+        if (xmlStrEqual(att->name, BAD_CAST "id") != 0 && fendo::utils::attributeValue(att) == c.id)
+          ++holders;
       }
       return false;
     });
@@ -417,7 +421,8 @@ TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: " + context), 1);
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& line) {
-                            return line.find("Reading of normalisation references failed.") != std::string::npos;
+                            return line.find("Reading of normalisation references failed.") !=
+                                   std::string::npos;
                           }),
             1)
       << fendo::utils::show(log);
@@ -507,10 +512,9 @@ TEST_F(Pipeline, RuleEntriesWithCharactersNoWordHoldsWarnByTheDivisionsAlphabet)
       writeFile("rules.yaml",
                 "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
                 "wholeWord: {sea-faring: seafaring}\nunchanged: []\n");
-  const std::string warning =
-      "In normalisation rules '" + *params_.normRulesPath +
-      "':\nword form \"sea-faring\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
-      "it to the running-text alphabet";
+  const std::string warning = "In normalisation rules '" + *params_.normRulesPath +
+                              "':\nword form \"sea-faring\" in class \"wholeWord\" can never "
+                              "match: words hold no \"-\"; add it to the running-text alphabet";
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isWarning());
   EXPECT_NE(std::find(outcome.warnings().begin(), outcome.warnings().end(), warning),

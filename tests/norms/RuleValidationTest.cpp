@@ -654,7 +654,8 @@ TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
 std::string noWordHolds(const std::string& what, const std::string& character,
                         const std::string& codePoint = "") {
   return what + " can never match: words hold no \"" + character + "\"" +
-         (codePoint.empty() ? "" : " (" + codePoint + ")") + "; add it to the running-text alphabet";
+         (codePoint.empty() ? "" : " (" + codePoint + ")") +
+         "; add it to the running-text alphabet";
 }
 
 WordAlphabet custom(const std::u32string& characters) {
@@ -960,11 +961,14 @@ TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstNamingTheFileAndStayAsW
   const auto in = [](const std::string& path, const std::string& message) {
     return "In normalisation rules '" + path + "':\n" + message;
   };
-  const std::string capitals = writeFile(
-      "capitals.yaml", classes + "anywhere: {th: {normal: t, except: [Thal]}}\nunchanged: [Gott]\n");
-  const std::string koenig = in(capitals, neverMatching("word form \"Koenig\" in class \"wholeWord\""));
+  const std::string capitals =
+      writeFile("capitals.yaml",
+                classes + "anywhere: {th: {normal: t, except: [Thal]}}\nunchanged: [Gott]\n");
+  const std::string koenig =
+      in(capitals, neverMatching("word form \"Koenig\" in class \"wholeWord\""));
   const std::string thal =
-      in(capitals, neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\""));
+      in(capitals,
+         neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\""));
   const std::string gott = neverMatching("word form \"Gott\" in class \"unchanged\"");
 
   const auto outcome = read(capitals);
@@ -975,20 +979,20 @@ TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstNamingTheFileAndStayAsW
   EXPECT_EQ(outcome.value().wholeWord, (TextMap{{"Koenig", "K\u00f6nig"}}));
   EXPECT_EQ(outcome.value().unchanged, (TextSet{"Gott"}));
   EXPECT_EQ(outcome.value().anywhere.at("th"), rule("t", {"Thal"}));
-  EXPECT_EQ(log_.str(), std::string(start) +
-                            "Warn: validation of normalisation rules done with 3 warnings:\n" +
-                            thal + "\n" + koenig + "\n" + in(capitals, gott) + "\n\n" +
-                            std::string(finish));
+  EXPECT_EQ(log_.str(),
+            std::string(start) + "Warn: validation of normalisation rules done with 3 warnings:\n" +
+                thal + "\n" + koenig + "\n" + in(capitals, gott) + "\n\n" + std::string(finish));
 
   // A character no word holds, a combining mark by its code point too.
-  const std::string unheld = writeFile(
-      "unheld.yaml", "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
-                     "wholeWord: {\"cafe\u0301\": cafe, sea-faring: seafaring}\nunchanged: []\n");
+  const std::string unheld =
+      writeFile("unheld.yaml",
+                "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
+                "wholeWord: {\"cafe\u0301\": cafe, sea-faring: seafaring}\nunchanged: []\n");
   EXPECT_EQ(read(unheld).warnings(),
-            (utils::Messages{in(unheld, noWordHolds("word form \"cafe\u0301\" in class \"wholeWord\"",
-                                                    "\u0301", "U+0301")),
-                             in(unheld, noWordHolds("word form \"sea-faring\" in class \"wholeWord\"",
-                                                    "-"))}));
+            (utils::Messages{
+                in(unheld, noWordHolds("word form \"cafe\u0301\" in class \"wholeWord\"", "\u0301",
+                                       "U+0301")),
+                in(unheld, noWordHolds("word form \"sea-faring\" in class \"wholeWord\"", "-"))}));
 
   // Before the warnings of the checks, and beside their failure too.
   const std::string shadowedPath = writeFile("shadowed.yaml",
@@ -999,9 +1003,10 @@ TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstNamingTheFileAndStayAsW
             (utils::Messages{in(shadowedPath, gott),
                              "Detected 1 shadowings among normalisation rules: \n"
                              "Rule 'vnd -> vnt' shadowed by earlier applied 'v -> u'"}));
-  const std::string failedPath = writeFile("failed.yaml",
-                                           "alphabet: {u: v, v: u}\nassimilation: {}\nanywhere: {}\n"
-                                           "prefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: [Gott]\n");
+  const std::string failedPath =
+      writeFile("failed.yaml",
+                "alphabet: {u: v, v: u}\nassimilation: {}\nanywhere: {}\n"
+                "prefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: [Gott]\n");
   EXPECT_EQ(read(failedPath),
             (utils::Outcome<NormRules>(utils::Warning{{in(failedPath, gott),
                                                        "Validation of normalisation rules failed.\n"
