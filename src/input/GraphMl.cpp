@@ -3,7 +3,6 @@
 // every combination of an element's values.
 #include "input/GraphMl.h"
 
-#include <iostream>
 #include <limits>
 #include <optional>
 
@@ -129,8 +128,13 @@ std::size_t countTextNodes(const xmlNode* start) {
 Result<VarianceGraph> readGraph(const utils::XmlParsed& parsed) {
   using R = Result<VarianceGraph>;
   if (!parsed.document) {
-    std::cerr << parsed.diagnosticsText() << std::flush;
-    return R::failure(std::string(noGraphMessage));
+    // The reader's report names the file and says what is wrong with it.
+    std::string message(noGraphMessage);
+    for (const std::string& line : parsed.diagnostics) {
+      message += '\n';
+      message += line;
+    }
+    return R::failure(std::move(message));
   }
   const auto* root = reinterpret_cast<const xmlNode*>(parsed.document->doc());
   const std::vector<const xmlNode*> graphs = findOutermost(root, "graph");

@@ -18,8 +18,9 @@ inline constexpr std::string_view multipleGraphsMessage =
 
 /// The one graph of the GraphML file at `path`. Names are compared as
 /// written, prefixes included, and namespaces play no part. A file that
-/// cannot be read or is not well-formed gives noGraphMessage, its parser
-/// diagnostics going to standard error; two graphs give multipleGraphsMessage.
+/// cannot be read or is not well-formed gives noGraphMessage followed by the
+/// reader's diagnostics, a line each, which name the file; two graphs give
+/// multipleGraphsMessage.
 [[nodiscard]] utils::Result<types::VarianceGraph> readVarianceGraph(const std::string& path);
 /// The same for a document in memory; `name` stands for it in diagnostics.
 [[nodiscard]] utils::Result<types::VarianceGraph> readVarianceGraphText(

@@ -44,8 +44,9 @@ void appendInElement(std::string& out, std::string_view open, std::string_view t
 
 // The elements around a note's text in the edition: markup in the note must
 // be well-formed there, with the edition's own namespace declarations, and
-// carry no xml:id, which could repeat an identifier of the edition's tokens
-// and leave an apparatus entry pointing at two elements.
+// carry no xml:id and no plain id (the edition's anchors and unprefixed
+// elements carry those), which could repeat an identifier of the edition and
+// leave an apparatus entry pointing at two elements.
 const utils::XmlContentContext& noteContext() {
   static const utils::XmlContentContext context{
       {{"tei", std::string(teiNamespace)}},

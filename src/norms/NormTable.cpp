@@ -59,8 +59,8 @@ utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log, const st
   log.logStart(stepName);
   utils::Result<NormTable> read = utils::readFromYaml(path, decodeNormTable);
   if (!read) {
+    // Logged once, by the caller, which fails the division and names the file.
     read = utils::Result<NormTable>::failure(std::string(failedContext) + read.error());
-    log.logWarn(read.error());
   } else {
     log.logLazy(utils::LogLevel::Info, [&] {
       return "Loaded " + std::to_string(read.value().size()) + " normalisation references.";

@@ -41,8 +41,8 @@ using NormTable = std::map<std::string, Reference>;
 
 /// Reads the references file at `path` inside the step frame "read
 /// normalisation references": the count of references at Info on success; on
-/// failure "Reading of normalisation references failed.\n" and the reader's
-/// text, logged at Warn and returned as the error.
+/// failure the error "Reading of normalisation references failed.\n" and the
+/// reader's text, not logged: the caller logs it once, with the path.
 [[nodiscard]] utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log,
                                                                   const std::string& path);
 

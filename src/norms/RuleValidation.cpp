@@ -293,10 +293,14 @@ void appendNeverMatching(utils::Messages& out, std::string_view what, std::strin
 }
 
 /// The reason of an entry that holds a character no word can: the
-/// character must join the words' alphabet before the entry can act.
+/// character must join the words' alphabet before the entry can act. One
+/// that shows nothing alone (a combining mark would sit on the quote) is
+/// named by its code point too.
 std::string unheldText(char32_t cp) {
-  return " can never match: words hold no \"" + utils::fromCodePoint(cp) +
-         "\"; add it to the running-text alphabet";
+  std::string text = " can never match: words hold no \"" + utils::fromCodePoint(cp) + '"';
+  if (utils::showsNoGlyphAlone(cp)) text += " (" + utils::codePointLabel(cp) + ')';
+  text += "; add it to the running-text alphabet";
+  return text;
 }
 
 /// Both checks of one entry: its capitals, then a character no word holds.
@@ -351,6 +355,7 @@ void appendNeverMatchingInStage(utils::Messages& out, const RuleMap& rules,
 constexpr std::string_view readStep = "read normalisation rules";
 constexpr std::string_view validationStep = "validation of normalisation rules";
 constexpr std::string_view readFailedContext = "Reading of normalisation rules failed.";
+constexpr std::string_view entriesContext = "In normalisation rules";
 
 void appendArrow(std::string& out, const RuleEntry& entry) {
   out += entry.pattern;
@@ -546,8 +551,12 @@ utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::s
   utils::Outcome<NormRules> outcome =
       utils::warnLeftAndLog(log, utils::FileContext{readFailedContext, path},
                             utils::readFromYaml(path, decodeNormRules))
-          .andThen([&log, &alphabet](NormRules&& rules) {
+          .andThen([&log, &path, &alphabet](NormRules&& rules) {
             utils::Messages neverMatching = neverMatchingEntries(rules, alphabet);
+            // Each names the file: the warnings of several divisions stand together.
+            for (std::string& message : neverMatching) {
+              message = utils::fileContextText(utils::FileContext{entriesContext, path}, message);
+            }
             utils::Outcome<NormRules> found =
                 neverMatching.empty() ? utils::Outcome<NormRules>(utils::Success{std::move(rules)})
                                       : utils::Outcome<NormRules>(utils::Warning{

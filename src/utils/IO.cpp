@@ -106,6 +106,11 @@ bool isMissingFileReason(std::string_view reason) {
   return reason == std::strerror(ENOENT);
 }
 
+bool leadsToNoFile(std::string_view reason) {
+  return isMissingFileReason(reason) || reason == std::strerror(ENOTDIR) ||
+         reason == std::strerror(ELOOP) || reason == std::strerror(ENAMETOOLONG);
+}
+
 namespace {
 
 [[noreturn]] void failWrite(const std::string& what, const std::string& path, int error) {

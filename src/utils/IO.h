@@ -33,9 +33,13 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// "not a regular file", ...), which each reader words into its own message.
 [[nodiscard]] Result<std::string> readInputFile(const std::string& path);
 
-/// Whether a failure reason of readInputFile says that no file is there; a
-/// reader that words every failure as "not found" adds any other reason.
+/// Whether a failure reason of readInputFile says that no file is there.
 [[nodiscard]] bool isMissingFileReason(std::string_view reason);
+/// Whether a failure reason of readInputFile says that the path leads to no
+/// file: none is there, or the path cannot lead to one (a part of it is no
+/// folder, its links loop, it is too long). Any other reason is about a file
+/// that is there but cannot be read.
+[[nodiscard]] bool leadsToNoFile(std::string_view reason);
 
 /// The FIFOs that the outputs of a run write in place, each opened at its
 /// first write and held open until the holder ends, so that a reader such as

@@ -44,15 +44,20 @@ void logReadError(Logger& log, LogLevel level, std::string_view context, std::st
   });
 }
 
+std::string fileContextText(const FileContext& file, std::string_view message) {
+  std::string text;
+  text.reserve(file.context.size() + file.path.size() + 5 + message.size());
+  text += file.context;
+  text += " '";
+  text += file.path;
+  text += "':\n";
+  text += message;
+  return text;
+}
+
 std::string logFileReadError(Logger& log, LogLevel level, const FileContext& file,
                              std::string_view error) {
-  std::string message;
-  message.reserve(file.context.size() + file.path.size() + 5 + error.size());
-  message += file.context;
-  message += " '";
-  message += file.path;
-  message += "':\n";
-  message += error;
+  std::string message = fileContextText(file, error);
   log.logWithLevel(level, message);
   return message;
 }

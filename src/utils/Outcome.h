@@ -565,6 +565,9 @@ struct FileContext {
   std::string_view path;
 };
 
+/// "<context> '<path>':", a line feed and `message`.
+[[nodiscard]] std::string fileContextText(const FileContext& file, std::string_view message);
+
 /// "<context> '<path>':", a line feed and the reader's error, logged at
 /// `level` and given back. With several files of one kind only the path
 /// tells which to mend, so the outcome's message carries the whole of it.

@@ -194,6 +194,19 @@ bool isWhiteSpace(char32_t cp) {
   return isSpaceSeparator(cp);
 }
 
+bool showsNoGlyphAlone(char32_t cp) {
+  return inCategory(cp, U_GC_M_MASK | U_GC_Z_MASK | U_GC_CC_MASK | U_GC_CF_MASK);
+}
+
+std::string codePointLabel(char32_t cp) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  std::string hex;
+  for (auto value = static_cast<std::uint32_t>(cp); value != 0 || hex.size() < 4; value >>= 4) {
+    hex.insert(hex.begin(), digits[value & 0xF]);
+  }
+  return "U+" + hex;
+}
+
 std::string toLower(std::string_view text) { return mapCase(text, CaseMap::Lower); }
 std::string toUpper(std::string_view text) { return mapCase(text, CaseMap::Upper); }
 std::string toLower(char32_t cp) { return toLower(fromCodePoint(cp)); }

@@ -36,6 +36,12 @@ bool isUpper(char32_t cp);        // Lu or Lt
 bool isLower(char32_t cp);        // Ll
 /// White space: U+0009..U+000D and Zs; U+0085, U+2028 and U+2029 are not.
 bool isWhiteSpace(char32_t cp);
+/// Whether a character shows nothing of its own when quoted alone: a mark
+/// that joins the character before it (M*), a separator (Z*), a control or
+/// a format character (Cc, Cf).
+bool showsNoGlyphAlone(char32_t cp);
+/// The code point as "U+0301": at least four upper-case hexadecimal digits.
+std::string codePointLabel(char32_t cp);
 
 /// Full Unicode lower-case mapping, one code point at a time, root locale and
 /// no context: Σ always becomes σ, U+0130 becomes "i̇".

@@ -440,14 +440,16 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
 
 namespace {
 
-/// Whether an element carries an attribute id in the XML namespace, however
-/// it is spelt: the namespace is the one fixed to the prefix xml.
-bool carriesXmlId(const xmlNode* node) {
+/// Whether an element carries an identifier that the document around it may
+/// hold too: an attribute id in the XML namespace, however it is spelt (the
+/// namespace is the one fixed to the prefix xml), or an attribute id in no
+/// namespace, as a document gives its elements without a prefix.
+bool carriesAnId(const xmlNode* node) {
   if (node->type != XML_ELEMENT_NODE) return false;
   for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
-    if (att->ns != nullptr && att->ns->href != nullptr &&
-        xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0 &&
-        xmlStrEqual(att->name, BAD_CAST "id") != 0) {
+    if (xmlStrEqual(att->name, BAD_CAST "id") == 0) continue;
+    if (att->ns == nullptr ||
+        (att->ns->href != nullptr && xmlStrEqual(att->ns->href, XML_XML_NAMESPACE) != 0)) {
       return true;
     }
   }
@@ -505,7 +507,7 @@ bool isWellFormedContentIn(std::string_view text, const XmlContentContext& conte
     node = node->children;
   }
   if (node == nullptr) return false;
-  return !context.refuseXmlIds || outermostNodes(node, carriesXmlId).empty();
+  return !context.refuseIds || outermostNodes(node, carriesAnId).empty();
 }
 
 XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options) {

@@ -70,18 +70,18 @@ XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
 struct XmlContentContext {
   std::vector<std::pair<std::string, std::string>> namespaces;
   std::vector<std::string> elements;
-  /// Content that carries an xml:id is refused too: its identifier could
-  /// repeat one of the document's own.
-  bool refuseXmlIds = false;
+  /// Content that carries an xml:id or an id without prefix is refused too:
+  /// its identifier could repeat one of the document's own.
+  bool refuseIds = false;
 };
 
 /// Whether `text`, written as it stands into the innermost element of
 /// `context`, is well-formed and namespace-well-formed content there:
 /// balanced elements that stay inside that element, no prefix the context
 /// does not bind, only predefined entities and character references, no
-/// DTD, and no xml:id where the context refuses them. Nothing is loaded or
-/// expanded, and libxml2 bounds the depth of the whole document, the
-/// context's elements included, as a reader's would.
+/// DTD, and no xml:id or plain id where the context refuses them. Nothing
+/// is loaded or expanded, and libxml2 bounds the depth of the whole
+/// document, the context's elements included, as a reader's would.
 [[nodiscard]] bool isWellFormedContentIn(std::string_view text, const XmlContentContext& context);
 
 // ---------------------------------------------------------------------------

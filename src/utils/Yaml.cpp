@@ -504,13 +504,17 @@ const std::string kOutOfMemory = invalidYaml("YamlException " + showText("Yaml o
 }  // namespace
 
 Result<JsonValue> readYamlValue(const std::string& path) {
-  // Whatever keeps a file from being read (absent, not a regular file, too
-  // large) is reported as YAML reports a missing file; a file that is there
-  // adds the reason in parentheses, since "not found" alone would mislead.
+  // A path that leads to no file is reported as YAML reports a missing file,
+  // with the reason in parentheses unless the file is simply absent; a file
+  // that is there (a folder, a device, one too large or not permitted) says
+  // that it cannot be read, since "not found" would mislead.
   const Result<std::string> content = readInputFile(path);
   if (!content) {
-    std::string text = "Yaml file not found: " + path;
-    if (!isMissingFileReason(content.error())) text += " (" + content.error() + ")";
+    const std::string& reason = content.error();
+    std::string text =
+        leadsToNoFile(reason) ? "Yaml file not found: " : "Yaml file cannot be read: ";
+    text += path;
+    if (!isMissingFileReason(reason)) text += " (" + reason + ")";
     return Result<JsonValue>::failure(invalidYaml("YamlException " + showText(text)));
   }
   return parseYamlText(content.value());

@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxYamlAliasExpansion = std::size_t{1} << 24;
 
 /// Reads the file at `path` (used as given) into one value. A file without a
 /// document gives null. On failure the error text, such as
-/// InvalidYaml (Just (YamlException "Yaml file not found: x.yaml")).
+/// InvalidYaml (Just (YamlException "Yaml file not found: x.yaml")), or for a
+/// file that is there "Yaml file cannot be read: x.yaml (Permission denied)".
 Result<JsonValue> readYamlValue(const std::string& path);
 
 /// The same for a YAML or JSON text held in memory.

@@ -59,6 +59,7 @@ inline constexpr std::string_view kMessageForms[] = {
     "ERROR reading standoff file '⟨path⟩':",
     "InvalidYaml (Just (YamlException \"Yaml file not found: ⟨path⟩\"))",
     "InvalidYaml (Just (YamlException \"Yaml file not found: ⟨path⟩ (⟨reason⟩)\"))",
+    "InvalidYaml (Just (YamlException \"Yaml file cannot be read: ⟨path⟩ (⟨reason⟩)\"))",
     "InvalidYaml (Just (YamlParseException {yamlProblem = \"⟨problem⟩\", yamlContext = "
     "\"⟨context⟩\", "
     "yamlProblemMark = YamlMark {yamlIndex = ⟨i⟩, yamlLine = ⟨l⟩, yamlColumn = ⟨c⟩}}))",
@@ -150,6 +151,13 @@ inline constexpr std::string_view kMessageForms[] = {
     "words hold no \"⟨character⟩\"; add it to the running-text alphabet",
     "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\"; add "
     "it to the running-text alphabet",
+    "pattern \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); add it to the running-text alphabet",
+    "exception word \"⟨word⟩\" in the rule for \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: "
+    "words hold no \"⟨character⟩\" (⟨code point⟩); add it to the running-text alphabet",
+    "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); add it to the running-text alphabet",
+    "In normalisation rules '⟨path⟩':",
     "Validation of normalisation rules failed.",
     "Rule '⟨pattern⟩ -> ⟨replacement⟩' creates pattern(s): ⟨patterns⟩",
     "Detected ⟨n⟩ shadowings among normalisation rules:",

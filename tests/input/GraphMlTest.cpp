@@ -73,8 +73,12 @@ TEST(GraphMlDocument, FindsExactlyOneGraphByItsNameAsWritten) {
        "<graph id=\"outer\">" + node("n0") + "<x><graph id=\"inner\">" + node("n9") + "</graph></x></graph>",
        R"(outer: n0/"t" n9/"t")"},
       {"no id", "<graph>" + node("n0") + "</graph>", R"(: n0/"t")"},
-      {"not well-formed", "<graph><node></graph>", "Invalid input: no graph parsed"},
-      {"empty", "", "Invalid input: no graph parsed"},
+      // A document the reader refuses: its report, naming the document, follows.
+      {"not well-formed", "<graph><node></graph>",
+       "Invalid input: no graph parsed\n"
+       "graph:1: error: Opening and ending tag mismatch: node line 1 and graph\n"
+       "graph:1: error: Premature end of data in tag graph line 1"},
+      {"empty", "", "Invalid input: no graph parsed\ngraph:1: error: Document is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,13 +176,31 @@ TEST(GraphMlDocument, RefusesValuesThatMultiplyBeyondTheFile) {
 
 class GraphMlFile : public testing::TempDirTest {};
 
-TEST_F(GraphMlFile, ReadsAFileAndRefusesAMissingOne) {
+// The failure of a file that cannot be read says why and names the file,
+// and nothing goes to the standard error stream: the caller reports it.
+TEST_F(GraphMlFile, ReadsAFileAndNamesOneItCannotRead) {
   const std::string path = writeFile("s.graphml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                                   "<graphml><graph id=\"g0\">" + node("n0") +
                                                       "</graph></graphml>");
   EXPECT_EQ(nodes(readVarianceGraph(path)), R"(g0: n0/"t")");
-  EXPECT_EQ(nodes(readVarianceGraph((dir_ / "none.graphml").string())),
-            "Invalid input: no graph parsed");
+  const std::string missing = (dir_ / "none.graphml").string();
+  const std::string cut = writeFile("cut.graphml", "<graphml><graph id=\"g0\">\n<node");
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {missing, "Invalid input: no graph parsed\n" + missing +
+                    ": error: cannot read file: No such file or directory"},
+      {cut, "Invalid input: no graph parsed\n" + cut +
+                ":2: error: Couldn't find end of Start Tag node line 2\n" + cut +
+                ":2: error: Premature end of data in tag graph line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(nodes(readVarianceGraph(c.path)), c.error);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 }  // namespace

@@ -349,7 +349,10 @@ TEST_F(CollateXRun, MakesEveryFailureOfTheToolTheSectionsError) {
       {"no-graph", "CollateX wrote no graph for section s1: " + graph},
       {"exit=3", "CollateX failed for section s1 with exit status 3"},
       {"signal", "CollateX failed for section s1 with signal 9 (SIGKILL)"},
-      {"malformed", "Invalid input: no graph parsed"},
+      // The reader's report names the graph file.
+      {"malformed", "Invalid input: no graph parsed\n" + graph +
+                        ":1: error: Couldn't find end of Start Tag da line 1\n" + graph +
+                        ":1: error: Premature end of data in tag node line 1"},
       {"bad-type", "Invalid input: unknown edge type: Path"},
       {"gap", "Invalid input: Could not extract coherent path for witness 'W'. Incoherent input: "
               "Cannot merge path Path {start = \"n0\", middle = [], end = \"n2\"}"},

@@ -310,6 +310,59 @@ TEST_F(Pipeline, NotesKeepTheirMarkupInBothFormsAndBackwardsNotesStayOut) {
   EXPECT_TRUE(reread.document) << reread.diagnosticsText();
 }
 
+// The edition writes plain ids on its anchors and unprefixed elements; a
+// note whose markup carries one, in either form and at any depth, goes out as
+// text, so that each identifier names one element of the edition.
+TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
+  params_.modelPath =
+      writeFile("model.yaml",
+                "division: Prolog\ndivisionId: P\ntranscript:\n"
+                "  - {section: One, sectionId: s1, content: 'Ein <hi>König</hi> war da.'}\n");
+  const auto yamlNote = [&](std::string_view app) {
+    return writeFile("notes.yaml",
+                     "divisionId: P\nappType: comment\napps:\n"
+                     "  - {from: s1-1-1, fromW: Ein, to: s1-1-1, toW: Ein, app: '" +
+                         std::string(app) + "'}\n");
+  };
+  const auto xmlNote = [&](std::string_view note) {
+    return writeFile(
+        "notes.xml",
+        "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\"><fdx:divisionId>P</fdx:divisionId>"
+        "<fdx:appType>source</fdx:appType><fdx:standoff from=\"s1-1-1\" fromW=\"Ein\" "
+        "to=\"s1-1-1\" toW=\"Ein\">" +
+            std::string(note) + "</fdx:standoff></fdx:standoff-list>");
+  };
+  struct Case {
+    std::function<std::string()> notes;
+    std::string id;
+  };
+  const Case cases[] = {
+      {[&] { return yamlNote(R"(<hi id="P-s1-top">x</hi>)"); }, "P-s1-top"},
+      {[&] { return yamlNote(R"(a <hi><lb/><b id="s1-o1">x</b></hi>)"); }, "s1-o1"},
+      {[&] { return xmlNote(R"(<hi id="s1-o1" rend="italic">Es</hi>)"); }, "s1-o1"},
+      {[&] { return xmlNote(R"(<hi><seg><b id="P-s1-top"/></seg></hi> b)"); }, "P-s1-top"},
+  };
+  for (const Case& c : cases) {
+    params_.standoffPaths = {c.notes()};
+    SCOPED_TRACE(fendo::testing::readFile(params_.standoffPaths[0]));
+    const auto [outcome, log] = run();
+    ASSERT_TRUE(outcome.isSuccess()) << fendo::utils::show(outcome);
+    const std::string edition = fendo::testing::readFile(params_.outputPath);
+    const auto parsed = fendo::utils::parseXml(edition, {});
+    ASSERT_TRUE(parsed.document) << parsed.diagnosticsText();
+    int holders = 0;
+    (void)fendo::utils::outermostNodes(parsed.document->root(), [&](const xmlNode* node) {
+      if (node->type != XML_ELEMENT_NODE) return false;
+      for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+        if (xmlStrEqual(att->name, BAD_CAST "id") != 0 && fendo::utils::attributeValue(att) == c.id)
+          ++holders;
+      }
+      return false;
+    });
+    EXPECT_EQ(holders, 1) << edition;
+  }
+}
+
 // The divisions of a run share the normalisation files and memo they read
 // and make, and the revision: each division's outcome, log, edition and
 // statistics are what it gives on its own, also once a shared file changed.
@@ -349,6 +402,7 @@ TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
   }
 }
 
+// The references' failure is logged once, naming the file.
 TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   params_.normaliseImages = true;
   params_.normTablePath = (dir_ / "refs.yaml").string();
@@ -361,7 +415,19 @@ TEST_F(Pipeline, AMissingReferencesFileFailsBeforeTheRulesAreRead) {
   EXPECT_TRUE(
       outcome.errors()[0].starts_with(context + "\nReading of normalisation references failed.\n"))
       << outcome.errors()[0];
+  // Logged once, under the line that names the file.
+  const auto contextAt = std::find(log.begin(), log.end(), "Fail: " + context);
+  ASSERT_NE(contextAt, log.end());
   EXPECT_EQ(std::count(log.begin(), log.end(), "Fail: " + context), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("Reading of normalisation references failed.") !=
+                                   std::string::npos;
+                          }),
+            1)
+      << fendo::utils::show(log);
+  ASSERT_NE(contextAt + 1, log.end());
+  EXPECT_EQ(*(contextAt + 1), "Reading of normalisation references failed.");
   EXPECT_FALSE(fs::exists(*params_.normStatsPath));
 }
 
@@ -386,7 +452,7 @@ TEST_F(Pipeline, AFailedReadNamesItsFileInTheMessageAndTheLog) {
          fs::create_directory(params_.modelPath);
          return params_.modelPath;
        },
-       "ERROR reading model file", "InvalidYaml (Just (YamlException \"Yaml file not found: "},
+       "ERROR reading model file", "InvalidYaml (Just (YamlException \"Yaml file cannot be read: "},
       {"a witness in YAML that is not",
        [&] {
          return params_.imagePaths[1] = writeFile("b.yaml", "witnessId: B\ntranscript: a: b\n");
@@ -446,10 +512,9 @@ TEST_F(Pipeline, RuleEntriesWithCharactersNoWordHoldsWarnByTheDivisionsAlphabet)
       writeFile("rules.yaml",
                 "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
                 "wholeWord: {sea-faring: seafaring}\nunchanged: []\n");
-  const std::string warning =
-      "word form \"sea-faring\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
-      "it to "
-      "the running-text alphabet";
+  const std::string warning = "In normalisation rules '" + *params_.normRulesPath +
+                              "':\nword form \"sea-faring\" in class \"wholeWord\" can never "
+                              "match: words hold no \"-\"; add it to the running-text alphabet";
   const auto [outcome, log] = run();
   ASSERT_TRUE(outcome.isWarning());
   EXPECT_NE(std::find(outcome.warnings().begin(), outcome.warnings().end(), warning),

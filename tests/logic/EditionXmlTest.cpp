@@ -93,10 +93,15 @@ TEST(EditionXml, NoteTextsThatAreWellFormedInTheirPlaceGoOutAsMarkup) {
        R"(&lt;hi>&lt;lb/>&lt;tei:hi xml:id="a"/>&lt;/hi>)"},
       {R"(<hi xmlns:xml="http://www.w3.org/XML/1998/namespace" xml:id="a"/>)",
        R"(&lt;hi xmlns:xml="http://www.w3.org/XML/1998/namespace" xml:id="a"/>)"},
-      // Other identifiers and other attributes of the XML namespace stay.
-      {R"(<hi id="s-1" xml:space="preserve">x</hi>)",
-       R"(<hi id="s-1" xml:space="preserve">x</hi>)"},
-      {R"(<hi x:id="s-1" xmlns:x="urn:x">x</hi>)", R"(<hi x:id="s-1" xmlns:x="urn:x">x</hi>)"},
+      // So is an id without prefix, which the edition writes on its anchors
+      // and unprefixed elements.
+      {R"(<hi id="s-o1" xml:space="preserve">x</hi>)",
+       R"(&lt;hi id="s-o1" xml:space="preserve">x&lt;/hi>)"},
+      {R"(a <hi><lb/><b id="d1-s-top"/></hi>)", R"(a &lt;hi>&lt;lb/>&lt;b id="d1-s-top"/>&lt;/hi>)"},
+      // Identifiers in other namespaces and other attributes of the XML
+      // namespace stay.
+      {R"(<hi x:id="s-1" xmlns:x="urn:x" xml:space="preserve">x</hi>)",
+       R"(<hi x:id="s-1" xmlns:x="urn:x" xml:space="preserve">x</hi>)"},
   };
   TeiEdition edition{std::nullopt, "Ode", "d1", std::nullopt, {}, {}, {}, {}};
   for (const Case& c : cases) {

@@ -120,7 +120,7 @@ TEST_F(NormTableReadTest, ReadingLogsTheCountOfReferencesInsideItsFrame) {
             "Step: ===== FINISHED: read normalisation references =====\n");
 }
 
-TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSentence) {
+TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSentenceUnlogged) {
   const std::string missing = (dir_ / "missing.yaml").string();
   const std::string bad = writeFile("bad.yaml", "b: 12\na: {manual: x}\n");
   struct Case {
@@ -144,12 +144,10 @@ TEST_F(NormTableReadTest, AFileThatCannotBeReadGivesTheReadersTextAfterAFixedSen
     const auto table = read(c.path, utils::LogLevel::Full);
     ASSERT_FALSE(table.ok());
     EXPECT_EQ(table.error(), "Reading of normalisation references failed.\n" + c.reason);
+    // The caller logs the failure, with the file's path.
     EXPECT_EQ(log_.str(),
               "Step: ===== STARTING: read normalisation references =====\n"
-              "Warn: Reading of normalisation references failed.\n" +
-                  c.reason +
-                  "\n"
-                  "Step: ===== FINISHED: read normalisation references =====\n");
+              "Step: ===== FINISHED: read normalisation references =====\n");
   }
   EXPECT_FALSE(read(bad, utils::LogLevel::Fail).ok());
   EXPECT_EQ(log_.str(), "");

@@ -650,9 +650,12 @@ TEST(RuleValidationTest, ReportedEntriesAreMetByNoWord) {
   EXPECT_GT(capitalsMet, 0u);
 }
 
-std::string noWordHolds(const std::string& what, const std::string& character) {
-  return what + " can never match: words hold no \"" + character +
-         "\"; add it to the running-text alphabet";
+/// The warning; a character that shows nothing alone carries its code point.
+std::string noWordHolds(const std::string& what, const std::string& character,
+                        const std::string& codePoint = "") {
+  return what + " can never match: words hold no \"" + character + "\"" +
+         (codePoint.empty() ? "" : " (" + codePoint + ")") +
+         "; add it to the running-text alphabet";
 }
 
 WordAlphabet custom(const std::u32string& characters) {
@@ -684,10 +687,10 @@ TEST(RuleValidationTest, EntriesWithCharactersNoWordHoldsAreReported) {
                  .suffix = {{"e\u0301", rule("e")}},
                  .unchanged = {"o'-", "i\u0307"}},
        {noWordHolds("pattern \"'\" in class \"alphabet\"", "'"),
-        noWordHolds("pattern \"a b\" in class \"assimilation\"", " "),
+        noWordHolds("pattern \"a b\" in class \"assimilation\"", " ", "U+0020"),
         noWordHolds("exception word \"th'\" in the rule for \"th\" in class \"anywhere\"", "'"),
         noWordHolds("pattern \"\u00bbver\" in class \"prefix\"", "\u00bb"),
-        noWordHolds("pattern \"e\u0301\" in class \"suffix\"", "\u0301"),
+        noWordHolds("pattern \"e\u0301\" in class \"suffix\"", "\u0301", "U+0301"),
         noWordHolds("word form \"o'-\" in class \"unchanged\"", "'")}},
       // A custom alphabet's words are lower-cased too: "A" gives "a" only.
       {"a custom alphabet of capitals",
@@ -950,42 +953,62 @@ TEST_F(RuleReadingTest, ShadowedAndRedundantRulesWarnAndKeepTheRules) {
                             warnings[0] + "\n" + warnings[1] + "\n\n" + std::string(finish));
 }
 
-TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstAndStayAsWritten) {
+// Each warning names the rules file: the warnings of a run's divisions stand
+// together, and divisions may read different rules.
+TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstNamingTheFileAndStayAsWritten) {
   const std::string classes =
       "alphabet: {}\nassimilation: {}\nprefix: {}\nsuffix: {}\nwholeWord: {Koenig: K\u00f6nig}\n";
-  const std::string koenig = neverMatching("word form \"Koenig\" in class \"wholeWord\"");
+  const auto in = [](const std::string& path, const std::string& message) {
+    return "In normalisation rules '" + path + "':\n" + message;
+  };
+  const std::string capitals =
+      writeFile("capitals.yaml",
+                classes + "anywhere: {th: {normal: t, except: [Thal]}}\nunchanged: [Gott]\n");
+  const std::string koenig =
+      in(capitals, neverMatching("word form \"Koenig\" in class \"wholeWord\""));
   const std::string thal =
-      neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\"");
+      in(capitals,
+         neverMatching("exception word \"Thal\" in the rule for \"th\" in class \"anywhere\""));
   const std::string gott = neverMatching("word form \"Gott\" in class \"unchanged\"");
 
-  const auto outcome =
-      read(writeFile("capitals.yaml",
-                     classes + "anywhere: {th: {normal: t, except: [Thal]}}\nunchanged: [Gott]\n"));
-  const std::vector<std::string> warnings = {thal, koenig, gott};
+  const auto outcome = read(capitals);
+  const std::vector<std::string> warnings = {thal, koenig, in(capitals, gott)};
   ASSERT_TRUE(outcome.isWarning());
   EXPECT_EQ(outcome.warnings(), warnings);
   // Nothing is lower-cased behind the user's back.
   EXPECT_EQ(outcome.value().wholeWord, (TextMap{{"Koenig", "K\u00f6nig"}}));
   EXPECT_EQ(outcome.value().unchanged, (TextSet{"Gott"}));
   EXPECT_EQ(outcome.value().anywhere.at("th"), rule("t", {"Thal"}));
-  EXPECT_EQ(log_.str(), std::string(start) +
-                            "Warn: validation of normalisation rules done with 3 warnings:\n" +
-                            thal + "\n" + koenig + "\n" + gott + "\n\n" + std::string(finish));
+  EXPECT_EQ(log_.str(),
+            std::string(start) + "Warn: validation of normalisation rules done with 3 warnings:\n" +
+                thal + "\n" + koenig + "\n" + in(capitals, gott) + "\n\n" + std::string(finish));
+
+  // A character no word holds, a combining mark by its code point too.
+  const std::string unheld =
+      writeFile("unheld.yaml",
+                "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
+                "wholeWord: {\"cafe\u0301\": cafe, sea-faring: seafaring}\nunchanged: []\n");
+  EXPECT_EQ(read(unheld).warnings(),
+            (utils::Messages{
+                in(unheld, noWordHolds("word form \"cafe\u0301\" in class \"wholeWord\"", "\u0301",
+                                       "U+0301")),
+                in(unheld, noWordHolds("word form \"sea-faring\" in class \"wholeWord\"", "-"))}));
 
   // Before the warnings of the checks, and beside their failure too.
-  const auto shadowed = read(writeFile("shadowed.yaml",
-                                       "alphabet: {v: u}\nassimilation: {}\nanywhere: {}\n"
-                                       "prefix: {vnd: vnt}\nsuffix: {}\nwholeWord: {}\n"
-                                       "unchanged: [Gott]\n"));
-  EXPECT_EQ(shadowed.warnings(),
-            (utils::Messages{gott,
+  const std::string shadowedPath = writeFile("shadowed.yaml",
+                                             "alphabet: {v: u}\nassimilation: {}\nanywhere: {}\n"
+                                             "prefix: {vnd: vnt}\nsuffix: {}\nwholeWord: {}\n"
+                                             "unchanged: [Gott]\n");
+  EXPECT_EQ(read(shadowedPath).warnings(),
+            (utils::Messages{in(shadowedPath, gott),
                              "Detected 1 shadowings among normalisation rules: \n"
                              "Rule 'vnd -> vnt' shadowed by earlier applied 'v -> u'"}));
-  const auto failed = read(writeFile("failed.yaml",
-                                     "alphabet: {u: v, v: u}\nassimilation: {}\nanywhere: {}\n"
-                                     "prefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: [Gott]\n"));
-  EXPECT_EQ(failed,
-            (utils::Outcome<NormRules>(utils::Warning{{gott,
+  const std::string failedPath =
+      writeFile("failed.yaml",
+                "alphabet: {u: v, v: u}\nassimilation: {}\nanywhere: {}\n"
+                "prefix: {}\nsuffix: {}\nwholeWord: {}\nunchanged: [Gott]\n");
+  EXPECT_EQ(read(failedPath),
+            (utils::Outcome<NormRules>(utils::Warning{{in(failedPath, gott),
                                                        "Validation of normalisation rules failed.\n"
                                                        "Rule 'u -> v' creates pattern(s): v\n"
                                                        "Rule 'v -> u' creates pattern(s): u"},

@@ -244,18 +244,18 @@ TEST(ConfigsTest, RefusesWithThePathAndMessageOfTheFirstFault) {
 
 using ConfigFileTest = fendo::testing::TempDirTest;
 
-TEST_F(ConfigFileTest, ConfigurationThatCannotBeOpenedIsNotFound) {
+TEST_F(ConfigFileTest, ConfigurationThatIsMissingOrCannotBeReadSaysWhich) {
   // A FIFO is refused at once instead of waiting for a writer.
   const std::string fifo = (dir_ / "Configs.yaml").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::pair<std::string, std::string> cases[] = {{"/nonexistent/Configs.yaml", ""},
-                                                       {fifo, " (not a regular file)"}};
-  for (const auto& [path, reason] : cases) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/Configs.yaml", "Yaml file not found: /nonexistent/Configs.yaml"},
+      {fifo, "Yaml file cannot be read: " + fifo + " (not a regular file)"}};
+  for (const auto& [path, text] : cases) {
     SCOPED_TRACE(path);
     const Result<RunConfigs> configs = readRunConfigs(path);
     ASSERT_FALSE(configs.ok());
-    EXPECT_EQ(configs.error(),
-              "InvalidYaml (Just (YamlException \"Yaml file not found: " + path + reason + "\"))");
+    EXPECT_EQ(configs.error(), "InvalidYaml (Just (YamlException \"" + text + "\"))");
   }
 }
 

@@ -139,5 +139,35 @@ TEST(Text, ClassifiesCharacters) {
   EXPECT_EQ(trim("   "), "");
 }
 
+// A character that would vanish between quotes, or sit on one, is named by
+// its code point in messages.
+TEST(Text, NamesCharactersThatShowNothingAloneByCodePoint) {
+  struct Case {
+    char32_t cp;
+    bool showsNothing;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {U'\u0301', true, "U+0301"},  // combining acute accent (Mn)
+      {U'\u0903', true, "U+0903"},  // Devanagari visarga (Mc)
+      {U'\u20DD', true, "U+20DD"},  // enclosing circle (Me)
+      {U' ', true, "U+0020"},
+      {U'\u00A0', true, "U+00A0"},
+      {U'\u2028', true, "U+2028"},
+      {U'\t', true, "U+0009"},
+      {U'\u200B', true, "U+200B"},  // zero-width space (Cf)
+      {U'\0', true, "U+0000"},
+      {U'-', false, "U+002D"},
+      {U'\u00E9', false, "U+00E9"},
+      {U'\U0001F600', false, "U+1F600"},
+      {U'\U0010FFFF', false, "U+10FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(showsNoGlyphAlone(c.cp), c.showsNothing);
+    EXPECT_EQ(codePointLabel(c.cp), c.label);
+  }
+}
+
 }  // namespace
 }  // namespace fendo::utils

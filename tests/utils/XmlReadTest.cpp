@@ -390,7 +390,7 @@ TEST(XmlRead, TellsWellFormedContentInItsPlace) {
   EXPECT_TRUE(isWellFormedContentIn("<t:hi/>", {{{"t", "urn:t"}}, {"note"}}));
 }
 
-TEST(XmlRead, ContentWithAnXmlIdIsRefusedWhereTheContextAsks) {
+TEST(XmlRead, ContentWithAnIdIsRefusedWhereTheContextAsks) {
   const XmlContentContext plain{{}, {"doc", "note"}};
   const XmlContentContext refusing{{}, {"doc", "note"}, true};
   struct Case {
@@ -403,7 +403,12 @@ TEST(XmlRead, ContentWithAnXmlIdIsRefusedWhereTheContextAsks) {
       {R"(<hi/><b xml:id="1 no name"/>)", true},
       {R"(<x:hi xmlns:x="http://www.w3.org/XML/1998/namespace"/>)",
        false},  // not well-formed at all
-      {R"(<hi id="a" xml:lang="de" xml:space="preserve">x</hi>)", false},
+      // An id in no namespace, as a document writes on unprefixed elements.
+      {R"(<hi id="a" xml:lang="de" xml:space="preserve">x</hi>)", true},
+      {R"(a <hi><b><c id="a"/></b></hi> b)", true},
+      {R"(<hi xmlns="urn:d" id="a"/>)", true},
+      {R"(<p:hi xmlns:p="urn:p" id="a"/>)", true},
+      {R"(<hi xml:lang="de" ID="a" xid="b" idx="c">x</hi>)", false},
       {R"(<hi p:id="a" xmlns:p="urn:p"/>)", false},
       {R"(xml:id="a" as text)", false},
   };
@@ -413,6 +418,7 @@ TEST(XmlRead, ContentWithAnXmlIdIsRefusedWhereTheContextAsks) {
               !c.refused && isWellFormedContentIn(c.text, plain));
   }
   EXPECT_TRUE(isWellFormedContentIn(R"(<hi xml:id="a">x</hi>)", plain));
+  EXPECT_TRUE(isWellFormedContentIn(R"(<hi id="a">x</hi>)", plain));
 }
 
 TEST(XmlRead, BoundsTheDepthOfContentWithItsPlace) {

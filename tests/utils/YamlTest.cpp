@@ -321,6 +321,9 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
   const std::string huge = file("huge.yaml", "");
   ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxInputFileBytes + 1)), 0);
   const std::string inFile = file("plain.yaml", "name: x\n") + "/x.yaml";
+  const std::string loop = (dir_ / "loop.yaml").string();
+  std::filesystem::create_symlink("loop.yaml", loop);
+  const std::string tooLong = (dir_ / (std::string(300, 'n') + ".yaml")).string();
   const std::vector<Case> cases = {
       {missing, "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
                     "/no such \\252.yaml\"))"},
@@ -334,18 +337,23 @@ TEST_F(YamlFileTest, FramesEveryFailureAsItsErrorText) {
       {file("kind.yaml", "name: y"),
        "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered "
        "Boolean\""},
-      // whatever is no regular file cannot be opened as one; a file that is
-      // there says why it cannot be read
-      {dir_.string(), "InvalidYaml (Just (YamlException \"Yaml file not found: " + dir_.string() +
-                          " (not a regular file)\"))"},
-      {fifo, "InvalidYaml (Just (YamlException \"Yaml file not found: " + fifo +
+      // whatever is no regular file cannot be opened as one: a file that is
+      // there cannot be read, and says why
+      {dir_.string(), "InvalidYaml (Just (YamlException \"Yaml file cannot be read: " +
+                          dir_.string() + " (not a regular file)\"))"},
+      {fifo, "InvalidYaml (Just (YamlException \"Yaml file cannot be read: " + fifo +
                  " (not a regular file)\"))"},
-      {zero, "InvalidYaml (Just (YamlException \"Yaml file not found: " + zero +
+      {zero, "InvalidYaml (Just (YamlException \"Yaml file cannot be read: " + zero +
                  " (not a regular file)\"))"},
-      {huge, "InvalidYaml (Just (YamlException \"Yaml file not found: " + huge +
+      {huge, "InvalidYaml (Just (YamlException \"Yaml file cannot be read: " + huge +
                  " (larger than 1 GiB)\"))"},
+      // a path that can lead to no file finds none, and says why
       {inFile, "InvalidYaml (Just (YamlException \"Yaml file not found: " + inFile +
                    " (Not a directory)\"))"},
+      {loop, "InvalidYaml (Just (YamlException \"Yaml file not found: " + loop +
+                 " (Too many levels of symbolic links)\"))"},
+      {tooLong, "InvalidYaml (Just (YamlException \"Yaml file not found: " + tooLong +
+                    " (File name too long)\"))"},
       // a long number is no internal error
       {file("hex.yaml", "name: 0x" + std::string(1100, '0') + "1\n"),
        "DecodingFailure \"Error in $.name: parsing Text failed, expected String, but encountered "
