@@ -105,6 +105,16 @@ class ScratchFiles {
     return path;
   }
 
+  /// The directory `name` in the scratch directory, emptied of what an input
+  /// before left there; gives its path.
+  [[nodiscard]] std::string emptyDirectory(std::string_view name) const {
+    const std::filesystem::path path = std::filesystem::path(dir_) / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    if (!std::filesystem::create_directories(path, ignored)) std::abort();
+    return path.string();
+  }
+
   /// Crashes when anything opened the secret file since the last call.
   void checkSecretUntouched() const {
     alignas(inotify_event) char events[4096];

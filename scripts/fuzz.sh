@@ -34,8 +34,9 @@ dictionaries() {
   case $1 in
     fuzz_transcription) echo transcription ;;
     fuzz_tei_roundtrip) echo transcription xml ;;
-    fuzz_image | fuzz_model_yaml | fuzz_division) echo yaml transcription ;;
+    fuzz_image | fuzz_model_yaml | fuzz_division | fuzz_run_cache) echo yaml transcription ;;
     fuzz_standoff_yaml | fuzz_configs | fuzz_norms) echo yaml ;;
+    fuzz_selection) echo yaml args project ;;
     fuzz_model_xml) echo xml transcription ;;
     fuzz_standoff_xml | fuzz_graphml) echo xml ;;
     fuzz_args) echo args ;;

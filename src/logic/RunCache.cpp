@@ -53,7 +53,8 @@ Found mayHoldRepository(const std::string& directory) {
 
 }  // namespace
 
-std::optional<std::string> repositoryKey(const std::string& directory) {
+std::optional<std::string> repositoryKey(const std::string& directory,
+                                         int (*statOf)(const char*, struct stat*)) {
   for (const std::string_view name : locatingVariables) {
     if (std::getenv(std::string(name).c_str()) != nullptr) return std::nullopt;
   }
@@ -63,7 +64,7 @@ std::optional<std::string> repositoryKey(const std::string& directory) {
   if (resolved == nullptr) return std::nullopt;
   std::string level = resolved.get();
   struct stat start {};
-  if (::stat(level.c_str(), &start) != 0) return std::nullopt;
+  if (statOf(level.c_str(), &start) != 0) return std::nullopt;
   while (true) {
     switch (mayHoldRepository(level)) {
       case Found::Yes:
@@ -78,7 +79,7 @@ std::optional<std::string> repositoryKey(const std::string& directory) {
     level = slash == 0 ? "/" : level.substr(0, slash);
     // Git stops at the border of its file system.
     struct stat parent {};
-    if (::stat(level.c_str(), &parent) != 0 || parent.st_dev != start.st_dev) return std::nullopt;
+    if (statOf(level.c_str(), &parent) != 0 || parent.st_dev != start.st_dev) return std::nullopt;
   }
 }
 

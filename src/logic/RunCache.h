@@ -4,6 +4,8 @@
 // outlives the run.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -32,8 +34,10 @@ class RevisionCache {
 /// does up to the root. Git answers alike in all directories of one key.
 /// Nothing when that is not sure: the directory cannot be resolved, a
 /// parent lies on another file system, or an environment variable tells git
-/// where to look.
-[[nodiscard]] std::optional<std::string> repositoryKey(const std::string& directory);
+/// where to look. `statOf` is stat(2) but for tests, which have no mount
+/// point of their own to walk across.
+[[nodiscard]] std::optional<std::string> repositoryKey(
+    const std::string& directory, int (*statOf)(const char*, struct stat*) = &::stat);
 
 /// What the divisions of one run share.
 struct RunCache {

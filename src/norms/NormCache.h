@@ -3,6 +3,7 @@
 // same, and the prepared rules with the memo of the forms they have met.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "norms/NormTable.h"
 #include "norms/Normalise.h"
 #include "norms/RuleValidation.h"
+#include "utils/IO.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
 #include "utils/Result.h"
@@ -22,14 +24,21 @@ namespace fendo::norms {
 /// that nothing outlives the run; a fresh one gives a division exactly what
 /// the divisions before it would have given it. Everything it hands out
 /// equals what reading and preparing anew gives: a file whose content has
-/// changed is read again, and other rules are prepared anew. The tables
+/// changed is read again, and other rules are prepared anew. Each file is
+/// read once a division and its reader decodes exactly those bytes, so a
+/// file replaced during the run is seen whole, before or after. The tables
 /// and rule sets it hands out are shared, never changed.
 class NormCache {
  public:
   using SharedTable = std::shared_ptr<const NormTable>;
   using SharedRules = std::shared_ptr<const NormRules>;
 
+  /// How the files are read: utils::readInputFile, or what a test puts in
+  /// its place to change a file at the moment it is read.
+  using ReadFile = std::function<utils::Result<std::string>(const std::string& path)>;
+
   NormCache() = default;
+  explicit NormCache(ReadFile readFile);
   NormCache(const NormCache&) = delete;
   NormCache& operator=(const NormCache&) = delete;
 
@@ -61,6 +70,7 @@ class NormCache {
   };
 
  private:
+  ReadFile readFile_ = &utils::readInputFile;
   std::map<std::string, FileRead<utils::Result<SharedTable>>> references_;
   std::map<std::string, FileRead<utils::Outcome<SharedRules>>> rules_;
   // The prepared rules keep a reference to their rule set, kept here with them.

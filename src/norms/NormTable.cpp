@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "utils/IO.h"
 #include "utils/Show.h"
 #include "utils/Text.h"
 #include "utils/Yaml.h"
@@ -55,9 +56,10 @@ NormTable decodeNormTable(const JsonCursor& cursor) {
   return table;
 }
 
-utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log, const std::string& path) {
+utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log, const std::string& path,
+                                                    const utils::Result<std::string>& content) {
   log.logStart(stepName);
-  utils::Result<NormTable> read = utils::readFromYaml(path, decodeNormTable);
+  utils::Result<NormTable> read = utils::decodeYamlFile(path, content, decodeNormTable);
   if (!read) {
     // Logged once, by the caller, which fails the division and names the file.
     read = utils::Result<NormTable>::failure(std::string(failedContext) + read.error());
@@ -68,6 +70,10 @@ utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log, const st
   }
   log.logEnd(stepName);
   return read;
+}
+
+utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log, const std::string& path) {
+  return readNormReferencesFromJson(log, path, utils::readInputFile(path));
 }
 
 void showsPrec(std::string& out, int prec, const Reference& reference) {

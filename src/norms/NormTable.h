@@ -45,6 +45,10 @@ using NormTable = std::map<std::string, Reference>;
 /// reader's text, not logged: the caller logs it once, with the path.
 [[nodiscard]] utils::Result<NormTable> readNormReferencesFromJson(utils::Logger& log,
                                                                   const std::string& path);
+/// The same for the file at `path` as already read (utils::readInputFile):
+/// what is decoded is exactly `content`, and messages name `path`.
+[[nodiscard]] utils::Result<NormTable> readNormReferencesFromJson(
+    utils::Logger& log, const std::string& path, const utils::Result<std::string>& content);
 
 /// "Reference {primary = Just \"x\", secondary = fromList [...]}".
 void showsPrec(std::string& out, int prec, const Reference& reference);

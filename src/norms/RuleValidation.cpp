@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "utils/IO.h"
 #include "utils/Text.h"
 #include "utils/Utils.h"
 #include "utils/Yaml.h"
@@ -546,11 +547,12 @@ utils::Outcome<NormRules> validateNormRules(NormRules rules) {
 }
 
 utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::string& path,
+                                                const utils::Result<std::string>& content,
                                                 const WordAlphabet& alphabet) {
   log.logStart(readStep);
   utils::Outcome<NormRules> outcome =
       utils::warnLeftAndLog(log, utils::FileContext{readFailedContext, path},
-                            utils::readFromYaml(path, decodeNormRules))
+                            utils::decodeYamlFile(path, content, decodeNormRules))
           .andThen([&log, &path, &alphabet](NormRules&& rules) {
             utils::Messages neverMatching = neverMatchingEntries(rules, alphabet);
             // Each names the file: the warnings of several divisions stand together.
@@ -568,6 +570,11 @@ utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::s
           });
   log.logEnd(readStep);
   return outcome;
+}
+
+utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log, const std::string& path,
+                                                const WordAlphabet& alphabet) {
+  return readNormRulesFromJson(log, path, utils::readInputFile(path), alphabet);
 }
 
 }  // namespace fendo::norms

@@ -15,6 +15,7 @@
 #include "norms/PatternIndex.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
+#include "utils/Result.h"
 
 namespace fendo::norms {
 
@@ -126,5 +127,10 @@ struct WordAlphabet {
 [[nodiscard]] utils::Outcome<NormRules> readNormRulesFromJson(utils::Logger& log,
                                                               const std::string& path,
                                                               const WordAlphabet& alphabet);
+/// The same for the file at `path` as already read (utils::readInputFile):
+/// what is decoded is exactly `content`, and messages name `path`.
+[[nodiscard]] utils::Outcome<NormRules> readNormRulesFromJson(
+    utils::Logger& log, const std::string& path, const utils::Result<std::string>& content,
+    const WordAlphabet& alphabet);
 
 }  // namespace fendo::norms

@@ -504,11 +504,14 @@ const std::string kOutOfMemory = invalidYaml("YamlException " + showText("Yaml o
 }  // namespace
 
 Result<JsonValue> readYamlValue(const std::string& path) {
+  return yamlValueOfFile(path, readInputFile(path));
+}
+
+Result<JsonValue> yamlValueOfFile(const std::string& path, const Result<std::string>& content) {
   // A path that leads to no file is reported as YAML reports a missing file,
   // with the reason in parentheses unless the file is simply absent; a file
   // that is there (a folder, a device, one too large or not permitted) says
   // that it cannot be read, since "not found" would mislead.
-  const Result<std::string> content = readInputFile(path);
   if (!content) {
     const std::string& reason = content.error();
     std::string text =

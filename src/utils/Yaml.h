@@ -29,6 +29,10 @@ Result<JsonValue> readYamlValue(const std::string& path);
 /// The same for a YAML or JSON text held in memory.
 Result<JsonValue> parseYamlText(std::string_view text);
 
+/// readYamlValue for a file already read: `content` is what readInputFile
+/// gave for `path`, and a failure names the path as readYamlValue does.
+Result<JsonValue> yamlValueOfFile(const std::string& path, const Result<std::string>& content);
+
 /// The error text of a decoder failure: DecodingFailure "Error in $...: ...".
 std::string decodingErrorText(const JsonDecodeError& error);
 
@@ -42,25 +46,32 @@ auto decodeYamlValue(const JsonValue& value, Decode&& decode)
   return Result<T>::success(std::get<0>(std::move(decoded)));
 }
 
-/// Reads a YAML or JSON file and decodes its value into a record; every
-/// failure (file, syntax, document structure, decoding) is the error text.
+/// decodeYamlValue for a value that may not have been read.
 template <typename Decode>
-auto readFromYaml(const std::string& path, Decode&& decode)
+auto decodeYamlResult(const Result<JsonValue>& value, Decode&& decode)
     -> Result<std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>> {
   using T = std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>;
-  Result<JsonValue> value = readYamlValue(path);
   if (!value) return Result<T>::failure(value.error());
   return decodeYamlValue(value.value(), std::forward<Decode>(decode));
 }
 
+/// Reads a YAML or JSON file and decodes its value into a record; every
+/// failure (file, syntax, document structure, decoding) is the error text.
+template <typename Decode>
+auto readFromYaml(const std::string& path, Decode&& decode) {
+  return decodeYamlResult(readYamlValue(path), std::forward<Decode>(decode));
+}
+
+/// readFromYaml for a file already read (yamlValueOfFile).
+template <typename Decode>
+auto decodeYamlFile(const std::string& path, const Result<std::string>& content, Decode&& decode) {
+  return decodeYamlResult(yamlValueOfFile(path, content), std::forward<Decode>(decode));
+}
+
 /// readFromYaml for a text held in memory.
 template <typename Decode>
-auto decodeYamlText(std::string_view text, Decode&& decode)
-    -> Result<std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>> {
-  using T = std::decay_t<decltype(decode(std::declval<const JsonCursor&>()))>;
-  Result<JsonValue> value = parseYamlText(text);
-  if (!value) return Result<T>::failure(value.error());
-  return decodeYamlValue(value.value(), std::forward<Decode>(decode));
+auto decodeYamlText(std::string_view text, Decode&& decode) {
+  return decodeYamlResult(parseYamlText(text), std::forward<Decode>(decode));
 }
 
 }  // namespace fendo::utils

@@ -89,6 +89,7 @@ inline constexpr std::string_view kMessageForms[] = {
     "Parsed no standoff list",
     "⟨path⟩: error: cannot read file: ⟨reason⟩",
     "⟨path⟩:⟨line⟩: error: ⟨problem⟩",
+    "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted",
     "⟨path⟩: error: too many errors and warnings; the rest are left out",
     "⟨path⟩: warning: external entity not loaded: ⟨path⟩",
     "element ⟨element⟩: expected element ⟨element⟩, but found ⟨what⟩",
@@ -260,8 +261,9 @@ inline constexpr std::string_view kMessageForms[] = {
     "Invalid input: the graph's repeated data values make more than ⟨n⟩ nodes and edges",
     "Invalid input: the CollateX alignment of witness '⟨witness⟩' ⟨what⟩",
     "CollateX section ⟨section⟩, witness ⟨witness⟩: Ambiguous link for nodeId ⟨node⟩. Matching "
-    "⟨which⟩ "
-    "indexes: ⟨positions⟩; left unlinked, its words read as omitted and added",
+    "images indexes: ⟨positions⟩; left unlinked, its words read as omitted and added",
+    "CollateX section ⟨section⟩, witness ⟨witness⟩: Ambiguous link for nodeId ⟨node⟩. Matching "
+    "model indexes: ⟨positions⟩; left unlinked, its words read as omitted and added",
     "CollateX algorithm \"⟨name⟩\" names no algorithm (d, dekker, m, medite, nw, needlemanwunsch, "
     "needleman-wunsch): Dekker is used",
     "CollateX section ⟨section⟩: the model has no words; its witnesses are collated without "

@@ -65,25 +65,39 @@ inline std::string withQuotedHoles(std::string_view text) {
   return out;
 }
 
-/// Whether `text` from `at` on is `pattern` from part `k` on, each variable
-/// part of the pattern standing for any text within one line.
+/// What a variable part of a form stands for in the text it is matched with.
+enum class Variable {
+  // Any text within one line: what a run printed, or a quoted message that
+  // a run checks.
+  AnyText,
+  // One ⟨…⟩ of the page and nothing else: a quoted message that no run
+  // checks may not fill in a variable part with words of its own.
+  Placeholder,
+};
+
+/// Whether `text` from `at` on is `pattern` from part `k` on.
 inline bool matchesFrom(const Pattern& pattern, std::size_t k, std::string_view text,
-                        std::size_t at) {
+                        std::size_t at, Variable variable) {
   if (k == pattern.parts.size()) return at == text.size();
   if (const auto& fixed = pattern.parts[k]) {
     return text.substr(at).starts_with(*fixed) &&
-           matchesFrom(pattern, k + 1, text, at + fixed->size());
+           matchesFrom(pattern, k + 1, text, at + fixed->size(), variable);
+  }
+  if (variable == Variable::Placeholder) {
+    return at < text.size() && text[at] == kQuotedHole &&
+           matchesFrom(pattern, k + 1, text, at + 1, variable);
   }
   const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
   for (std::size_t end = at; end <= lineEnd; ++end) {
-    if (matchesFrom(pattern, k + 1, text, end)) return true;
+    if (matchesFrom(pattern, k + 1, text, end, variable)) return true;
   }
   return false;
 }
 
 /// Whether the whole of `text` is one form.
-inline bool isWholeForm(const Pattern& form, std::string_view text) {
-  return matchesFrom(form, 0, text, 0);
+inline bool isWholeForm(const Pattern& form, std::string_view text,
+                        Variable variable = Variable::AnyText) {
+  return matchesFrom(form, 0, text, 0, variable);
 }
 
 /// The lines of a message as a page or a run gives them: without trailing
@@ -98,7 +112,8 @@ inline std::vector<std::string> messageLines(std::string_view text) {
 /// but a quoted variable part standing for a message of its own. Gives the
 /// first line from which no form reaches the end, or nullopt when they are.
 inline std::optional<std::size_t> unmatchedLine(const std::vector<std::string>& lines,
-                                                const std::vector<Pattern>& forms) {
+                                                const std::vector<Pattern>& forms,
+                                                Variable variable = Variable::AnyText) {
   // reached[i]: the lines before i are whole forms.
   std::vector<bool> reached(lines.size() + 1, false);
   reached[0] = true;
@@ -112,7 +127,7 @@ inline std::optional<std::size_t> unmatchedLine(const std::vector<std::string>& 
       if (j > i) joined += '\n';
       joined += lines[j];
       for (const Pattern& form : forms) {
-        if (isWholeForm(form, joined)) {
+        if (isWholeForm(form, joined, variable)) {
           reached[j + 1] = true;
           break;
         }

@@ -1,19 +1,28 @@
 // The messages of docs/messages.md: every block marked "message" quotes texts
 // that Fendo prints, their variable parts written ⟨so⟩, and must be made of
-// whole message forms of MessageForms.h. Each fixed part of a form must be
-// what the string literals of Fendo's source put together: a piece of one
-// literal, or the end of a literal, whole literals and the start of another,
-// as the code joins them. The blocks marked "excerpt" show what runs of the
-// example print, as edition.md does.
+// whole message forms of MessageForms.h; a block that names no cause, which
+// no run checks, writes nothing but a ⟨placeholder⟩ where a form has a
+// variable part. Each fixed part of a form must be what the string literals
+// of Fendo's source put together, as the code joins them: the end of a
+// literal, whole literals and the start of another, ending where a literal
+// ends or at a line break; and the code of one file must put every fixed
+// part of the form together from the literals it can reach. The blocks
+// marked "excerpt" show what runs of the example print, as edition.md does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ExampleRun.h"
@@ -124,70 +133,152 @@ std::string withoutTrailingBlanks(std::string_view text) {
   return out;
 }
 
-/// Every literal of the program's source (src/ and app/), and each that
-/// ends a line in a blank also without it.
-std::vector<std::string> programLiterals() {
-  std::vector<std::string> out;
+/// A source file of the program: its literals (each that ends a line in a
+/// blank also without it) and the files from which its code may take text,
+/// by position: itself and the modules (header and source) whose headers it
+/// or its own header includes. A message put together by the code of one
+/// file is made of the literals of these files.
+struct Source {
+  std::vector<std::string> literals;
+  std::vector<std::size_t> reaches;
+};
+
+std::vector<Source> programSources() {
   const fs::path root = fs::path(FENDO_DOCS).parent_path();
+  std::vector<fs::path> paths;
   for (const char* folder : {"src", "app"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string extension = entry.path().extension().string();
-      if (extension == ".cpp" || extension == ".h")
-        collectLiterals(testing::readFile(entry.path()), out);
+      if (extension == ".cpp" || extension == ".h") paths.push_back(entry.path());
     }
   }
-  const std::size_t read = out.size();
-  for (std::size_t i = 0; i < read; ++i) {
-    std::string trimmed = withoutTrailingBlanks(out[i]);
-    if (!trimmed.empty() && trimmed != out[i]) out.push_back(std::move(trimmed));
+  std::map<fs::path, std::size_t> positions;
+  for (std::size_t i = 0; i < paths.size(); ++i) positions.emplace(paths[i], i);
+  const auto module = [&](const fs::path& path, std::vector<std::size_t>& out) {
+    for (const char* extension : {".h", ".cpp"}) {
+      const auto found = positions.find(fs::path(path).replace_extension(extension));
+      if (found != positions.end()) out.push_back(found->second);
+    }
+  };
+  const auto includes = [&](const fs::path& path, std::vector<std::size_t>& out) {
+    std::istringstream text(testing::readFile(path));
+    for (std::string line; std::getline(text, line);) {
+      constexpr std::string_view kInclude = "#include \"";
+      if (!line.starts_with(kInclude)) continue;
+      const std::string name =
+          line.substr(kInclude.size(), line.find('"', kInclude.size()) - kInclude.size());
+      module(root / "src" / name, out);
+    }
+  };
+  std::vector<Source> sources(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    Source& source = sources[i];
+    collectLiterals(testing::readFile(paths[i]), source.literals);
+    const std::size_t read = source.literals.size();
+    for (std::size_t k = 0; k < read; ++k) {
+      std::string trimmed = withoutTrailingBlanks(source.literals[k]);
+      if (!trimmed.empty() && trimmed != source.literals[k])
+        source.literals.push_back(std::move(trimmed));
+    }
+    module(paths[i], source.reaches);
+    for (const fs::path& own : {paths[i], fs::path(paths[i]).replace_extension(".h")}) {
+      if (positions.contains(own)) includes(own, source.reaches);
+    }
   }
-  return out;
+  return sources;
 }
 
-/// The literals and, for the pieces of messages that span several, every
-/// start and every end of one. A literal of one letter or digit is no
-/// whole literal: any word could be spelt from them.
+/// The literals of the program, and what the code of one file can put
+/// together of them for a fixed piece of a message: the end of one literal,
+/// whole literals, and the start of another. A piece ends where a literal
+/// ends, or where a literal goes on with a line break (a form may be a line
+/// of it): text that a literal goes on with on its line would be printed
+/// too. A literal of one letter or digit is no whole literal: any word
+/// could be spelt from them. Literals without a letter (quotes, colons,
+/// blanks, line breaks) join the words of a message wherever they stand.
 class Literals {
  public:
-  explicit Literals(std::vector<std::string> literals) : all_(std::move(literals)) {
-    for (const std::string& literal : all_) {
-      joined_ += '\x01';
-      joined_ += literal;
-      const std::string_view view(literal);
-      if (view.size() > 1 ||
-          (view.size() == 1 && std::isalnum(static_cast<unsigned char>(view[0])) == 0)) {
-        whole_.insert(view);
-      }
-      for (std::size_t n = 1; n <= view.size(); ++n) {
-        starts_.insert(view.substr(0, n));
-        ends_.insert(view.substr(view.size() - n));
+  /// The files, by position, whose code can put a text together.
+  using Files = std::bitset<512>;
+
+  explicit Literals(const std::vector<Source>& sources) {
+    if (sources.size() > Files().size())
+      throw std::length_error("more source files than Files holds");
+    // takers[g]: the files whose code may take text from file g.
+    std::vector<Files> takers(sources.size());
+    for (std::size_t f = 0; f < sources.size(); ++f) {
+      for (const std::size_t g : sources[f].reaches) takers[g].set(f);
+    }
+    const Files everyFile = Files().set();
+    for (std::size_t g = 0; g < sources.size(); ++g) {
+      for (const std::string& literal : sources[g].literals) {
+        const bool joins = std::none_of(literal.begin(), literal.end(), [](char c) {
+          return std::isalpha(static_cast<unsigned char>(c)) != 0 || (c & 0x80) != 0;
+        });
+        add(literal, joins ? everyFile : takers[g]);
       }
     }
   }
 
-  /// Whether the code can put `piece` together: it stands in one literal, or
-  /// it is the end of one, whole literals, and the start of another.
-  [[nodiscard]] bool assemble(std::string_view piece) const {
-    if (joined_.find(piece) != std::string::npos) return true;
-    // reached[i]: piece[0, i) ends where a literal ends.
-    std::vector<bool> reached(piece.size() + 1, false);
-    for (std::size_t i = 1; i <= piece.size(); ++i) reached[i] = ends_.contains(piece.substr(0, i));
+  /// The files whose code can put `piece` together.
+  [[nodiscard]] Files assemble(std::string_view piece) const {
+    // reached[i]: where piece[0, i) can end where a literal ends.
+    std::vector<Files> reached(piece.size() + 1);
+    for (std::size_t i = 1; i <= piece.size(); ++i) reached[i] = find(ends_, piece.substr(0, i));
+    Files found = find(lineEnds_, piece);
     for (std::size_t j = 1; j < piece.size(); ++j) {
-      if (!reached[j]) continue;
-      if (starts_.contains(piece.substr(j))) return true;
+      if (reached[j].none()) continue;
+      found |= reached[j] & find(heads_, piece.substr(j));
       for (std::size_t i = j + 1; i <= piece.size(); ++i) {
-        if (whole_.contains(piece.substr(j, i - j))) reached[i] = true;
+        reached[i] |= reached[j] & find(whole_, piece.substr(j, i - j));
       }
     }
-    return reached[piece.size()];
+    return found | reached[piece.size()];
+  }
+
+  /// The files whose code can put every fixed piece of `form` together, and
+  /// the first piece that no file's code can, if any.
+  [[nodiscard]] std::pair<Files, std::optional<std::string>> assembleForm(
+      std::string_view form) const {
+    Files all;
+    all.set();
+    for (const std::string& piece : fixedPieces(form)) {
+      const Files some = assemble(piece);
+      if (some.none()) return {Files(), piece};
+      all &= some;
+    }
+    return {all, std::nullopt};
   }
 
  private:
-  std::vector<std::string> all_;  // the views below point into these
-  std::string joined_;
-  std::unordered_set<std::string_view> whole_;
-  std::unordered_set<std::string_view> starts_;
-  std::unordered_set<std::string_view> ends_;
+  using Index = std::unordered_map<std::string, Files>;
+
+  void add(std::string_view literal, const Files& files) {
+    if (literal.size() > 1 ||
+        (literal.size() == 1 && std::isalnum(static_cast<unsigned char>(literal[0])) == 0)) {
+      whole_[std::string(literal)] |= files;
+    }
+    for (std::size_t n = 1; n <= literal.size(); ++n) {
+      ends_[std::string(literal.substr(literal.size() - n))] |= files;
+    }
+    for (std::size_t line = literal.find('\n'); line != std::string_view::npos;
+         line = literal.find('\n', line + 1)) {
+      const std::string_view head = literal.substr(0, line);
+      if (!head.empty()) heads_[std::string(head)] |= files;
+      for (std::size_t n = 1; n <= head.size(); ++n) {
+        lineEnds_[std::string(head.substr(head.size() - n))] |= files;
+      }
+    }
+  }
+  static Files find(const Index& index, std::string_view text) {
+    const auto found = index.find(std::string(text));
+    return found == index.end() ? Files() : found->second;
+  }
+
+  Index whole_;     // whole literals
+  Index ends_;      // ends of literals
+  Index heads_;     // starts of literals that a line break ends
+  Index lineEnds_;  // texts of literals that a line break ends
 };
 
 TEST_F(Guide, QuotedMessagesAreWholeMessageForms) {
@@ -197,18 +288,24 @@ TEST_F(Guide, QuotedMessagesAreWholeMessageForms) {
   for (const Block& block : blocks) {
     SCOPED_TRACE(block.where(kPage));
     const std::vector<std::string> lines = messageLines(withQuotedHoles(block.text));
-    if (const auto line = unmatchedLine(lines, forms)) {
+    // Words that a block puts into a variable part are checked only where a
+    // run of its cause prints them.
+    const Variable variable = block.setting("cause") ? Variable::AnyText : Variable::Placeholder;
+    if (const auto line = unmatchedLine(lines, forms, variable)) {
       ADD_FAILURE() << "no message form of MessageForms.h reads, from the line\n" << block.text;
     }
   }
 }
 
 TEST_F(Guide, MessageFormsAreFendos) {
-  const Literals literals(programLiterals());
+  const Literals literals(programSources());
   for (const std::string_view form : kMessageForms) {
     SCOPED_TRACE(form);
-    for (const std::string& piece : fixedPieces(form)) {
-      if (!literals.assemble(piece)) ADD_FAILURE() << "no message of Fendo's reads\n" << piece;
+    const auto [places, unread] = literals.assembleForm(form);
+    if (unread) {
+      ADD_FAILURE() << "no message of Fendo's reads\n" << *unread;
+    } else if (places.none()) {
+      ADD_FAILURE() << "the code of no one file puts its pieces together";
     }
   }
 }
@@ -282,33 +379,69 @@ TEST_F(Guide, MessageExcerptsAreWhatRunsOfTheExamplePrint) {
   EXPECT_EQ(quoted.size(), 2U) << "the console and the log are quoted";
 }
 
-// The checks themselves: a reworded message is caught by the literals, and
-// a part of a message, or a message with text where the program has a
-// variable part, is no whole form.
+// The checks themselves: a reworded message, or one cut short, is caught by
+// the literals, and so is a form put together from the literals of several
+// files; a part of a message, or a message with text where the program has
+// a variable part, is no whole form, and a block that no run checks may
+// write only placeholders there.
 TEST_F(Guide, MessageCheckCatchesRewording) {
-  const Literals literals({"Sections of witness ", " do not match sections of model.\n",
-                           "Expected: ", "\n", "t", "h", "e", " "});
-  EXPECT_TRUE(literals.assemble("Sections of witness "));
-  EXPECT_TRUE(literals.assemble(" do not match sections of model.\nExpected: "));
-  EXPECT_TRUE(literals.assemble("witness "));
-  EXPECT_FALSE(literals.assemble("Sections of the witness "));
-  EXPECT_TRUE(literals.assemble("witness \nExpected: "));
-  EXPECT_FALSE(literals.assemble(" do not fit sections of model."));
+  // Two files that take no text from each other.
+  const Literals literals(std::vector<Source>{
+      {{"Sections of witness ", " do not match sections of model.\n", "Expected: ", "\n", "t", "h",
+        "e", " ", "Invalid input: no graph parsed"},
+       {0}},
+      {{"Actually: "}, {1}}});
+  struct Piece {
+    std::string_view text;
+    bool read;
+  };
+  const Piece pieces[] = {
+      {"Sections of witness ", true},
+      {" do not match sections of model.\nExpected: ", true},
+      {"witness ", true},
+      {"witness \nExpected: ", true},
+      {" do not match sections of model.", true},  // a line of a literal
+      {"Invalid input: no graph parsed", true},
+      {"Sections of the witness ", false},
+      {" do not fit sections of model.", false},
+      {"Invalid input: no graph", false},  // the literal goes on
+      {"Sections of", false},
+      {"Expected: \nActually: ", false},  // two files
+  };
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(piece.text);
+    EXPECT_EQ(literals.assemble(piece.text).any(), piece.read);
+  }
+  EXPECT_TRUE(literals.assembleForm("Expected: ⟨e⟩\nSections of witness ⟨w⟩").first.any());
+  EXPECT_TRUE(literals.assembleForm("Expected: ⟨e⟩\nActually: ⟨a⟩").first.none());
+  EXPECT_EQ(literals.assembleForm("Expected: ⟨e⟩ no graph").second, " no graph");
   EXPECT_EQ(fixedPieces("Sections of witness ⟨id⟩ do not match"),
             (std::vector<std::string>{"Sections of witness ", " do not match"}));
 
   const std::vector<Pattern> forms = {
       patternOf("Sections of witness ⟨witness⟩ do not match sections of model."),
       patternOf("Expected: ⟨sections⟩")};
-  const auto whole = [&forms](std::string_view quoted) {
-    return !unmatchedLine(messageLines(withQuotedHoles(quoted)), forms).has_value();
+  struct Quoted {
+    std::string_view text;
+    bool whole;         // in a block whose cause a run checks
+    bool placeholders;  // in a block without a cause
   };
-  EXPECT_TRUE(whole("Sections of witness ⟨w⟩ do not match sections of model.\nExpected: ⟨list⟩"));
-  EXPECT_TRUE(whole("Sections of witness B do not match sections of model."));
-  EXPECT_FALSE(whole("do not match sections of model."));
-  EXPECT_FALSE(whole("Sections of ⟨w⟩ do not match sections of model."));
-  EXPECT_FALSE(whole("Sections of witness ⟨w⟩ do not match the sections of model."));
-  EXPECT_FALSE(whole("Expected: ⟨list⟩\nActually: ⟨list⟩"));
+  const Quoted quoted[] = {
+      {"Sections of witness ⟨w⟩ do not match sections of model.\nExpected: ⟨list⟩", true, true},
+      {"Sections of witness B do not match sections of model.", true, false},
+      {"Sections of witness ⟨w⟩ of the model do not match sections of model.", true, false},
+      {"Expected: ⟨a⟩, ⟨b⟩", true, false},
+      {"do not match sections of model.", false, false},
+      {"Sections of ⟨w⟩ do not match sections of model.", false, false},
+      {"Sections of witness ⟨w⟩ do not match the sections of model.", false, false},
+      {"Expected: ⟨list⟩\nActually: ⟨list⟩", false, false},
+  };
+  for (const Quoted& q : quoted) {
+    SCOPED_TRACE(q.text);
+    const std::vector<std::string> lines = messageLines(withQuotedHoles(q.text));
+    EXPECT_EQ(!unmatchedLine(lines, forms, Variable::AnyText).has_value(), q.whole);
+    EXPECT_EQ(!unmatchedLine(lines, forms, Variable::Placeholder).has_value(), q.placeholders);
+  }
 }
 
 }  // namespace

@@ -368,7 +368,7 @@ TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
 // statistics are what it gives on its own, also once a shared file changed.
 TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
   params_.normaliseImages = true;
-  params_.normTablePath = writeFile("refs.yaml", "koenig: könig\nda: da\n");
+  params_.normTablePath = (dir_ / "refs.yaml").string();
   params_.normRulesPath = (dir_ / "rules.yaml").string();
   params_.normStatsPath = (dir_ / "stats.md").string();
   const auto everything = [this](fendo::logic::RunCache* run) {
@@ -388,15 +388,22 @@ TEST_F(Pipeline, ADivisionOfARunGivesWhatItGivesAlone) {
   // The one warns of a word that never matches; the other normalises otherwise.
   const std::string rules = ruleSet("", "koenig: könig", "Da");
   const std::string otherRules = ruleSet("rt: r", "koenig: kaiser", "");
+  const std::string references = "koenig: könig\nda: da\n";
+  const std::string otherReferences = "koenig: kaiser\n";
   struct Division {
     std::string rules;
+    std::string references;
     LogLevel level;
   };
   fendo::logic::RunCache run;
-  for (const Division& d : {Division{rules, LogLevel::Full}, Division{rules, LogLevel::Info},
-                            Division{otherRules, LogLevel::Full}, Division{rules, LogLevel::Info}}) {
-    SCOPED_TRACE(d.rules);
+  for (const Division& d : {Division{rules, references, LogLevel::Full},
+                            Division{rules, references, LogLevel::Info},
+                            Division{otherRules, references, LogLevel::Full},
+                            Division{rules, otherReferences, LogLevel::Full},
+                            Division{rules, references, LogLevel::Info}}) {
+    SCOPED_TRACE(d.rules + d.references);
     writeFile("rules.yaml", d.rules);
+    writeFile("refs.yaml", d.references);
     params_.logLevel = d.level;
     EXPECT_EQ(everything(&run), everything(nullptr));
   }

@@ -3,11 +3,14 @@
 #include "logic/RunCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "TestSupport.h"
 #include "utils/InternalError.h"
@@ -76,12 +79,57 @@ TEST_F(RevisionCacheTest, WhereGitIsToldWhereToLookEachDirectoryIsAskedAlone) {
   fs::create_directories(dir_ / "work" / ".git");
   const std::string a = model("work/a");
   const std::string b = model("work/b");
+  const std::string work = seen("work");
+  ASSERT_EQ(repositoryKey(work), "repository " + work);
+  for (const char* variable : {"GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+                               "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM", "GIT_NAMESPACE"}) {
+    SCOPED_TRACE(variable);
+    ::setenv(variable, dir_.c_str(), 1);
+    EXPECT_EQ(repositoryKey(work), std::nullopt);
+    ::unsetenv(variable);
+  }
   ::setenv("GIT_CEILING_DIRECTORIES", dir_.c_str(), 1);
   RevisionCache cache;
   EXPECT_EQ(cache.revision(a), seen("work/a"));
   EXPECT_EQ(cache.revision(b), seen("work/b"));
   EXPECT_EQ(cache.revision(a), seen("work/a"));
-  EXPECT_EQ(repositoryKey((dir_ / "work").string()), std::nullopt);
+}
+
+// The directory that statAcrossMount puts on a file system of its own, as a
+// mount point would, with everything below it.
+std::string mountPoint;
+
+int statAcrossMount(const char* path, struct stat* info) {
+  if (::stat(path, info) != 0) return -1;
+  const std::string_view seenPath(path);
+  if (seenPath == mountPoint || seenPath.starts_with(mountPoint + "/")) ++info->st_dev;
+  return 0;
+}
+
+// Git stops looking for its repository at the edge of its file system: for
+// a model below a mount point in a work tree it finds none there, so the
+// answer for the work tree's models is not its answer.
+TEST_F(RevisionCacheTest, TheSearchForARepositoryStopsAtTheEdgeOfAFileSystem) {
+  fs::create_directories(dir_ / "work" / ".git");
+  fs::create_directories(dir_ / "work" / "mounted" / "own" / ".git");
+  (void)model("work/a");
+  (void)model("work/mounted/b/c");
+  (void)model("work/mounted/own/d");
+  mountPoint = seen("work/mounted");
+  struct Case {
+    std::string directory;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {"work/a", "repository " + seen("work")},
+      {"work/mounted/b/c", std::nullopt},
+      {"work/mounted", std::nullopt},
+      {"work/mounted/own/d", "repository " + seen("work/mounted/own")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    EXPECT_EQ(repositoryKey(seen(c.directory), statAcrossMount), c.key);
+  }
 }
 
 TEST_F(RevisionCacheTest, ADirectoryThatCannotBeEnteredEndsTheRunAsBefore) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -63,20 +65,57 @@ TEST(NormCache, EqualRulesShareTheirPreparationWithinOneRun) {
   EXPECT_EQ(run.prepared(shared({})).rules(), NormRules{});
 }
 
-class NormCacheFiles : public fendo::testing::TempDirTest {};
+class NormCacheFiles : public fendo::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    rulesPath_ = (dir_ / "rules.yaml").string();
+    referencesPath_ = (dir_ / "references.yaml").string();
+  }
+
+  /// Reads both files through the cache and, once `beforeAnew` has run,
+  /// anew: the results and the log lines must be the same.
+  void expectReadAsAnew(NormCache& cache, LogLevel level, const WordAlphabet& alphabet,
+                        const std::function<void()>& beforeAnew = [] {}) const {
+    CapturedLog cached(level);
+    const utils::Result<NormCache::SharedTable> references =
+        cache.readReferences(cached.logger, referencesPath_);
+    const utils::Outcome<NormCache::SharedRules> rules =
+        cache.readRules(cached.logger, rulesPath_, alphabet);
+    beforeAnew();
+    CapturedLog anew(level);
+    const utils::Result<NormTable> referencesAnew =
+        readNormReferencesFromJson(anew.logger, referencesPath_);
+    const utils::Outcome<NormRules> rulesAnew =
+        readNormRulesFromJson(anew.logger, rulesPath_, alphabet);
+    ASSERT_EQ(references.ok(), referencesAnew.ok());
+    if (references.ok()) {
+      EXPECT_EQ(*references.value(), referencesAnew.value());
+    } else {
+      EXPECT_EQ(references.error(), referencesAnew.error());
+    }
+    EXPECT_EQ(rules.map([](const NormCache::SharedRules& read) { return *read; }), rulesAnew);
+    EXPECT_EQ(cached.text(), anew.text());
+  }
+
+  std::string rulesPath_;
+  std::string referencesPath_;
+};
+
+// One warns of shadowing and of a word that never matches, the other not.
+const std::string kShadowing =
+    "alphabet: {v: u}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
+    "wholeWord: {vnd: und}\nunchanged: [Gott]\n";
+const std::string kPlain =
+    "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {nn: \"n\"}\n"
+    "wholeWord: {vnd: und}\nunchanged: []\n";
+const std::string kReferences = "vnd: und\n";
+const std::string kMoreReferences = "vnd: und\nthal: {default: null, manual: [tal]}\n";
 
 // Whatever the file holds, and however it changes between divisions, a read
 // through the cache gives and logs exactly what reading the file anew gives
 // and logs, at the level of each division's log.
 TEST_F(NormCacheFiles, ReadsGiveAndLogWhatReadingAnewGives) {
-  const std::string rulesPath = (dir_ / "rules.yaml").string();
-  const std::string referencesPath = (dir_ / "references.yaml").string();
-  const std::string shadowing =
-      "alphabet: {v: u}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {}\n"
-      "wholeWord: {vnd: und}\nunchanged: [Gott]\n";
-  const std::string plain =
-      "alphabet: {}\nassimilation: {}\nanywhere: {}\nprefix: {}\nsuffix: {nn: n}\n"
-      "wholeWord: {vnd: und}\nunchanged: []\n";
   struct Division {
     std::string name;
     std::optional<std::string> rules;  // none: no such file
@@ -85,14 +124,14 @@ TEST_F(NormCacheFiles, ReadsGiveAndLogWhatReadingAnewGives) {
     WordAlphabet alphabet = {};  // a division's words decide which rules can match
   };
   const Division divisions[] = {
-      {"first", shadowing, "vnd: und\n", LogLevel::Full},
-      {"same files, lower level", shadowing, "vnd: und\n", LogLevel::Step},
-      {"same files again", shadowing, "vnd: und\n", LogLevel::Info},
-      {"same files, words without v", shadowing, "vnd: und\n", LogLevel::Full, {U"undgot"}},
-      {"same files, default words again", shadowing, "vnd: und\n", LogLevel::Full},
-      {"both changed", plain, "vnd: und\nthal: {default: null, manual: [tal]}\n", LogLevel::Full},
+      {"first", kShadowing, kReferences, LogLevel::Full},
+      {"same files, lower level", kShadowing, kReferences, LogLevel::Step},
+      {"same files again", kShadowing, kReferences, LogLevel::Info},
+      {"same files, words without v", kShadowing, kReferences, LogLevel::Full, {U"undgot"}},
+      {"same files, default words again", kShadowing, kReferences, LogLevel::Full},
+      {"both changed", kPlain, kMoreReferences, LogLevel::Full},
       {"both gone", std::nullopt, std::nullopt, LogLevel::Full},
-      {"back again", plain, "vnd: und\nthal: {default: null, manual: [tal]}\n", LogLevel::Warn},
+      {"back again", kPlain, kMoreReferences, LogLevel::Warn},
       {"not decodable", "alphabet: [", "vnd: [", LogLevel::Full},
       {"not decodable again", "alphabet: [", "vnd: [", LogLevel::Info},
   };
@@ -100,30 +139,55 @@ TEST_F(NormCacheFiles, ReadsGiveAndLogWhatReadingAnewGives) {
   for (const Division& d : divisions) {
     SCOPED_TRACE(d.name);
     for (const auto& [path, text] :
-         {std::pair{rulesPath, d.rules}, std::pair{referencesPath, d.references}}) {
+         {std::pair{rulesPath_, d.rules}, std::pair{referencesPath_, d.references}}) {
       if (text) {
         writeFile(fs::path(path).filename(), *text);
       } else {
         fs::remove(path);
       }
     }
-    CapturedLog cached(d.level);
-    CapturedLog anew(d.level);
-    const utils::Result<NormCache::SharedTable> references =
-        cache.readReferences(cached.logger, referencesPath);
-    const utils::Result<NormTable> referencesAnew =
-        readNormReferencesFromJson(anew.logger, referencesPath);
-    ASSERT_EQ(references.ok(), referencesAnew.ok());
-    if (references.ok()) {
-      EXPECT_EQ(*references.value(), referencesAnew.value());
-    } else {
-      EXPECT_EQ(references.error(), referencesAnew.error());
-    }
-    const utils::Outcome<NormCache::SharedRules> rules = cache.readRules(cached.logger, rulesPath, d.alphabet);
-    const utils::Outcome<NormRules> rulesAnew =
-        readNormRulesFromJson(anew.logger, rulesPath, d.alphabet);
-    EXPECT_EQ(rules.map([](const NormCache::SharedRules& read) { return *read; }), rulesAnew);
-    EXPECT_EQ(cached.text(), anew.text());
+    expectReadAsAnew(cache, d.level, d.alphabet);
+  }
+}
+
+// A file replaced and put back around its read (an editor saving twice, a
+// sync tool) is seen whole: the cache keeps with a content what it parsed of
+// exactly that content, so each read gives what reading the text seen gives.
+TEST_F(NormCacheFiles, KeepsWhatItParsedOfAFileReplacedAroundItsRead) {
+  struct Texts {
+    std::string seen;     // while the cache reads the file
+    std::string between;  // before and after
+  };
+  std::map<std::string, Texts> held;
+  NormCache cache([this, &held](const std::string& path) {
+    const Texts& texts = held.at(path);
+    const std::string name = fs::path(path).filename();
+    writeFile(name, texts.seen);
+    utils::Result<std::string> read = utils::readInputFile(path);
+    writeFile(name, texts.between);
+    return read;
+  });
+  struct Division {
+    std::string name;
+    Texts rules;
+    Texts references;
+  };
+  const Division divisions[] = {
+      {"first", {kShadowing, kPlain}, {kReferences, kMoreReferences}},
+      {"the same seen", {kShadowing, kPlain}, {kReferences, kMoreReferences}},
+      {"the other way round", {kPlain, kShadowing}, {kMoreReferences, kReferences}},
+      {"broken between", {kShadowing, "alphabet: ["}, {kReferences, "vnd: ["}},
+      {"broken seen", {"alphabet: [", kShadowing}, {"vnd: [", kReferences}},
+      {"the first again", {kShadowing, kPlain}, {kReferences, kMoreReferences}},
+  };
+  for (const Division& d : divisions) {
+    SCOPED_TRACE(d.name);
+    held[rulesPath_] = d.rules;
+    held[referencesPath_] = d.references;
+    expectReadAsAnew(cache, LogLevel::Full, {}, [&] {
+      writeFile("rules.yaml", d.rules.seen);
+      writeFile("references.yaml", d.references.seen);
+    });
   }
 }
 
