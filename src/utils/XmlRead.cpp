@@ -630,10 +630,13 @@ class WrittenScope {
   // attribute without one needs no binding at all.
   void keep(const xmlNs* ns, bool ofElement, std::vector<Binding>& added) {
     if (ns == nullptr && !ofElement) return;
-    const Binding wanted{ns != nullptr ? fromXml(ns->prefix) : std::string_view(),
-                         ns != nullptr ? fromXml(ns->href) : std::string_view()};
+    Binding wanted{ns != nullptr ? fromXml(ns->prefix) : std::string_view(),
+                   ns != nullptr ? fromXml(ns->href) : std::string_view()};
     // "xml" is bound once and for all.
     if (wanted.first == "xml") return;
+    // Fendo's files may make their own namespace the default one; markup
+    // without a prefix there was always meant as the edition's.
+    if (wanted.first.empty() && wanted.second == fdxNamespace) wanted.second = {};
     const std::optional<std::string_view> uri = boundTo(wanted.first);
     if (!uri || *uri == wanted.second) return;
     declared_.push_back(wanted);

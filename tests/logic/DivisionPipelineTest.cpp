@@ -446,6 +446,8 @@ TEST_F(Pipeline, ModelMarkupInAnotherNamespaceThanTheEditionGivesItWarns) {
        "Ein <hi><seg>König</seg></hi> war da.",
        {"Namespace declaration xmlns in element hi: the value \"urn:d" + dropped}},
       {R"(xmlns:tei="http://www.tei-c.org/ns/1.0")", "Ein <tei:hi>König</tei:hi> war da.", {}},
+      // Fendo's own namespace as the default leaves unprefixed markup the edition's.
+      {R"(xmlns="urn:fendo:fdx")", "Ein <hi>König</hi> war da.", {}},
   };
   for (const Case& c : cases) {
     params_.modelPath = writeFile(

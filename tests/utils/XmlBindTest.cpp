@@ -60,9 +60,9 @@ TEST(XmlBind, TextAndMarkupText) {
        "element {urn:fendo:fdx}e: content left unread: element {urn:fendo:fdx}b"},
       {"element instead of text", inR("<e><b/></e>"), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}e: expected character data, but found element {urn:fendo:fdx}b"},
-      // Markup in the default namespace of the document keeps it.
+      // Markup under Fendo's own namespace as the default is read as the edition's.
       {"markup text", inR("<e>Tom &amp; <hi>Jerry</hi> &gt; x<br></br></e>"), xpFdxElem("e", xpXmlText()),
-       "Tom &amp; <hi xmlns=\"urn:fendo:fdx\">Jerry</hi> > x<br xmlns=\"urn:fendo:fdx\"/>"},
+       "Tom &amp; <hi>Jerry</hi> > x<br/>"},
       {"markup text of nothing", inR("<e/>"), xpFdxElem("e", xpXmlText()), ""},
       {"markup attributes", inR("<e><q:x xmlns:q='urn:q' a='1&#10;\"'/></e>"), xpFdxElem("e", xpXmlText()),
        "<q:x xmlns:q=\"urn:q\" a=\"1&#10;&quot;\"/>"},
@@ -100,7 +100,7 @@ TEST(XmlBind, AttributesFiltersAndConversions) {
                   xpSeq(xpAttr("from"), xpAttr("to"), xpXmlText())));
   runTextCases({
       {"attributes in any order", inR("<s to='t2' from=''>see <hi>this</hi></s>"), standoff,
-       "|t2|see <hi xmlns=\"urn:fendo:fdx\">this</hi>"},
+       "|t2|see <hi>this</hi>"},
       {"missing attribute", inR("<s from='a'>x</s>"), standoff, std::nullopt,
        "element {urn:fendo:fdx}s: attribute to is missing"},
       {"prefixed attribute is another one", inR("<s xmlns:p='urn:p' p:from='a' to='b'/>"), standoff,
