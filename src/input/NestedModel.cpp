@@ -28,11 +28,13 @@ void appendTranscriptionText(std::string& out, std::string_view text) {
 namespace {
 
 // All content left, written back as transcription text: elements as XML,
-// character data as the characters it stands for.
+// character data as the characters it stands for. The markup's names are
+// read in the edition's namespaces, so a namespace that means something
+// else there is declared, and the edition reports it.
 Xp<std::string> xpTranscriptionText() {
   return [](XpState& state) -> XpResult<std::string> {
     std::string out;
-    utils::appendXmlContent(out, state.peek(), appendTranscriptionText);
+    utils::appendXmlContent(out, state.peek(), utils::editionNamespaces(), appendTranscriptionText);
     state.consumeAll();
     return out;
   };

@@ -10,6 +10,7 @@ namespace fendo::logic {
 using utils::appendAtt;
 using utils::appendWellFormedAttValue;
 using utils::appendWellFormedContent;
+using utils::teiNamespace;
 
 namespace {
 
@@ -49,7 +50,7 @@ void appendInElement(std::string& out, std::string_view open, std::string_view t
 // leave an apparatus entry pointing at two elements.
 const utils::XmlContentContext& noteContext() {
   static const utils::XmlContentContext context{
-      {{"tei", std::string(teiNamespace)}},
+      utils::editionNamespaces(),
       {"tei:TEI", "tei:text", "tei:back", "tei:listApp", "tei:app", "tei:note"},
       true};
   return context;

@@ -363,6 +363,107 @@ TEST_F(Pipeline, NotesRepeatNoIdentifierOfTheEdition) {
   }
 }
 
+// The expanded names of the elements and attributes below `element`, in
+// document order: what a namespace-aware reader makes of its markup.
+std::vector<std::string> namesWithin(const xmlNode* element) {
+  std::vector<std::string> names;
+  (void)fendo::utils::outermostNodes(element, [&](const xmlNode* node) {
+    if (node == element || node->type != XML_ELEMENT_NODE) return false;
+    names.push_back(fendo::utils::clarkName(node));
+    for (const xmlAttr* att = node->properties; att != nullptr; att = att->next) {
+      std::string name = "@";
+      if (att->ns != nullptr)
+        name += "{" + std::string(reinterpret_cast<const char*>(att->ns->href)) + "}";
+      names.push_back(name + reinterpret_cast<const char*>(att->name));
+    }
+    return false;
+  });
+  return names;
+}
+
+// The first element of `document` with this expanded name.
+const xmlNode* firstElement(const fendo::utils::XmlDocument& document, std::string_view clark) {
+  const auto found = fendo::utils::outermostNodes(document.root(), [&](const xmlNode* node) {
+    return node->type == XML_ELEMENT_NODE && fendo::utils::clarkName(node) == clark;
+  });
+  return found.empty() ? nullptr : found.front();
+}
+
+// A note of the XML form means in the edition what it means in its file,
+// whatever the namespaces declared around it; where they agree with the
+// edition's, it is written as it stands.
+TEST_F(Pipeline, NoteMarkupKeepsTheNamespacesItHasInItsFile) {
+  struct Case {
+    std::string rootDeclarations, note, written;
+  };
+  const Case cases[] = {
+      {R"(xmlns:tei="urn:other")",
+       R"(Compare <tei:hi rend="italic">Es <tei:b/> war</tei:hi> and <tei:hi>so</tei:hi>.)",
+       R"(Compare <tei:hi xmlns:tei="urn:other" rend="italic">Es <tei:b/> war</tei:hi> and <tei:hi xmlns:tei="urn:other">so</tei:hi>.)"},
+      {R"(xmlns="urn:d")", R"(<hi rend="i"><seg>x</seg></hi> <lb xmlns=""/>)",
+       R"(<hi xmlns="urn:d" rend="i"><seg>x</seg></hi> <lb xmlns=""/>)"},
+      {R"(xmlns:tei="urn:other")", R"(<hi tei:rend="x" xml:lang="de"><tei:b tei:n="1"/></hi>)",
+       R"(<hi xmlns:tei="urn:other" tei:rend="x" xml:lang="de"><tei:b tei:n="1"/></hi>)"},
+      {R"(xmlns:tei="http://www.tei-c.org/ns/1.0")",
+       R"(<tei:hi rend="x">y <hi tei:n="1"/></tei:hi>)",
+       R"(<tei:hi rend="x">y <hi tei:n="1"/></tei:hi>)"},
+  };
+  for (const Case& c : cases) {
+    params_.standoffPaths = {writeFile(
+        "notes.xml", "<fdx:standoff-list xmlns:fdx=\"urn:fendo:fdx\" " + c.rootDeclarations +
+                         "><fdx:divisionId>P</fdx:divisionId><fdx:appType>source</fdx:appType>"
+                         "<fdx:standoff from=\"s1-1-1\" fromW=\"Ein\" to=\"s1-1-1\" toW=\"Ein\">" +
+                         c.note + "</fdx:standoff></fdx:standoff-list>")};
+    SCOPED_TRACE(fendo::testing::readFile(params_.standoffPaths[0]));
+    const auto [outcome, log] = run();
+    ASSERT_TRUE(outcome.isSuccess()) << fendo::utils::show(outcome);
+    const std::string edition = fendo::testing::readFile(params_.outputPath);
+    EXPECT_NE(edition.find("<tei:note>" + c.written + "</tei:note>"), std::string::npos) << edition;
+    const auto notes =
+        fendo::utils::parseXml(fendo::testing::readFile(params_.standoffPaths[0]), {});
+    const auto written = fendo::utils::parseXml(edition, {});
+    ASSERT_TRUE(notes.document && written.document) << written.diagnosticsText();
+    const xmlNode* inFile = firstElement(*notes.document, "{urn:fendo:fdx}standoff");
+    const xmlNode* inEdition = firstElement(*written.document, "{http://www.tei-c.org/ns/1.0}note");
+    ASSERT_TRUE(inFile != nullptr && inEdition != nullptr);
+    EXPECT_EQ(namesWithin(inEdition), namesWithin(inFile));
+  }
+}
+
+// The model's markup is read in the edition's namespaces: an element whose
+// namespace in the file is another is reported, as its own declaration is.
+TEST_F(Pipeline, ModelMarkupInAnotherNamespaceThanTheEditionGivesItWarns) {
+  const std::string dropped = "\" is dropped, the edition declares its namespaces itself";
+  struct Case {
+    std::string rootDeclarations, content;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {R"(xmlns:tei="urn:other")",
+       "Ein <tei:hi>König</tei:hi> war da.",
+       {"Namespace declaration xmlns:tei in element tei:hi: the value \"urn:other" + dropped}},
+      {R"(xmlns="urn:d")",
+       "Ein <hi><seg>König</seg></hi> war da.",
+       {"Namespace declaration xmlns in element hi: the value \"urn:d" + dropped}},
+      {R"(xmlns:tei="http://www.tei-c.org/ns/1.0")", "Ein <tei:hi>König</tei:hi> war da.", {}},
+      // Fendo's own namespace as the default leaves unprefixed markup the edition's.
+      {R"(xmlns="urn:fendo:fdx")", "Ein <hi>König</hi> war da.", {}},
+  };
+  for (const Case& c : cases) {
+    params_.modelPath = writeFile(
+        "model.xml",
+        "<fdx:model xmlns:fdx=\"urn:fendo:fdx\" " + c.rootDeclarations +
+            "><fdx:division>Prolog</fdx:division><fdx:divisionId>P</fdx:divisionId>"
+            "<fdx:divisionNr>1</fdx:divisionNr><fdx:transcript><fdx:section><fdx:sectionName>One"
+            "</fdx:sectionName><fdx:sectionId>s1</fdx:sectionId><fdx:content>" +
+            c.content + "</fdx:content></fdx:section></fdx:transcript></fdx:model>");
+    SCOPED_TRACE(fendo::testing::readFile(params_.modelPath));
+    const auto [outcome, log] = run();
+    ASSERT_FALSE(outcome.isFailure()) << fendo::utils::show(outcome);
+    EXPECT_EQ(outcome.warnings(), c.warnings);
+  }
+}
+
 // The divisions of a run share the normalisation files and memo they read
 // and make, and the revision: each division's outcome, log, edition and
 // statistics are what it gives on its own, also once a shared file changed.
