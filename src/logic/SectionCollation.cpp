@@ -194,13 +194,13 @@ std::size_t expectedKeySources(std::size_t tokens) { return tokens / 8 + 64; }
 
 }  // namespace
 
-PreparedUnit::PreparedUnit(const std::vector<IdStruct>& model)
-    : edition_(model),
+PreparedUnit::PreparedUnit(const std::vector<IdStruct>& model, bool distinctIds)
+    : edition_(model, distinctIds),
       numbering_(expectedKeySources(edition_.tokens().size())),
       // The edition's identifier index tells whether the model's repeat.
       model_(edition_.tokens(), numbering_, edition_.distinctIds()) {}
 
-PreparedUnit::PreparedUnit(const CollInput& input) : PreparedUnit(input.ciModel) {
+PreparedUnit::PreparedUnit(const CollInput& input) : PreparedUnit(input.ciModel, input.ciModelIdsDistinct) {
   witnesses_.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) {
     if (!witness.packedText.empty()) throw utils::InternalError("A packed witness text prepared with its unit");
@@ -275,7 +275,7 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 
 Outcome<CollOutput> collateUnit(bool developmentMode, std::span<const std::string> elementNames, CollInput&& input,
                                 const WitnessKeysVisitor* afterWitnesses) {
-  PreparedUnit unit(input.ciModel);
+  PreparedUnit unit(input.ciModel, input.ciModelIdsDistinct);
   std::vector<PreparedText> kept;
   if (afterWitnesses != nullptr) kept.reserve(input.ciImages.size());
   // Packed witnesses are unpacked in turn into one list, made once at the
