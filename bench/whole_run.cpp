@@ -10,6 +10,11 @@
 // cut into 33 divisions (shape 0), as one section (1) or as one section of
 // the text three times over (2); with the rule set and references (rules 1)
 // or with neither (0). bench_read_parse reads and parses the same works.
+// BM_LongSectionVsDivisions/rules: the text of BM_LongWork as one section and
+// as 33 divisions, run in turn, one pair an iteration; cpu_ratio is the median
+// over the pairs of one section's processor time ÷ the 33 divisions', its
+// range cpu_ratio_min..cpu_ratio_max: the figure a long section's cost per
+// word is held to.
 // BM_ManyDivisions/one: a configuration of 1,000 divisions of one section of
 // 300 model words and 2 witnesses, all run in one process (one 0) or one of
 // them by --div (one 1), with the time per division processed.
@@ -30,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -188,6 +194,56 @@ BENCHMARK(BM_LongWork)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_LongSectionVsDivisions(benchmark::State& state) {
+  const bool rules = state.range(0) != 0;
+  const LongCase section(LongShape::Section, rules);
+  const LongCase divisions(LongShape::Chapters, rules);
+  state.SetLabel(std::string("one section ÷ 33 divisions") + (rules ? ", rules" : ", no rules"));
+  const fs::path root = workRoot(keepDir, "fendo-whole-run");
+  for (const LongCase* work : {&section, &divisions}) {
+    fs::remove_all(root / work->directory());
+    work->generate(root / work->directory());
+  }
+  std::vector<double> ratios;
+  double sectionCpu = 0;
+  double divisionsCpu = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    // Each goes first every other time: neither gains from the order.
+    const bool sectionFirst = ratios.size() % 2 == 0;
+    const Run first = runFendo(root / (sectionFirst ? section : divisions).directory());
+    const Run second = runFendo(root / (sectionFirst ? divisions : section).directory());
+    const Run& one = sectionFirst ? first : second;
+    const Run& many = sectionFirst ? second : first;
+    if (one.exitCode != 0 || many.exitCode != 0) {
+      state.SkipWithError("fendo ended with an exit code other than 0");
+      break;
+    }
+    state.SetIterationTime(one.seconds);
+    ratios.push_back(one.cpuSeconds / many.cpuSeconds);
+    sectionCpu += one.cpuSeconds;
+    divisionsCpu += many.cpuSeconds;
+    peak = std::max(peak, one.peakMiB);
+  }
+  if (!ratios.empty()) {
+    std::ranges::sort(ratios);
+    const std::size_t n = ratios.size();
+    state.counters["cpu_ratio"] = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+    state.counters["cpu_ratio_min"] = ratios.front();
+    state.counters["cpu_ratio_max"] = ratios.back();
+    state.counters["section_cpu_ms"] = sectionCpu * 1000 / double(n);
+    state.counters["divisions_cpu_ms"] = divisionsCpu * 1000 / double(n);
+    state.counters["section_bytes_per_word"] = peak * 1024 * 1024 / kLongWords;
+  }
+  if (keepDir.empty()) fs::remove_all(root);
+}
+BENCHMARK(BM_LongSectionVsDivisions)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
 
 // The unit of work of a parallel run that gives each division a process
 // costs about what a serial run spends on one division.

@@ -412,8 +412,8 @@ struct LongCase {
   LongShape shape;
   bool rules;
 
-  explicit LongCase(const benchmark::State& state)
-      : shape(LongShape(state.range(0))), rules(state.range(1) != 0) {}
+  LongCase(LongShape shape, bool rules) : shape(shape), rules(rules) {}
+  explicit LongCase(const benchmark::State& state) : LongCase(LongShape(state.range(0)), state.range(1) != 0) {}
   std::string label() const { return std::string(shapeName(shape)) + (rules ? ", rules" : ", no rules"); }
   std::string directory() const { return "long-" + std::to_string(int(shape)) + "-" + std::to_string(int(rules)); }
   int divisions() const { return shape == LongShape::Chapters ? kChapters : 1; }

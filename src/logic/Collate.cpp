@@ -3,6 +3,7 @@
 #include "logic/Collate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -74,49 +75,57 @@ void putList(std::ostream& out, const IndexList& list) {
 }
 
 // The walk over a well-formed alignment: model positions strictly ascending
-// and witness positions distinct, the opening and closing links included.
-// Then a block is always the seed and every link after it up to the first
-// point that no later link undercuts in the witness, so it is found by a few
-// jumps over a segment tree instead of passes over all later links; links
-// leave the walk through alive flags instead of copied lists.
+// and witness positions distinct, the opening and closing links included,
+// and lying within the token lists. Then a block is always the seed and every
+// link after it up to the first point that no later link undercuts in the
+// witness, so it is found by a few jumps over a segment tree instead of
+// passes over all later links; links leave the walk through alive flags
+// instead of copied lists. Witness positions enter the tree and the index of
+// the links by witness position less the lowest of them, in 32 bits: a long
+// section's tree and index then stay a fraction of its token lists.
 class IndexedWalk {
+  using Pos = std::uint32_t;
+  static constexpr Pos none = std::numeric_limits<Pos>::max();
+
  public:
-  /// A walk over links already found well-formed, with their (witness,
-  /// position) pairs sorted.
-  IndexedWalk(std::vector<Link> links, std::vector<std::pair<std::int64_t, std::size_t>> byWitness,
-              std::int64_t maxGap)
+  /// A walk over links that wellFormed accepted, with the index it made.
+  IndexedWalk(std::vector<Link> links, std::vector<Pos> linkAt, std::int64_t maxGap)
       : links_(std::move(links)),
         maxGap_(maxGap),
         size_(links_.size()),
+        lowest_(std::ranges::min_element(links_, {}, &Link::witness)->witness),
         next_(size_ + 1),
-        byWitness_(std::move(byWitness)) {
-    for (std::size_t p = 0; p <= size_; ++p) next_[p] = p;
+        linkAt_(std::move(linkAt)) {
+    for (std::size_t p = 0; p <= size_; ++p) next_[p] = static_cast<Pos>(p);
     leaves_ = 1;
     while (leaves_ < size_) leaves_ *= 2;
     tree_.assign(2 * leaves_, Node{});
     for (std::size_t p = 0; p < size_; ++p) {
-      tree_[leaves_ + p] = {links_[p].witness, links_[p].witness, 1};
+      const Pos w = offset(links_[p].witness);
+      tree_[leaves_ + p] = {w, w, 1};
     }
     for (std::size_t n = leaves_ - 1; n >= 1; --n) tree_[n] = merge(tree_[2 * n], tree_[2 * n + 1]);
   }
 
-  /// The (witness, position) pairs of well-formed links, sorted; none when
-  /// the model positions do not ascend or a witness position repeats.
-  static std::optional<std::vector<std::pair<std::int64_t, std::size_t>>> wellFormed(
-      std::span<const Link> links) {
-    std::vector<std::pair<std::int64_t, std::size_t>> byWitness;
-    byWitness.reserve(links.size());
+  /// The link at every witness position from the lowest linked one on (none
+  /// where no link is) when the links are well-formed, with witness positions
+  /// no further apart than the longest token list (`maxGap`) allows; else none.
+  static std::optional<std::vector<Pos>> wellFormed(std::span<const Link> links, std::int64_t maxGap) {
+    if (links.empty() || links.size() >= none) return std::nullopt;
+    std::int64_t lowest = links.front().witness, highest = lowest;
     for (std::size_t p = 0; p < links.size(); ++p) {
       if (p > 0 && links[p].model <= links[p - 1].model) return std::nullopt;
-      byWitness.emplace_back(links[p].witness, p);
+      lowest = std::min(lowest, links[p].witness);
+      highest = std::max(highest, links[p].witness);
     }
-    // Mostly in order already: an alignment follows the witness but for a few moves.
-    if (!std::is_sorted(byWitness.begin(), byWitness.end())) std::sort(byWitness.begin(), byWitness.end());
-    const auto repeated = std::adjacent_find(
-        byWitness.begin(), byWitness.end(),
-        [](const auto& a, const auto& b) { return a.first == b.first; });
-    if (repeated != byWitness.end()) return std::nullopt;
-    return byWitness;
+    if (highest - lowest > maxGap + 1 || highest - lowest >= std::int64_t{none}) return std::nullopt;
+    std::vector<Pos> linkAt(static_cast<std::size_t>(highest - lowest) + 1, none);
+    for (std::size_t p = 0; p < links.size(); ++p) {
+      Pos& at = linkAt[static_cast<std::size_t>(links[p].witness - lowest)];
+      if (at != none) return std::nullopt;
+      at = static_cast<Pos>(p);
+    }
+    return linkAt;
   }
 
   /// The findings of the walk; without congruences when `congruences` is false.
@@ -149,16 +158,15 @@ class IndexedWalk {
       // The block closes at the first q after which no alive link has a
       // witness position below the block's largest.
       std::size_t q = k2;
-      std::int64_t maxW = second.witness;
+      Pos maxW = offset(second.witness);
       for (std::size_t p = rightmostBelow(q + 1, maxW); p != npos; p = rightmostBelow(q + 1, maxW)) {
         maxW = std::max(maxW, query(q + 1, p).maxW);
         q = p;
       }
       const Node span = query(k2, q);
-      const auto count = static_cast<std::int64_t>(span.count);
-      const bool block = q > k2 && links_[q].model - second.model == count - 1 &&
-                         maxW - span.minW == count - 1;
-      const std::int64_t witnessEnd = block ? span.minW : second.witness;
+      const bool block = q > k2 && links_[q].model - second.model == std::int64_t{span.count} - 1 &&
+                         maxW - span.minW == span.count - 1;
+      const std::int64_t witnessEnd = block ? position(span.minW) : second.witness;
       checkGap(current.model, second.model, maxGap_, current, second);
       checkGap(current.witness, witnessEnd, maxGap_, current, second);
       const IndexList modelGap = indexRun(current.model + 1, second.model - 1);
@@ -166,12 +174,10 @@ class IndexedWalk {
       if (block) {
         for (std::size_t p = k2; p <= q; p = nextAlive(p + 1)) kill(p);
       }
-      if (!witnessGap.empty()) {
-        auto it = std::lower_bound(byWitness_.begin(), byWitness_.end(),
-                                   std::pair{witnessGap.front(), std::size_t{0}});
-        for (; it != byWitness_.end() && it->first <= witnessGap.back(); ++it) {
-          if (isAlive(it->second)) kill(it->second);
-        }
+      // The gap lies between two linked witness positions, so within the index.
+      for (const std::int64_t w : witnessGap) {
+        const Pos p = linkAt_[offset(w)];
+        if (p != none && isAlive(p)) kill(p);
       }
       const std::size_t r = block ? nextAlive(q + 1) : k2;
       const bool hasRest = r < size_;
@@ -179,9 +185,9 @@ class IndexedWalk {
       gapFinding(current.model, findings, modelGap, witnessGap);
       if (block) {
         findings.push_back(Transposition{indexRun(second.model, links_[q].model),
-                                         indexRun(span.minW, maxW)});
-        if (hasRest && links_[r].witness >= maxW + 2) {
-          current = {links_[q].model, maxW};
+                                         indexRun(position(span.minW), position(maxW))});
+        if (hasRest && links_[r].witness >= position(maxW) + 2) {
+          current = {links_[q].model, position(maxW)};
           at = q;
           congruenceDone = true;
           continue;
@@ -203,29 +209,31 @@ class IndexedWalk {
 
  private:
   static constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
-  static constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
-  static constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
 
-  // Witness positions of the alive links under a node.
+  // Witness positions (less the lowest) of the alive links under a node.
   struct Node {
-    std::int64_t minW = kHigh;
-    std::int64_t maxW = kLow;
-    std::size_t count = 0;
+    Pos minW = none;
+    Pos maxW = 0;
+    Pos count = 0;
   };
 
   static Node merge(const Node& a, const Node& b) {
     return {std::min(a.minW, b.minW), std::max(a.maxW, b.maxW), a.count + b.count};
   }
 
+  // A witness position of a link or a gap less the lowest, and back.
+  Pos offset(std::int64_t witness) const { return static_cast<Pos>(witness - lowest_); }
+  std::int64_t position(Pos w) const { return lowest_ + std::int64_t{w}; }
+
   bool isAlive(std::size_t p) const { return next_[p] == p; }
 
   // The walk reaches position p and goes on from it. Every later query starts
   // after the walk's position, so the tree need not forget p.
-  void pass(std::size_t p) { next_[p] = p + 1; }
+  void pass(std::size_t p) { next_[p] = static_cast<Pos>(p + 1); }
 
   // A link at or after the walk's position leaves the walk.
   void kill(std::size_t p) {
-    next_[p] = p + 1;
+    next_[p] = static_cast<Pos>(p + 1);
     std::size_t n = leaves_ + p;
     tree_[n] = Node{};
     for (n /= 2; n >= 1; n /= 2) tree_[n] = merge(tree_[2 * n], tree_[2 * n + 1]);
@@ -235,7 +243,7 @@ class IndexedWalk {
   std::size_t nextAlive(std::size_t p) {
     std::size_t root = p;
     while (next_[root] != root) root = next_[root];
-    while (next_[p] != root) p = std::exchange(next_[p], root);
+    while (next_[p] != root) p = std::exchange(next_[p], static_cast<Pos>(root));
     return root;
   }
 
@@ -249,12 +257,11 @@ class IndexedWalk {
   }
 
   // The last alive position at or after `from` whose witness position is below `bound`.
-  std::size_t rightmostBelow(std::size_t from, std::int64_t bound) const {
+  std::size_t rightmostBelow(std::size_t from, Pos bound) const {
     return from >= size_ ? npos : descend(1, 0, leaves_ - 1, from, bound);
   }
 
-  std::size_t descend(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from,
-                      std::int64_t bound) const {
+  std::size_t descend(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, Pos bound) const {
     if (hi < from || tree_[node].minW >= bound) return npos;
     if (lo == hi) return lo;
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -265,10 +272,11 @@ class IndexedWalk {
   std::vector<Link> links_;
   std::int64_t maxGap_;
   std::size_t size_;
-  std::vector<std::size_t> next_;  // skips the positions that left the walk
+  std::int64_t lowest_;  // the lowest witness position of a link
+  std::vector<Pos> next_;  // skips the positions that left the walk
   std::size_t leaves_ = 1;
   std::vector<Node> tree_;
-  std::vector<std::pair<std::int64_t, std::size_t>> byWitness_;
+  std::vector<Pos> linkAt_;  // by witness position less the lowest: the link there, or none
 };
 
 }  // namespace
@@ -475,8 +483,8 @@ std::vector<Finding> walk(const Alignment& alignment, bool congruences) {
   padded.insert(padded.end(), alignment.links.begin(), alignment.links.end());
   padded.push_back({m, w});
   const std::int64_t maxGap = std::max({m, w, std::int64_t{0}});
-  if (auto byWitness = IndexedWalk::wellFormed(padded)) {
-    return IndexedWalk(std::move(padded), std::move(*byWitness), maxGap).run(congruences);
+  if (auto linkAt = IndexedWalk::wellFormed(padded, maxGap)) {
+    return IndexedWalk(std::move(padded), std::move(*linkAt), maxGap).run(congruences);
   }
   std::vector<Finding> findings = evaluateStepwise(false, std::move(padded), {}, maxGap);
   if (!congruences) std::erase_if(findings, [](const Finding& f) { return std::holds_alternative<Congruence>(f); });

@@ -13,6 +13,7 @@
 #include "logic/Types.h"
 #include "types/Class.h"
 #include "types/Standoff.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 
@@ -69,11 +70,12 @@ template <class V>
 
 template <class V>
 void sortEntries(std::vector<types::Standoff<V>>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const types::Standoff<V>& a, const types::Standoff<V>& b) {
-                     if (const int to = a.stTo.compare(b.stTo); to != 0) return to < 0;
-                     return a.stFrom < b.stFrom;
-                   });
+  // A long section has tens of thousands of entries.
+  using Entry = types::Standoff<V>;
+  entries = utils::sortedByPositions(std::move(entries), [](const Entry& a, const Entry& b) {
+    if (const int to = a.stTo.compare(b.stTo); to != 0) return to < 0;
+    return a.stFrom < b.stFrom;
+  });
 }
 
 template <class V>

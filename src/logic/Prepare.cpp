@@ -498,15 +498,24 @@ const std::string* writtenXmlIdAttribute(const std::string& id, const IdStruct& 
   return found == element->contextAtts.end() || found->second == id ? nullptr : &found->second;
 }
 
-/// One notice for every identifier that the edition would write on more
-/// than one element, in the order of its second occurrence: on the division,
-/// on the section (its unit identifier), on a token or range in it, or as
-/// an element's "xml:id" attribute. The numbering makes
+/// The identifiers that the edition would write on more than one element,
+/// and the units within which an identifier recurs.
+struct IdentifierRepeats {
+  /// One for every identifier repeated, in the order of its second occurrence.
+  utils::Messages notices;
+  /// By unit: whether an identifier counted recurs within it. When none does,
+  /// no two of the unit's tokens have the same identifier.
+  std::vector<bool> inUnit;
+};
+
+/// The identifiers that the edition would write on more than one element:
+/// on the division, on the section (its unit identifier), on a token or range
+/// in it, or as an element's "xml:id" attribute. The numbering makes
 /// every identifier of its own once, and its form tells the section and the
 /// place, so a repeat always involves an identifier given in the
 /// transcription, a boundary anchor or a unit: only these are counted, and
 /// every other identifier costs one probe.
-utils::Messages repeatedIdentifiers(std::string_view divisionId, const NumberedModel& model) {
+IdentifierRepeats repeatedIdentifiers(std::string_view divisionId, const NumberedModel& model) {
   const std::vector<ModelSection<IdStructs>>& sections = model.sections;
   struct Seen {
     std::uint32_t count = 0;
@@ -530,13 +539,19 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId, const NumberedM
     });
   }
   std::vector<std::string_view> repeated;
+  IdentifierRepeats out{{}, std::vector<bool>(sections.size(), false)};
   constexpr std::uint32_t noUnit = std::numeric_limits<std::uint32_t>::max();
   const auto count = [&](std::string_view id, std::uint32_t unit) {
     const auto found = given.find(id);
     if (found == given.end()) return;
     Seen& seen = found->second;
     if (++seen.count == 2) repeated.push_back(found->first);
-    if (unit != noUnit && (seen.sections.empty() || seen.sections.back() != unit)) seen.sections.push_back(unit);
+    if (unit == noUnit) return;
+    if (seen.sections.empty() || seen.sections.back() != unit) {
+      seen.sections.push_back(unit);
+    } else {
+      out.inUnit[unit] = true;
+    }
   };
   count(divisionId, noUnit);
   for (std::uint32_t unit = 0; unit < sections.size(); ++unit) {
@@ -547,7 +562,6 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId, const NumberedM
                            if (const std::string* xmlId = writtenXmlIdAttribute(id, node)) count(*xmlId, unit);
                          });
   }
-  utils::Messages notices;
   for (std::string_view id : repeated) {
     std::vector<std::string> names;
     for (std::uint32_t unit : given.find(id)->second.sections) names.push_back(sections[unit].edSectionId);
@@ -555,9 +569,9 @@ utils::Messages repeatedIdentifiers(std::string_view divisionId, const NumberedM
     notice.append(id).append("' is given more than once in the model, in ");
     notice += names.size() == 1 ? "section " : "sections ";
     notice += utils::commaSeparated(names) + ": the edition would repeat it.";
-    notices.push_back(std::move(notice));
+    out.notices.push_back(std::move(notice));
   }
-  return notices;
+  return out;
 }
 
 std::string unplacedFragmentNotice(const StructFragment& fragment) {
@@ -608,7 +622,8 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
     fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
   }
   PreparedCollInput prepared;
-  prepared.notices = repeatedIdentifiers(model.edDivisionId, numbered);
+  IdentifierRepeats repeats = repeatedIdentifiers(model.edDivisionId, numbered);
+  prepared.notices = std::move(repeats.notices);
   std::vector<ModelSection<IdStructs>>& sections = numbered.sections;
 
   // The model's tokens stay where they are until the units take them over.
@@ -643,6 +658,7 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
     collInput.ciSectionName = std::move(section.edSection);
     collInput.ciModel = std::move(section.edContent);
     collInput.ciFragments = std::move(unitFragments[unit]);
+    collInput.ciModelIdsDistinct = !repeats.inUnit[unit];
     input.dciCollInputs.push_back(std::move(collInput));
   }
   return Out::success(std::move(prepared));

@@ -41,10 +41,17 @@ const std::string& keySource(const types::W& word) {
   return word.wnorm ? *word.wnorm : word.wreading;
 }
 
-/// Whether no identifier repeats among the tokens, told by comparing only
-/// those that share a hash with a token at one of `hashRepeats`: among tens
-/// of thousands of identifiers, a few hashes meet by chance.
-bool noIdRepeats(TokenView tokens, std::span<const std::uint32_t> hashRepeats) {
+/// Whether no identifier repeats among the tokens: their half hashes first,
+/// in a table small enough for the nearest cache, then the texts of only
+/// those that share a hash with a token before them (among tens of
+/// thousands of identifiers, a few hashes meet by chance).
+bool noIdRepeats(TokenView tokens) {
+  utils::TextHashes ids(tokens.size());
+  std::vector<std::uint32_t> hashRepeats;
+  for (std::uint32_t k = 0; k < tokens.size(); ++k) {
+    if (!ids.insert(types::getId(tokens[k]))) hashRepeats.push_back(k);
+  }
+  if (hashRepeats.empty()) return true;
   std::unordered_set<std::uint64_t> hashes;
   for (const std::uint32_t k : hashRepeats) hashes.insert(utils::hashText(types::getId(tokens[k])));
   std::unordered_set<std::string_view> seen;
@@ -74,7 +81,7 @@ std::pair<std::uint32_t, std::string_view> KeyNumbering::addKey(std::string_view
 }
 
 template <class OnWord>
-void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord) {
+void PreparedText::collectWords(OnWord&& onWord) {
   // One pass: a witness's tokens are read from memory once.
   const TokenView tokens = tokens_;
   if (tokens.size() >= std::numeric_limits<std::uint32_t>::max()) {
@@ -82,11 +89,8 @@ void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord
   }
   words_.reserve(tokens.size());
   wordTokens_.reserve(tokens.size());
-  utils::TextHashes ids(distinctIds ? 0 : tokens.size());
-  std::vector<std::uint32_t> hashRepeats;
   for (std::uint32_t k = 0; k < tokens.size(); ++k) {
     const IdTok& tok = tokens[k];
-    if (!distinctIds && !ids.insert(tok.ann.first)) hashRepeats.push_back(k);
     const types::W* word = tok.word();
     if (word == nullptr) {
       if (tok.isXml()) elements_.push_back(k);
@@ -98,8 +102,6 @@ void PreparedText::collectWords(std::optional<bool> distinctIds, OnWord&& onWord
     onWord(keySource(*word));
   }
   size_ = words_.size();
-  // A repeated hash is most likely a repeated identifier, but may be two.
-  distinctIds_ = distinctIds ? *distinctIds : hashRepeats.empty() || noIdRepeats(tokens, hashRepeats);
 }
 
 PreparedText::PreparedText(TokenView tokens) : tokens_(tokens) {
@@ -107,7 +109,7 @@ PreparedText::PreparedText(TokenView tokens) : tokens_(tokens) {
   // views of it stay valid.
   lowered_.reserve(tokens.size());
   keys_.reserve(tokens.size());
-  collectWords(std::nullopt, [this](const std::string& source) {
+  collectWords([this](const std::string& source) {
     if (isLowerAscii(source)) {
       keys_.emplace_back(source);
     } else {
@@ -118,9 +120,9 @@ PreparedText::PreparedText(TokenView tokens) : tokens_(tokens) {
 }
 
 PreparedText::PreparedText(TokenView tokens, KeyNumbering& numbering, std::optional<bool> distinctIds)
-    : tokens_(tokens), numbering_(&numbering) {
+    : tokens_(tokens), distinctIds_(distinctIds), numbering_(&numbering) {
   keyIds_.reserve(tokens.size());
-  collectWords(distinctIds, [this, &numbering](const std::string& source) {
+  collectWords([this, &numbering](const std::string& source) {
     keyIds_.push_back(numbering.key(source).first);
   });
 }
@@ -133,8 +135,17 @@ KeyList PreparedText::keys() const {
   return keys_;
 }
 
+bool PreparedText::distinctIds() const {
+  if (!distinctIds_) {
+    if (dropped_) throw utils::InternalError("The identifiers of a text asked for after its words were dropped");
+    distinctIds_ = noIdRepeats(tokens_);
+  }
+  return *distinctIds_;
+}
+
 void PreparedText::dropWords() {
   if (numbering_ == nullptr) throw utils::InternalError("The words of a text without key numbers dropped");
+  dropped_ = true;
   tokens_ = {};
   std::vector<WordRef>().swap(words_);
   std::vector<std::uint32_t>().swap(wordTokens_);

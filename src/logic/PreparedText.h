@@ -111,8 +111,10 @@ class PreparedText {
   [[nodiscard]] std::span<const std::uint32_t> wordTokens() const noexcept { return wordTokens_; }
   /// The positions of the element tokens, ascending.
   [[nodiscard]] std::span<const std::size_t> elements() const noexcept { return elements_; }
-  /// Whether no identifier repeats among the tokens.
-  [[nodiscard]] bool distinctIds() const noexcept { return distinctIds_; }
+  /// Whether no identifier repeats among the tokens. Unless the text was
+  /// told at its making, the identifiers are compared on the first request:
+  /// only milestones ask, of a witness with a listed element.
+  [[nodiscard]] bool distinctIds() const;
   /// The comparison keys; those of a numbered text are looked up in its
   /// numbering on the first request (aligning reads the key numbers).
   [[nodiscard]] KeyList keys() const;
@@ -123,21 +125,22 @@ class PreparedText {
 
   /// Drops what borrows from the tokens (words, positions, keys) and keeps
   /// the key numbers: the text then serves only to be aligned with the texts
-  /// of its numbering, and its tokens may go.
+  /// of its numbering, and its tokens may go. Whether identifiers repeat can
+  /// then no longer be asked unless it was known.
   void dropWords();
 
  private:
-  /// Collects the words, handing `onWord` the key source of each; tells
-  /// whether identifiers repeat unless `distinctIds` tells already.
+  /// Collects the words, handing `onWord` the key source of each.
   template <class OnWord>
-  void collectWords(std::optional<bool> distinctIds, OnWord&& onWord);
+  void collectWords(OnWord&& onWord);
 
   TokenView tokens_;
   std::vector<WordRef> words_;
   std::vector<std::uint32_t> wordTokens_;
   std::vector<std::size_t> elements_;
   std::size_t size_ = 0;
-  bool distinctIds_ = true;
+  mutable std::optional<bool> distinctIds_;  // known, or told on the first request
+  bool dropped_ = false;
   // Keys that differ from the word's own text. keys_ views them: the list is
   // reserved for one key per token and never grows past it (the constructor
   // checks), so its texts never move; a moved text takes the storage along.

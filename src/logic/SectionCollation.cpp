@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <tuple>
 #include <utility>
 
 #include "logic/ReadingMerge.h"
 #include "types/TokenOps.h"
 #include "utils/InternalError.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 
@@ -178,16 +178,12 @@ std::vector<types::Standoff<Variant>> placedVariants(bool byReading, const Editi
     mergeOrAppendInto(byReading, std::move(readings[place.list][place.reading].reading),
                       entries.back().stValue.varRdgs);
   }
-  // Entries in the code point order of their identifiers.
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::ranges::sort(order, [&entries](std::size_t a, std::size_t b) {
-    return std::tie(entries[a].stFrom, entries[a].stTo) < std::tie(entries[b].stFrom, entries[b].stTo);
+  // Entries in the code point order of their identifiers; no two have the same pair.
+  return utils::sortedByPositions(std::move(entries), [](const types::Standoff<Variant>& a,
+                                                         const types::Standoff<Variant>& b) {
+    if (const int from = a.stFrom.compare(b.stFrom); from != 0) return from < 0;
+    return a.stTo < b.stTo;
   });
-  std::vector<types::Standoff<Variant>> variants;
-  variants.reserve(entries.size());
-  for (const std::size_t k : order) variants.push_back(std::move(entries[k]));
-  return variants;
 }
 
 /// How many distinct key sources to make room for in a unit whose model has
@@ -198,13 +194,13 @@ std::size_t expectedKeySources(std::size_t tokens) { return tokens / 8 + 64; }
 
 }  // namespace
 
-PreparedUnit::PreparedUnit(const std::vector<IdStruct>& model)
-    : edition_(model),
+PreparedUnit::PreparedUnit(const std::vector<IdStruct>& model, bool distinctIds)
+    : edition_(model, distinctIds),
       numbering_(expectedKeySources(edition_.tokens().size())),
       // The edition's identifier index tells whether the model's repeat.
       model_(edition_.tokens(), numbering_, edition_.distinctIds()) {}
 
-PreparedUnit::PreparedUnit(const CollInput& input) : PreparedUnit(input.ciModel) {
+PreparedUnit::PreparedUnit(const CollInput& input) : PreparedUnit(input.ciModel, input.ciModelIdsDistinct) {
   witnesses_.reserve(input.ciImages.size());
   for (const Witness& witness : input.ciImages) {
     if (!witness.packedText.empty()) throw utils::InternalError("A packed witness text prepared with its unit");
@@ -279,7 +275,7 @@ Outcome<CollOutput> createEdition(bool developmentMode, std::span<const std::str
 
 Outcome<CollOutput> collateUnit(bool developmentMode, std::span<const std::string> elementNames, CollInput&& input,
                                 const WitnessKeysVisitor* afterWitnesses) {
-  PreparedUnit unit(input.ciModel);
+  PreparedUnit unit(input.ciModel, input.ciModelIdsDistinct);
   std::vector<PreparedText> kept;
   if (afterWitnesses != nullptr) kept.reserve(input.ciImages.size());
   // Packed witnesses are unpacked in turn into one list, made once at the

@@ -45,7 +45,8 @@ class PreparedUnit {
   /// them packed.
   explicit PreparedUnit(const CollInput& input);
   /// The model alone: the witnesses are prepared one at a time, by prepare.
-  explicit PreparedUnit(const std::vector<IdStruct>& model);
+  /// `distinctIds`: known that no identifier of the model repeats.
+  explicit PreparedUnit(const std::vector<IdStruct>& model, bool distinctIds = false);
   // The texts point into the unit's own tokens and numbering.
   PreparedUnit(const PreparedUnit&) = delete;
   PreparedUnit& operator=(const PreparedUnit&) = delete;

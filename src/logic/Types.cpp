@@ -14,15 +14,17 @@ Witness mkWitness(std::string siglum, std::vector<IdTok> tokens) {
   return {std::move(siglum), std::move(tokens)};
 }
 
-EditionTokens::EditionTokens(const std::vector<IdStruct>& edition) { index(edition); }
+EditionTokens::EditionTokens(const std::vector<IdStruct>& edition, bool distinctIds) { index(edition, distinctIds); }
 
-EditionTokens::EditionTokens(std::vector<IdStruct>&& edition) : own_(std::move(edition)) { index(*own_); }
+EditionTokens::EditionTokens(std::vector<IdStruct>&& edition) : own_(std::move(edition)) { index(*own_, false); }
 
 EditionTokens::EditionTokens(const EditionTokens& other) : own_(other.own_) {
   if (own_) {
-    index(*own_);
+    index(*own_, other.distinctIds_);
   } else {
     tokens_ = other.tokens_;
+    distinctIds_ = other.distinctIds_;
+    indexed_ = other.indexed_;
     ids_ = other.ids_;
     first_ = other.first_;
     last_ = other.last_;
@@ -37,11 +39,16 @@ EditionTokens& EditionTokens::operator=(const EditionTokens& other) {
   return *this;
 }
 
-void EditionTokens::index(const std::vector<IdStruct>& edition) {
+void EditionTokens::index(const std::vector<IdStruct>& edition, bool distinctIds) {
   tokens_.clear();
   tokens_.reserve(edition.size());
   types::forEachIdTok(edition, [this](const IdTok& tok) { tokens_.push_back(&tok); });
   if (tokens_.size() >= utils::TextIds::none) throw utils::InternalError("An edition of too many tokens");
+  indexed_ = false;
+  distinctIds_ = distinctIds || indexIds();
+}
+
+bool EditionTokens::indexIds() const {
   ids_ = utils::LeanTextIds(tokens_.size());
   first_.clear();
   last_.clear();
@@ -54,6 +61,8 @@ void EditionTokens::index(const std::vector<IdStruct>& edition) {
       last_[id] = k;
     }
   }
+  indexed_ = true;
+  return ids_.size() == tokens_.size();
 }
 
 std::optional<std::string> EditionTokens::lemma(std::string_view from, std::string_view to) const {

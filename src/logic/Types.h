@@ -57,6 +57,10 @@ struct CollInput {
   std::vector<IdStruct> ciModel;
   std::vector<Witness> ciImages;  // the witnesses that transcribe the section in full
   std::vector<Fragment> ciFragments;
+  /// Whether the preparation found that no identifier repeats among the
+  /// model's tokens, so that the collation need not compare them; false when
+  /// it cannot tell.
+  bool ciModelIdsDistinct = false;
 };
 
 /// The collation input of one division.
@@ -191,7 +195,11 @@ class EditionTokens {
   };
 
  public:
-  explicit EditionTokens(const std::vector<IdStruct>& edition);
+  /// `distinctIds`: the caller knows that no identifier repeats. The index of
+  /// the identifiers is then made on the first look-up by identifier, which a
+  /// section without fragments and milestones never makes: over a long
+  /// section's tokens it is a table of megabytes.
+  explicit EditionTokens(const std::vector<IdStruct>& edition, bool distinctIds = false);
   explicit EditionTokens(std::vector<IdStruct>&& edition);
   // The pointers lead into the structures: a copy of one that keeps its
   // structures keeps a copy of them; a move takes their storage along.
@@ -210,30 +218,39 @@ class EditionTokens {
 
   /// The position of the first token with this identifier.
   [[nodiscard]] std::optional<std::size_t> first(std::string_view id) const {
-    const std::uint32_t number = ids_.find(id, idOf());
+    const std::uint32_t number = find(id);
     if (number == utils::LeanTextIds::none) return std::nullopt;
     return first_[number];
   }
   /// The position of the last token with this identifier.
   [[nodiscard]] std::optional<std::size_t> last(std::string_view id) const {
-    const std::uint32_t number = ids_.find(id, idOf());
+    const std::uint32_t number = find(id);
     if (number == utils::LeanTextIds::none) return std::nullopt;
     return last_[number];
   }
 
   [[nodiscard]] TokenView tokens() const noexcept { return TokenView(std::span<const IdTok* const>(tokens_)); }
   /// Whether no identifier repeats among the tokens.
-  [[nodiscard]] bool distinctIds() const noexcept { return ids_.size() == tokens_.size(); }
+  [[nodiscard]] bool distinctIds() const noexcept { return distinctIds_; }
 
  private:
-  void index(const std::vector<IdStruct>& edition);
+  void index(const std::vector<IdStruct>& edition, bool distinctIds);
+  /// Numbers the identifiers; whether none repeats.
+  bool indexIds() const;
+  [[nodiscard]] std::uint32_t find(std::string_view id) const {
+    if (!indexed_) (void)indexIds();
+    return ids_.find(id, idOf());
+  }
   [[nodiscard]] IdOf idOf() const noexcept { return {this}; }
 
   std::optional<std::vector<IdStruct>> own_;  // the structures handed over
   std::vector<const IdTok*> tokens_;
-  utils::LeanTextIds ids_;  // the tokens' identifiers, numbered
-  std::vector<std::uint32_t> first_;  // by identifier number
-  std::vector<std::uint32_t> last_;
+  bool distinctIds_ = true;
+  // The index, made when first needed.
+  mutable bool indexed_ = false;
+  mutable utils::LeanTextIds ids_;  // the tokens' identifiers, numbered
+  mutable std::vector<std::uint32_t> first_;  // by identifier number
+  mutable std::vector<std::uint32_t> last_;
 };
 
 /// The apparatus entry of a group of readings over the span from..to, with

@@ -1,7 +1,9 @@
 // Small list, text and time helpers shared across Fendo, and its version and start banner.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
@@ -71,6 +73,21 @@ template <typename F, typename C>
 
 // ---------------------------------------------------------------------------
 // Repetitions in a list
+
+/// The list sorted stably by `less`, each element moved once: their
+/// positions are sorted instead of the elements, which a sort would move
+/// many times over, and a list of large elements far apart in memory.
+template <typename T, typename Less>
+[[nodiscard]] std::vector<T> sortedByPositions(std::vector<T> xs, Less&& less) {
+  std::vector<std::size_t> order(xs.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&xs, &less](std::size_t a, std::size_t b) { return less(xs[a], xs[b]); });
+  std::vector<T> sorted;
+  sorted.reserve(xs.size());
+  for (const std::size_t k : order) sorted.push_back(std::move(xs[k]));
+  return sorted;
+}
 
 /// Whether no two elements are equal under `<`; stops at the first repeat.
 template <typename T>

@@ -19,6 +19,7 @@
 #include "types/TokenOps.h"
 #include "utils/Configs.h"
 #include "utils/Show.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 namespace {
@@ -291,6 +292,37 @@ TEST(Prepare, WarnsOfIdentifiersTheEditionWouldRepeat) {
     const auto result = prepareCollInput(model("D1", c.sections), {});
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value().notices, c.notices);
+  }
+}
+
+TEST(Prepare, TellsTheUnitsWhoseModelIdentifiersCannotRepeat) {
+  // The numbering makes every identifier of its own once: only one given
+  // twice, or given as one the numbering makes, can repeat within a unit.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sections;
+    std::vector<bool> distinct;
+  };
+  const std::vector<Case> cases = {
+      {"numbered only", {{"S1", "a b"}, {"S2", "c"}}, {true, true}},
+      {"given once in each of two sections", {{"S1", "a[:k] b"}, {"S2", "c[:k]"}}, {true, true}},
+      {"given twice in a section", {{"S1", "a b"}, {"S2", "c[:k] d[:k]"}}, {true, false}},
+      {"given as the numbering names the next word", {{"S1", "a[:S1-1-2] b"}}, {false}},
+      {"given as a boundary anchor's", {{"S1", "a[:D1-S1-bottom]"}}, {false}},
+      {"given again inside a deletion", {{"S1", "[-a[:k]] b[:k]"}}, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = prepareCollInput(model("D1", c.sections), {});
+    ASSERT_TRUE(result.ok()) << result.error();
+    std::vector<bool> distinct;
+    for (const CollInput& unit : result.value().input.dciCollInputs) {
+      distinct.push_back(unit.ciModelIdsDistinct);
+      std::vector<std::string> ids;
+      for (const IdTok& tok : types::getIdToks(unit.ciModel)) ids.push_back(tok.ann.first);
+      EXPECT_EQ(utils::allDistinct(ids), unit.ciModelIdsDistinct) << unit.ciId;
+    }
+    EXPECT_EQ(distinct, c.distinct);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "logic/CollationTestSupport.h"
+#include "utils/InternalError.h"
 #include "utils/Show.h"
 #include "utils/TextIds.h"
 
@@ -51,6 +52,20 @@ TEST(PreparedText, TellsIdentifiersApartWhoseHashesMeet) {
   KeyNumbering numbering;
   EXPECT_TRUE(PreparedText(apart, numbering).distinctIds());
   EXPECT_FALSE(PreparedText(repeated, numbering).distinctIds());
+}
+
+TEST(PreparedText, TellsRepeatedIdentifiersOnlyWhileItHoldsItsTokens) {
+  // The identifiers are compared when first asked for; a text whose words
+  // were dropped can only tell what it was told or asked before.
+  std::vector<IdTok> repeated;
+  for (const char* id : {"a", "b", "a"}) repeated.push_back(wordTok(id, "w"));
+  KeyNumbering numbering;
+  PreparedText told(repeated, numbering, false), asked(repeated, numbering), unasked(repeated, numbering);
+  EXPECT_FALSE(asked.distinctIds());
+  for (PreparedText* text : {&told, &asked, &unasked}) text->dropWords();
+  EXPECT_FALSE(told.distinctIds());
+  EXPECT_FALSE(asked.distinctIds());
+  EXPECT_THROW((void)unasked.distinctIds(), utils::InternalError);
 }
 
 TEST(PreparedText, KeepsItsLoweredKeysWhenItMoves) {

@@ -407,6 +407,15 @@ TEST(SectionCollation, CollatesAUnitWitnessByWitnessAsWhole) {
     CollInput packed = input;
     for (Witness& witness : packed.ciImages) witness.packedText = types::pack(std::exchange(witness.witnessText, {}));
     EXPECT_EQ(utils::show(collateUnit(byReading, elements, CollInput(input))), expected);
+    // Told that no model identifier repeats, the unit looks them up only for
+    // fragments and milestones, and finds the same.
+    std::vector<std::string> modelIds;
+    for (const IdTok& tok : model) modelIds.push_back(tok.ann.first);
+    if (utils::allDistinct(modelIds)) {
+      CollInput told = input;
+      told.ciModelIdsDistinct = true;
+      EXPECT_EQ(utils::show(collateUnit(byReading, elements, std::move(told))), expected);
+    }
     for (CollInput* unit : {&lists, &packed}) {
       const WitnessKeysVisitor keep = [&](std::span<const PreparedText> texts) {
         ASSERT_EQ(texts.size(), whole.witnesses().size());

@@ -141,6 +141,20 @@ TEST(Types, EditionTokensReadBorrowedStructuresWhereTheyStand) {
   EXPECT_EQ(&copy.tokens()[5], structures.back().tok());
 }
 
+TEST(Types, EditionTokensToldTheirIdentifiersAreDistinctStillFindThem) {
+  // Told, the tokens index their identifiers on the first look-up only.
+  const std::vector<IdStruct> structures = edition();
+  const EditionTokens told(structures, true);
+  EXPECT_TRUE(told.distinctIds());
+  const EditionTokens copy = told;
+  for (const EditionTokens* tokens : {&told, &copy}) {
+    EXPECT_EQ(tokens->first("s-1-3"), 2U);
+    EXPECT_EQ(tokens->last("s-bottom"), 5U);
+    EXPECT_EQ(tokens->first("nowhere"), std::nullopt);
+    EXPECT_EQ(tokens->lemma("s-1-1", "s-1-3p1"), "Ein neu,");
+  }
+}
+
 TEST(Types, WithLemmaRunsToTheLastTokenOfTheEndIdentifier) {
   // Identifiers repeat only in hand-made editions; the span ends at the last.
   const std::vector<IdStruct> repeated{wordTok("x", "a"), wordTok("y", "b"), wordTok("x", "c")};
