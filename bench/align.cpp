@@ -169,22 +169,16 @@ BENCHMARK(BM_AlignAlternatingRuns)
     ->Arg(250000)
     ->Unit(benchmark::kMillisecond);
 
-// Eight words of a long prose section against the section, as the witness
-// (second argument 0) or as the model (1): a witness that keeps only a few
-// words of a long section. With the third argument 1 the keys are numbered
-// beforehand, as the pipeline numbers them once per text.
-void BM_AlignFewWords(benchmark::State& state) {
-  constexpr std::size_t vocabulary = 4000;
-  std::mt19937 rng(13);
-  const Words text = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+// `count` words of a text, one from the middle of each of `count` equal stretches.
+Words spreadOver(const Words& text, std::size_t count) {
   Words few;
-  for (std::size_t k = 0; k < 8; ++k) few.push_back(text[(2 * k + 1) * text.size() / 16]);
-  const Words& model = state.range(1) == 0 ? text : few;
-  const Words& witness = state.range(1) == 0 ? few : text;
-  if (state.range(2) == 0) {
-    run(state, model, witness);
-    return;
-  }
+  for (std::size_t k = 0; k < count; ++k) few.push_back(text[(2 * k + 1) * text.size() / (2 * count)]);
+  return few;
+}
+
+// Aligns and classifies with the keys numbered beforehand, as the pipeline
+// numbers them once per text.
+void runNumbered(benchmark::State& state, const Words& model, const Words& witness) {
   fendo::utils::keepFreedMemory();
   fendo::utils::TextIds numbering;
   const auto numbered = [&numbering](const Words& words) {
@@ -199,8 +193,40 @@ void BM_AlignFewWords(benchmark::State& state) {
     benchmark::DoNotOptimize(result.data());
   }
 }
+
+// Eight words of a long prose section against the section, as the witness
+// (second argument 0) or as the model (1): a witness that keeps only a few
+// words of a long section. With the third argument 1 the keys are numbered
+// beforehand, as the pipeline numbers them once per text.
+void BM_AlignFewWords(benchmark::State& state) {
+  constexpr std::size_t vocabulary = 4000;
+  std::mt19937 rng(13);
+  const Words text = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  const Words few = spreadOver(text, 8);
+  const Words& model = state.range(1) == 0 ? text : few;
+  const Words& witness = state.range(1) == 0 ? few : text;
+  if (state.range(2) == 0) {
+    run(state, model, witness);
+  } else {
+    runNumbered(state, model, witness);
+  }
+}
 BENCHMARK(BM_AlignFewWords)
     ->ArgsProduct({{100000, 300000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// M words (the first argument) of a prose section of 300,000 words against
+// the section, as the witness (second argument 0) or as the model (1), keys
+// numbered beforehand: the cost should grow smoothly with M, with no step
+// where the short text stops being aligned from its few words.
+void BM_AlignShortAgainstLong(benchmark::State& state) {
+  std::mt19937 rng(13);
+  const Words text = zipfText(rng, 300000, 4000);
+  const Words few = spreadOver(text, std::size_t(state.range(0)));
+  runNumbered(state, state.range(1) == 0 ? text : few, state.range(1) == 0 ? few : text);
+}
+BENCHMARK(BM_AlignShortAgainstLong)
+    ->ArgsProduct({{8, 16, 30, 31, 32, 33, 34, 40, 64, 100, 200, 1000, 5000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
