@@ -1,7 +1,8 @@
 // The aligner for a short text against a text of any length: the runs are
-// found from the short text, each with one pass over the long one, the
-// anchors from a table of the short text's windows of an anchor's length,
-// the shorter runs by masks within the gaps between the anchors.
+// found from the short text with a pass or two over the long one, the long
+// runs from a table of the short text's windows of an anchor's length, the
+// short ones by masks of the short text's positions within the gaps between
+// the anchors.
 #include "logic/FewWords.h"
 
 #include <algorithm>
@@ -42,13 +43,15 @@ constexpr auto byRowThenColumn = [](const Run& a, const Run& b) {
 
 // The links as the chain extraction takes them. An anchor chain (six links
 // or more) is the first chain taken in its rectangle of the match matrix, so
-// the anchors come from one heap of the runs of six or more, each cut to the
-// gaps between the anchors taken before it (a run that lies whole in one gap
-// is that gap's anchor; the pieces of the others go back). A gap then holds
-// runs of two to five links only, listed within it: they are taken longest
-// first, then by row and column (a run cut by chains taken before goes back
-// in its free pieces); then the isolated matches by model, then witness
-// position. kNone, a key of one text only, matches nothing.
+// the anchors come from the runs of six or more, longest first, each cut to
+// the gaps between the anchors taken before it (a run that lies whole in one
+// gap is that gap's anchor; the pieces of the others go back). A gap then
+// holds runs of two to five links only: they are taken longest first, then
+// by row and column (a run cut by chains taken before goes back in its free
+// pieces); then the isolated matches by model, then witness position. The
+// long runs come from a table of the short text's windows, and the short
+// ones are listed within the gaps, unless masks of a few words find them all
+// at less cost. kNone, a key of one text only, matches nothing.
 class FewWordLinks {
  public:
   explicit FewWordLinks(const Windows& keys)
@@ -148,10 +151,7 @@ class FewWordLinks {
     };
     const auto mixed = [](std::uint64_t h) { return (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ULL; };
     const auto sameShort = [this](Pos a, Pos b) {
-      for (Pos k = 0; k < kAnchor; ++k) {
-        if (few_[a + k] != few_[b + k]) return false;
-      }
-      return true;
+      return std::equal(few_.begin() + a, few_.begin() + a + kAnchor, few_.begin() + b);
     };
     utils::TagIndex index(fewSize);
     std::vector<Pos> first;                    // the first position of each distinct window
@@ -191,6 +191,7 @@ class FewWordLinks {
     }
     return true;
   }
+
   // Takes `count` of the steps left; false when they are spent.
   bool step(std::size_t count) {
     if (count > stepsLeft_) return false;

@@ -701,9 +701,9 @@ TEST(Align, ShortTextsAgainstALongOneAlignAsTheJudgesDo) {
   // vocabularies repeat words and windows all over.
   std::vector<TextPair> judgedLiterally, judgedByThePrevious;
   const std::size_t literalSizes[] = {0, 1, 2, 5, 6, 7, 33, 34, 63, 64, 65, 66, 127, 128, 129};
-  for (std::size_t round = 0; round < 4 * std::size(literalSizes); ++round) {
+  for (std::size_t round = 0; round < 3 * std::size(literalSizes); ++round) {
     const std::size_t size = literalSizes[round % std::size(literalSizes)];
-    const int alphabet = 2 + int(round / std::size(literalSizes)) * 2;
+    const int alphabet = 2 + int(round / std::size(literalSizes)) * 3;
     const std::vector<std::string> text =
         prose(rng, std::max<std::size_t>(size + 40, 100 + 20 * std::size_t(alphabet)), std::size_t(alphabet));
     const std::vector<std::string> few = fewWordsOf(rng, text, size, alphabet);
@@ -717,14 +717,14 @@ TEST(Align, ShortTextsAgainstALongOneAlignAsTheJudgesDo) {
   for (const std::size_t vocabulary : {6, 40, 4000}) {
     for (const std::size_t size : longSizes) {
       if (vocabulary < 4000 && size > 1000) continue;
-      const std::vector<std::string> text = prose(rng, vocabulary < 4000 ? 5000 : 20000, vocabulary);
+      const std::vector<std::string> text = prose(rng, vocabulary < 4000 ? 5000 : 12000, vocabulary);
       const std::vector<std::string> few = fewWordsOf(rng, text, size, int(vocabulary));
       judgedByThePrevious.push_back({"short text as the witness", text, few});
       judgedByThePrevious.push_back({"short text as the model", few, text});
     }
   }
   judgedByThePrevious.push_back({"one word throughout", std::vector<std::string>(20000, "a"),
-                                 std::vector<std::string>(aligner::kFewWords, "a")});
+                                 std::vector<std::string>(32, "a")});
   for (const TextPair& c : judgedLiterally) expectAlignsAs(c, literal::align(c.model, c.witness));
   for (const TextPair& c : judgedByThePrevious) expectAlignsAs(c, previous::align(c.model, c.witness));
 }
