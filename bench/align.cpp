@@ -218,15 +218,25 @@ BENCHMARK(BM_AlignFewWords)
 // M words (the first argument) of a prose section of 300,000 words against
 // the section, as the witness (second argument 0) or as the model (1), keys
 // numbered beforehand: the cost should grow smoothly with M, with no step
-// where the short text stops being aligned from its few words.
+// where the short text stops being aligned from its own words (past 4,096
+// tokens). The words are taken all over the section (third argument 0), the
+// engine's dearest case, or as a passage of it with every twentieth word
+// changed (1).
 void BM_AlignShortAgainstLong(benchmark::State& state) {
   std::mt19937 rng(13);
   const Words text = zipfText(rng, 300000, 4000);
-  const Words few = spreadOver(text, std::size_t(state.range(0)));
+  const auto count = std::size_t(state.range(0));
+  Words few = spreadOver(text, count);
+  if (state.range(2) == 1) {
+    few.assign(text.begin() + long(text.size() / 3), text.begin() + long(text.size() / 3 + count));
+    for (std::size_t k = 7; k < count; k += 20) few[k] = "changed";
+  }
   runNumbered(state, state.range(1) == 0 ? text : few, state.range(1) == 0 ? few : text);
 }
 BENCHMARK(BM_AlignShortAgainstLong)
-    ->ArgsProduct({{8, 16, 30, 31, 32, 33, 34, 40, 64, 100, 200, 1000, 5000}, {0, 1}})
+    ->ArgsProduct({{8, 16, 30, 31, 32, 33, 34, 40, 64, 100, 200, 1000, 2000, 4096, 4097, 5000},
+                   {0, 1},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

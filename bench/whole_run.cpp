@@ -25,7 +25,8 @@
 // BM_FewWordWitnesses/M: one section of 300,000 model words of prose and 20
 // witnesses of M words each, taken spread over it: witnesses that keep only a
 // few words of a long section, whose cost should grow smoothly with M (divide
-// by /8 for the figure).
+// by /8 for the figure), across the length (4,094 words) past which the
+// engine aligns them.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -349,6 +350,9 @@ BENCHMARK(BM_FewWordWitnesses)
     ->Arg(100)
     ->Arg(200)
     ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4094)
+    ->Arg(4095)
     ->Arg(5000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -259,38 +259,46 @@ class FewWordLinks {
       }
       return true;
     };
-    // With masks of one word every position is worked out: a test for the
-    // positions whose keys the short text lacks would cost more where they
-    // come and go at random.
-    const auto pass = [&]<bool kOneWord>() {
-      Pos maskBefore = 0, mask = maskAt(l0);
+    // With masks of one word every position is worked out, the masks kept
+    // from one position to the next: a test for the positions whose keys
+    // the short text lacks would cost more where they come and go at random.
+    if (words_ == 1) {
+      std::uint64_t before = 0, at = empty[maskAt(l0) * stride];
       for (Pos t = l0; t + 1 < l1; ++t) {
-        const Pos maskNext = maskAt(t + 1);
-        if (kOneWord || (mask != 0 && maskNext != 0)) {
-          const std::uint64_t* at = empty + mask * stride;
-          const std::uint64_t* next = empty + maskNext * stride;
-          const std::uint64_t* before = empty + maskBefore * stride;
-          const std::uint64_t* beforeLower = before - 1;  // the word below each, a guard below the first
-          const Pos from = kOneWord ? 0 : std::max(w0, span_[mask].first);
-          const Pos to = kOneWord ? 1 : std::min(w1, span_[mask].second);
-          std::uint64_t any = 0;
-          for (Pos w = from; w < to; ++w) {
-            const std::uint64_t pairs = at[w] & ((next[w] >> 1) | (next[w + 1] << 63));
-            starts[w] = pairs & ~((before[w] << 1) | (beforeLower[w] >> 63));
-            if (w == w0) starts[w] = (starts[w] | (pairs & atS0)) & fromS0;
-            if (w + 1 == w1) starts[w] &= belowLast;
-            any |= starts[w];
-          }
-          for (Pos w = from; any != 0 && w < to; ++w) {
-            if (!addRuns(t, w)) return false;
-          }
-        }
-        maskBefore = mask;
-        mask = maskNext;
+        const std::uint64_t next = empty[maskAt(t + 1) * stride];
+        const std::uint64_t pairs = at & (next >> 1);
+        starts[0] = ((pairs & ~(before << 1)) | (pairs & atS0)) & fromS0 & belowLast;
+        if (starts[0] != 0 && !addRuns(t, 0)) return false;
+        before = at;
+        at = next;
       }
       return true;
-    };
-    return words_ == 1 ? pass.template operator()<true>() : pass.template operator()<false>();
+    }
+    Pos maskBefore = 0, mask = maskAt(l0);
+    for (Pos t = l0; t + 1 < l1; ++t) {
+      const Pos maskNext = maskAt(t + 1);
+      if (mask != 0 && maskNext != 0) {
+        const std::uint64_t* at = empty + mask * stride;
+        const std::uint64_t* next = empty + maskNext * stride;
+        const std::uint64_t* before = empty + maskBefore * stride;
+        const std::uint64_t* beforeLower = before - 1;  // the word below each, a guard below the first
+        const Pos from = std::max(w0, span_[mask].first), to = std::min(w1, span_[mask].second);
+        std::uint64_t any = 0;
+        for (Pos w = from; w < to; ++w) {
+          const std::uint64_t pairs = at[w] & ((next[w] >> 1) | (next[w + 1] << 63));
+          starts[w] = pairs & ~((before[w] << 1) | (beforeLower[w] >> 63));
+          if (w == w0) starts[w] = (starts[w] | (pairs & atS0)) & fromS0;
+          if (w + 1 == w1) starts[w] &= belowLast;
+          any |= starts[w];
+        }
+        for (Pos w = from; any != 0 && w < to; ++w) {
+          if (!addRuns(t, w)) return false;
+        }
+      }
+      maskBefore = mask;
+      mask = maskNext;
+    }
+    return true;
   }
 
   [[nodiscard]] bool isFree(Pos i, Pos j) const { return !usedRow_[i] && !usedCol_[j]; }
