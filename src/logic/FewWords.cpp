@@ -73,7 +73,7 @@ class FewWordLinks {
     makeMasks();
     std::vector<Run> longer;
     Buckets shorter(kAnchor);
-    stepsLeft_ = budget;
+    budget_ = stepsLeft_ = budget;
     const bool byWindows = longRunsByWindows(longer);
     if (!byWindows) {
       // The masks cost less, or the short text's windows recur all over the
@@ -175,6 +175,7 @@ class FewWordLinks {
     }
     std::uint64_t h = hashAt(many_, 0);
     for (Pos t = 0; t + kAnchor <= manySize; ++t) {
+      if (!onCourse(t)) return false;
       if (t > 0) h = (h - many_[t - 1] * power) * kBase + many_[t + kAnchor - 1];
       const Pos found = index.find(mixed(h), [&](Pos id) {
         return agreement(first[id], t, kAnchor) == kAnchor;
@@ -197,6 +198,17 @@ class FewWordLinks {
     if (count > stepsLeft_) return false;
     stepsLeft_ -= count;
     return true;
+  }
+
+  // Whether a pass over the whole long text that has read `done` of its
+  // positions would, going on as it went, keep within its steps: where the
+  // texts repeat a few words all over, that is soon seen, and the engine
+  // takes over before most of them are spent. Told every so many positions,
+  // once a sixteenth of the text is read.
+  [[nodiscard]] bool onCourse(Pos done) const {
+    const std::size_t size = many_.size();
+    if (done == 0 || done % 4096 != 0 || done < size / 16) return true;
+    return double(budget_ - stepsLeft_) * double(size) <= double(budget_) * double(done);
   }
 
   // The masks of the short text's keys over its positions, 64 to a word:
@@ -240,6 +252,7 @@ class FewWordLinks {
     const std::uint64_t* empty = masks_.data() + 1;
     const auto maskAt = [&](Pos t) { return maskOf_[std::min(many_[t], none)]; };
     // Starts lie in [s0, s1 - 1); one at s0 is one whatever comes before it.
+    const bool whole = l0 == 0 && l1 == many_.size();  // told whether on course
     const Pos w0 = s0 / 64, w1 = (s1 - 2) / 64 + 1;
     const std::uint64_t atS0 = std::uint64_t{1} << (s0 % 64);
     const std::uint64_t fromS0 = ~std::uint64_t{0} << (s0 % 64);
@@ -268,7 +281,7 @@ class FewWordLinks {
         const std::uint64_t next = empty[maskAt(t + 1) * stride];
         const std::uint64_t pairs = at & (next >> 1);
         starts[0] = ((pairs & ~(before << 1)) | (pairs & atS0)) & fromS0 & belowLast;
-        if (starts[0] != 0 && !addRuns(t, 0)) return false;
+        if ((starts[0] != 0 && !addRuns(t, 0)) || (whole && !onCourse(t))) return false;
         before = at;
         at = next;
       }
@@ -295,6 +308,7 @@ class FewWordLinks {
           if (!addRuns(t, w)) return false;
         }
       }
+      if (whole && !onCourse(t)) return false;
       maskBefore = mask;
       mask = maskNext;
     }
@@ -448,6 +462,7 @@ class FewWordLinks {
   std::vector<std::uint64_t> masks_;
   std::vector<std::pair<Pos, Pos>> span_;  // of each mask
   std::vector<std::uint64_t> starts_;       // of the runs at one position, a word of masks each
+  std::size_t budget_ = 0;  // steps for a pass
   std::size_t stepsLeft_ = 0;
   PositionIndex witnessAt_;  // the witness's positions of each key
   OpenSlots open_;           // skips the slots of used witness positions
