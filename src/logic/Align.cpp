@@ -13,7 +13,7 @@
 namespace fendo::logic {
 namespace {
 
-using aligner::kFewTokens;
+using aligner::fewWordsAlign;
 
 // The links, checked against both texts' lengths.
 Alignment checked(std::vector<Link> links, std::size_t model, std::size_t witness) {
@@ -22,16 +22,17 @@ Alignment checked(std::vector<Link> links, std::size_t model, std::size_t witnes
 }
 
 // Aligns two texts of these lengths, their keys numbered by `number(first,
-// second)`: from the short text where one is short, numbered first so that
-// the long text is only looked up; else, or where the short text's runs
-// would cost more to list than the engine takes, by the engine.
+// second)`: from the short text where one is short against the other,
+// numbered first so that the long text is only looked up; else, or where the
+// short text's runs would cost more to list than the engine takes, by the
+// engine.
 template <typename Number>
 Alignment alignBy(std::size_t model, std::size_t witness, Number number) {
   std::optional<std::vector<Link>> links;
   const std::size_t steps = aligner::fewWordSteps(model, witness);
-  if (witness < model && witness <= kFewTokens) {
+  if (witness < model && fewWordsAlign(witness, model)) {
     links = aligner::fewWordLinks(aligner::swapSides(number(false)), steps);
-  } else if (model <= kFewTokens) {
+  } else if (model <= witness && fewWordsAlign(model, witness)) {
     links = aligner::fewWordLinks(number(true), steps);
   }
   if (!links) links = aligner::chainLinks(number(true));
