@@ -203,12 +203,10 @@ class FewWordLinks {
   // Whether a pass over the whole long text that has read `done` of its
   // positions would, going on as it went, keep within its steps: where the
   // texts repeat a few words all over, that is soon seen, and the engine
-  // takes over before most of them are spent. Told every so many positions,
-  // once a sixteenth of the text is read.
+  // takes over before most of them are spent. Told every 4,096 positions.
   [[nodiscard]] bool onCourse(Pos done) const {
-    const std::size_t size = many_.size();
-    if (done == 0 || done % 4096 != 0 || done < size / 16) return true;
-    return double(budget_ - stepsLeft_) * double(size) <= double(budget_) * double(done);
+    if (done == 0 || done % 4096 != 0) return true;
+    return double(budget_ - stepsLeft_) * double(many_.size()) <= double(budget_) * double(done);
   }
 
   // The masks of the short text's keys over its positions, 64 to a word:
