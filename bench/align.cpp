@@ -2,7 +2,8 @@
 // sections of 1k to 100k words, unrelated texts, the shapes that are worst
 // for a run search (one word throughout, two words alternating, with and
 // without edits or cut into runs, a text against its reverse, a vocabulary of
-// a few words) and a few words against a long text.
+// a few words) and short texts against a long one, of prose and of a word or
+// two repeated.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,6 +238,25 @@ BENCHMARK(BM_AlignShortAgainstLong)
     ->ArgsProduct({{8, 16, 30, 31, 32, 33, 34, 40, 64, 100, 200, 1000, 2000, 4096, 4097, 5000},
                    {0, 1},
                    {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// M words (the first argument) of one word (third argument 0), of it with
+// every tenth word another (1) or of two words alternating (2) against
+// 300,000 of the same, as the witness (second argument 0) or as the model
+// (1): where the short text's runs would cost more than the engine, which
+// then aligns them, after the steps spent finding that out.
+void BM_AlignShortRepetitive(benchmark::State& state) {
+  const auto count = std::size_t(state.range(0));
+  const int shape = int(state.range(2));
+  Words text = shape == 2 ? alternating(300000, 0) : Words(300000, "a");
+  if (shape == 1) {
+    for (std::size_t k = 9; k < text.size(); k += 10) text[k] = "x";
+  }
+  const Words few = shape == 2 ? alternating(count, 1) : Words(count, "a");
+  run(state, state.range(1) == 0 ? text : few, state.range(1) == 0 ? few : text);
+}
+BENCHMARK(BM_AlignShortRepetitive)
+    ->ArgsProduct({{32, 200, 4000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
