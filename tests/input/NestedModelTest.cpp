@@ -172,6 +172,10 @@ TEST_F(NestedModelFileTest, BindsTheXmlFormStrictly) {
       {model("1", section("<a>x</a>  <b>y</b>")), one("1.0", "<a>x</a><b>y</b>")},
       {model("1", section("<a>x</a> <b>y</b>", "", R"( xml:space="preserve" other="1")")), one("1.0", "<a>x</a> <b>y</b>")},
       {model("1", section("x", "<fdx:subsecs/>")), one("1.0", "x")},
+      // Markup is written with its own declarations only: one on the model
+      // element stays away, even where the markup uses its prefix.
+      {model("1", section("<tei:hi>x</tei:hi><hi xmlns=\"urn:h\">y</hi>"), R"( xmlns:tei="urn:other")"),
+       one("1.0", R"(<tei:hi>x</tei:hi><hi xmlns="urn:h">y</hi>)")},
       // Another prefix, or the default namespace; comments change nothing.
       {R"(<model xmlns="urn:fendo:fdx" xmlns:xsi="urn:x" xsi:schemaLocation="y"><!-- c --><division>D</division><divisionId>d</divisionId><divisionNr>1</divisionNr><transcript/></model>)",
        "Just 1.0 []"},
