@@ -314,6 +314,8 @@ std::vector<Cause> normalisation() {
        {replace("rules.yaml", "except: [theater]", "except: [theater, \"the\u200bater\"]")}},
       {"rules-unheld-mark",
        {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  \"cafe\u0301\": cafe\n")}},
+      {"rules-unheld-mark-unchanged",
+       {replace("rules.yaml", "unchanged: [gott]", "unchanged: [gott, \"sea\u00a0faring\"]")}},
       {"rules-create-pattern", {replace("rules.yaml", "prefix: {}", "prefix: {ge: get}")}},
       {"rules-create-capital", {replace("rules.yaml", "alphabet: {}", "alphabet: {a: B, B: c}")}},
       {"rules-create-unheld",
