@@ -27,20 +27,29 @@ constexpr std::size_t kHeapRunsPerToken = 2;
 constexpr std::size_t kHeapRunsAtLeast = 64;
 
 // The search over the lengths passes over the gaps until that has cost this
-// many passes over both texts and found this many lengths; then the suffix
-// index, which costs some passes to make, finds the rest. Texts with few
-// lengths of anchors below the heap's (nearly all) never make it; runs of
-// many lengths, each the longest of what is left once, made one pass each,
-// a cost that grew with the square root of the texts' length.
+// many passes over both texts and found this many lengths, each with no
+// more than kAnchorsPerLength anchors on average; then the suffix index,
+// which costs some passes to make, finds the rest. Texts with few lengths
+// of anchors below the heap's (nearly all) never make it; runs of many
+// lengths, each the longest of what is left once, made one pass each, a
+// cost that grew with the square root of the texts' length. Where a pass
+// takes many anchors at once (a text of two words at random), passes cost
+// less than a search for each anchor.
+// Nor while fewer than kLengthsLeft lengths are left to search: making the
+// index costs about ten passes.
 constexpr std::size_t kPassesBeforeIndex = 8;
 constexpr std::size_t kLengthsBeforeIndex = 2;
-// The searches of the index give up, and passes take over, past one search
-// for this many tokens of the texts and this many for each anchor taken: a
-// search costs about what a pass costs for a few hundred tokens, and where
-// the bounds of rows and columns alike fall at every anchor (texts made so),
-// passes would cost less. (Handover gives up after kHandoverSearches.)
-constexpr std::size_t kTokensPerSearch = 4;
-constexpr std::size_t kSearchesPerAnchor = 256;
+constexpr std::size_t kAnchorsPerLength = 4;
+constexpr Pos kLengthsLeft = 24;
+// A search of the index costs about what a pass costs for this many tokens.
+// The searches give up, and passes take over, once they have cost
+// kSearchPasses passes and one more for each length of the anchors they
+// took (passes take a length's anchors in one): where a text has many rows
+// and columns that seem to reach far and do not (a small vocabulary), each
+// takes a search, and passes cost less. (Handover gives up after
+// kHandoverSearches.)
+constexpr std::size_t kTokensPerSearch = 400;
+constexpr std::size_t kSearchPasses = 2;
 constexpr std::size_t kHandoverSearches = 3;
 
 // The leftmost position of a range whose key is the greatest, in a tree of
@@ -349,12 +358,12 @@ class ChainEngine {
   // the halves of the lengths between: lengths that no gap shares cost a
   // few passes together, not one each. Once the passes have cost
   // kPassesBeforeIndex passes over the texts and found kLengthsBeforeIndex
-  // lengths, the suffix index takes over.
+  // lengths of few anchors each, the suffix index takes over.
   void takeAnchorsBelow(Pos above) {
     const bool handover = search_ == AnchorSearch::Handover;
     const std::size_t passBudget = handover ? 0 : kPassesBeforeIndex * (std::size_t{rows_} + cols_);
     const std::size_t lengthsBefore = handover ? 0 : kLengthsBeforeIndex;
-    std::size_t spent = 0, lengths = 0;
+    std::size_t spent = 0, lengths = 0, anchors = 0;
     bool indexed = search_ == AnchorSearch::Passes;
     for (;;) {
       Pos notShared = std::min(above, longestGapSide() + 1);
@@ -371,7 +380,9 @@ class ChainEngine {
         }
       };
       const auto overBudget = [&] {
-        return !indexed && spent > passBudget && lengths >= lengthsBefore;
+        return !indexed && spent > passBudget && lengths >= lengthsBefore &&
+               anchors <= kAnchorsPerLength * lengths &&
+               notShared >= kAnchor + (handover ? 1 : kLengthsLeft);
       };
       for (std::size_t step = 1; length == 0 && !overBudget(); step *= 2) {
         if (notShared <= kAnchor) return;
@@ -386,7 +397,7 @@ class ChainEngine {
         above = notShared;
         continue;
       }
-      takeAnchorsOf(length, found);
+      anchors += takeAnchorsOf(length, found);
       above = length;
       ++lengths;
     }
@@ -431,10 +442,11 @@ class ChainEngine {
     }
     LeftmostMax rows(std::move(rowBounds)), columns(std::move(columnBounds));
     const bool handover = search_ == AnchorSearch::Handover;
-    const std::size_t budget =
-        handover ? kHandoverSearches : (std::size_t{rows_} + cols_) / kTokensPerSearch;
-    const std::size_t perAnchor = handover ? 0 : kSearchesPerAnchor;
-    std::size_t searches = 0, anchors = 0;
+    const std::size_t perPass = (std::size_t{rows_} + cols_) / kTokensPerSearch + 1;
+    const std::size_t budget = handover ? kHandoverSearches : kSearchPasses * perPass;
+    const std::size_t perLength = handover ? 0 : perPass;
+    std::vector<bool> lengthTaken(above, false);
+    std::size_t searches = 0, lengths = 0;
     bool gaveUp = false;
     std::vector<Gap> pending = std::move(gaps_), done;
     gaps_.clear();
@@ -445,7 +457,7 @@ class ChainEngine {
         const auto rowBound = static_cast<Pos>(rows.key(i));
         const auto columnBound = static_cast<Pos>(columns.key(j) >> 32);
         if (rowBound < kAnchor || columnBound < kAnchor) return {0, 0, 0};
-        if (limited && ++searches > budget + perAnchor * anchors) {
+        if (limited && ++searches > budget + perLength * lengths) {
           gaveUp = true;
           return {0, 0, 0};
         }
@@ -471,7 +483,10 @@ class ChainEngine {
       }
       // The anchor's rows and columns lie in no gap now, so no search
       // meets their bounds again.
-      ++anchors;
+      if (!lengthTaken[anchor.len]) {
+        lengthTaken[anchor.len] = true;
+        ++lengths;
+      }
       takeRun(anchor);
       addGap(pending, {anchor.i + anchor.len, gap.r1, anchor.j + anchor.len, gap.c1});
       addGap(pending, {gap.r0, anchor.i, gap.c0, anchor.j});
@@ -491,10 +506,11 @@ class ChainEngine {
 
   // Every gap's anchors of `length` links, when none is longer: the first
   // window of that length in a gap splits it; the rows after it go on in the
-  // gap after it.
-  void takeAnchorsOf(Pos length, const Windows& windows) {
+  // gap after it. Returns how many it took.
+  std::size_t takeAnchorsOf(Pos length, const Windows& windows) {
     const PositionIndex index = indexPositions(windows.witness, windows.count, &gaps_);
     std::vector<Gap> gaps;
+    std::size_t taken = 0;
     for (Gap gap : gaps_) {
       for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {
         const Pos id = windows.model[i];
@@ -503,6 +519,7 @@ class ChainEngine {
         if (s == index.start[id + 1] || std::size_t{index.pos[s]} + length > gap.c1) continue;
         const Pos j = index.pos[s];
         takeRun({i, j, length});
+        ++taken;
         addGap(gaps, {gap.r0, i, gap.c0, j});
         gap.r0 = i + length;
         gap.c0 = j + length;
@@ -511,6 +528,7 @@ class ChainEngine {
       addGap(gaps, gap);
     }
     gaps_ = std::move(gaps);
+    return taken;
   }
 
   // Every gap's chains of `length` links, when none is longer: windows of
