@@ -169,6 +169,22 @@ BENCHMARK(BM_AlignAlternatingRuns)
     ->Arg(250000)
     ->Unit(benchmark::kMillisecond);
 
+// One word throughout against runs of it of strictly decreasing length
+// (decreasingRuns), the runs in the witness (second argument 0) or in the
+// model (1): every length from the longest down is an anchor of its own.
+void BM_AlignDecreasingRuns(benchmark::State& state) {
+  const auto length = std::size_t(state.range(0));
+  const Words same(length, "a"), runs = fendo::bench::decreasingRuns(length);
+  if (state.range(1) == 0) {
+    run(state, same, runs);
+  } else {
+    run(state, runs, same);
+  }
+}
+BENCHMARK(BM_AlignDecreasingRuns)
+    ->ArgsProduct({{10000, 40000, 100000, 250000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // Eight words of a long prose section against the section, as the witness
 // (second argument 0) or as the model (1): a witness that keeps only a few
 // words of a long section. With the third argument 1 the keys are numbered

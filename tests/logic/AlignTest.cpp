@@ -312,9 +312,11 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts) {
 }
 
 // The links of both of Fendo's ways of finding them, whatever the texts'
-// lengths: the engine and the one for a few words.
-Links engineLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
-  return aligner::chainLinks(aligner::internKeys(views(model), views(witness)));
+// lengths: the engine (with its anchors searched as asked) and the one for a
+// few words.
+Links engineLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness,
+                  aligner::AnchorSearch search = aligner::AnchorSearch::Adaptive) {
+  return aligner::chainLinks(aligner::internKeys(views(model), views(witness)), search);
 }
 
 Links fewWordLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
@@ -520,6 +522,9 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     const Alignment aligned = literal::align(model, witness);
     ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
     ASSERT_EQ(engineLinks(model, witness), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Passes), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Queries), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Handover), aligned.links);
     if (std::min(model.size(), witness.size()) <= aligner::kFewWords) {
       ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
       ASSERT_EQ(fewWordLinksFromWitness(model, witness), aligned.links);
@@ -593,6 +598,20 @@ std::vector<std::string> alternatingRuns(std::mt19937& rng, std::size_t length) 
   return text;
 }
 
+// About `length` words of one word in runs of strictly decreasing length,
+// each closed by another word, the first `first` long: against the one word
+// throughout, every length from `first` down is the longest run of what is
+// left, once.
+std::vector<std::string> decreasingRuns(std::size_t length, std::size_t first) {
+  std::vector<std::string> text;
+  for (std::size_t run = first; text.size() < length; run = run > 1 ? run - 1 : first) {
+    text.insert(text.end(), run, "a");
+    text.emplace_back("x");
+  }
+  text.resize(length);
+  return text;
+}
+
 struct TextPair {
   std::string name;
   std::vector<std::string> model, witness;
@@ -602,6 +621,8 @@ struct TextPair {
 // on every diagonal, runs chopped short all over, few runs at all.
 std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
   const std::vector<std::string> same(length, "a"), text = prose(rng, length, 3);
+  std::size_t longest = 1;  // runs of longest, longest - 1, ... 1 fill the length
+  while ((longest + 1) * (longest + 2) / 2 <= length) ++longest;
   std::vector<std::string> sameBroken = same;
   for (std::size_t k = 9; k < length; k += 10) sameBroken[k] = "x";
   const std::vector<std::string> alternating = alternatingWords(length, 0);
@@ -622,6 +643,10 @@ std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
       {"a refrain", refrain, witnessOf(rng, refrain, 5, 5)},
       {"two words alternating against runs of them", alternating, alternatingRuns(rng, length)},
       {"runs of two words alternating against them", alternatingRuns(rng, length), alternating},
+      {"one word against runs of it of decreasing length", same, decreasingRuns(length, longest)},
+      {"runs of one word of decreasing length against it", decreasingRuns(length, longest), same},
+      {"runs of decreasing length against a shorter text of them", decreasingRuns(length, longest),
+       decreasingRuns(length / 2, longest - 2)},
   };
 }
 
@@ -645,6 +670,10 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
     SCOPED_TRACE(c.name);
     const Alignment aligned = literal::align(c.model, c.witness);
     ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
+    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Queries,
+                              aligner::AnchorSearch::Handover}) {
+      ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
+    }
   }
 }
 
@@ -718,7 +747,27 @@ TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
   cases.push_back({"prose of 50k words", model, witnessOf(rng, model, 4000, 5)});
   for (const TextPair& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), previous::align(c.model, c.witness));
+    const Alignment aligned = previous::align(c.model, c.witness);
+    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
+    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Queries,
+                              aligner::AnchorSearch::Handover}) {
+      ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
+    }
+  }
+}
+
+TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
+  // The passes are the judge here: they are proven above, and at this length
+  // the adaptive search leaves them for the index on the shapes of runs of
+  // many lengths, and the index gives up on none of these.
+  std::mt19937 rng(77);
+  for (const TextPair& c : hardShapes(rng, 6000)) {
+    SCOPED_TRACE(c.name);
+    const Links passes = engineLinks(c.model, c.witness, aligner::AnchorSearch::Passes);
+    for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Queries,
+                              aligner::AnchorSearch::Handover}) {
+      ASSERT_EQ(engineLinks(c.model, c.witness, search), passes);
+    }
   }
 }
 
