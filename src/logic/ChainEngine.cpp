@@ -301,7 +301,7 @@ class ChainEngine {
 
   // The anchor chains, longest first; leaves the gaps between them.
   void takeAnchors() {
-    if (search_ == AnchorSearch::Queries) {
+    if (search_ == AnchorSearch::Searches) {
       addGap(gaps_, {0, rows_, 0, cols_});
       takeAnchorsByIndex(std::min(rows_, cols_) + 1, false);
       return;

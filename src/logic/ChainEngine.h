@@ -32,9 +32,9 @@ struct Run {
 /// is made; or by passes until they cost a few passes over the texts, then
 /// by searches, which hand back to passes if they grow costly (Adaptive, the
 /// pipeline's). The others are for the tests, which judge each way on every
-/// shape: with Queries the heap takes nothing either; with Handover the
+/// shape: with Searches the heap takes nothing either; with Handover the
 /// searches start at once and hand back to passes after a few.
-enum class AnchorSearch { Adaptive, Passes, Queries, Handover };
+enum class AnchorSearch { Adaptive, Passes, Searches, Handover };
 
 /// The links of extractChains(allMatches(...)) in model order, from keys
 /// numbered by internKeys or denseKeyIds (every model key numbered).

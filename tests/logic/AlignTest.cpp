@@ -523,7 +523,7 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
     ASSERT_EQ(engineLinks(model, witness), aligned.links);
     ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Passes), aligned.links);
-    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Queries), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Searches), aligned.links);
     ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Handover), aligned.links);
     if (std::min(model.size(), witness.size()) <= aligner::kFewWords) {
       ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
@@ -670,7 +670,7 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
     SCOPED_TRACE(c.name);
     const Alignment aligned = literal::align(c.model, c.witness);
     ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
-    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Queries,
+    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Searches,
                               aligner::AnchorSearch::Handover}) {
       ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
     }
@@ -749,7 +749,7 @@ TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
     SCOPED_TRACE(c.name);
     const Alignment aligned = previous::align(c.model, c.witness);
     ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
-    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Queries,
+    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Searches,
                               aligner::AnchorSearch::Handover}) {
       ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
     }
@@ -764,7 +764,7 @@ TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
   for (const TextPair& c : hardShapes(rng, 6000)) {
     SCOPED_TRACE(c.name);
     const Links passes = engineLinks(c.model, c.witness, aligner::AnchorSearch::Passes);
-    for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Queries,
+    for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Searches,
                               aligner::AnchorSearch::Handover}) {
       ASSERT_EQ(engineLinks(c.model, c.witness, search), passes);
     }
