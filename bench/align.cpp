@@ -170,6 +170,22 @@ BENCHMARK(BM_AlignAlternatingRuns)
     ->Arg(250000)
     ->Unit(benchmark::kMillisecond);
 
+// One word throughout against runs of it of strictly decreasing length
+// (decreasingRuns), the runs in the witness (second argument 0) or in the
+// model (1): every length from the longest down is an anchor of its own.
+void BM_AlignDecreasingRuns(benchmark::State& state) {
+  const auto length = std::size_t(state.range(0));
+  const Words same(length, "a"), runs = fendo::bench::decreasingRuns(length);
+  if (state.range(1) == 0) {
+    run(state, same, runs);
+  } else {
+    run(state, runs, same);
+  }
+}
+BENCHMARK(BM_AlignDecreasingRuns)
+    ->ArgsProduct({{10000, 40000, 100000, 250000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // `count` words of a text, one from the middle of each of `count` equal stretches.
 Words spreadOver(const Words& text, std::size_t count) {
   Words few;

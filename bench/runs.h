@@ -28,4 +28,20 @@ inline std::vector<std::string> alternatingRuns(std::size_t length) {
   return text;
 }
 
+/// About `length` words of one word in runs of strictly decreasing length,
+/// L, L-1, ..., 1 with L about √(2·length), each closed by another word:
+/// against the one word throughout, every length from L down is the longest
+/// run of what is left, once.
+inline std::vector<std::string> decreasingRuns(std::size_t length) {
+  std::size_t longest = 1;
+  while ((longest + 1) * (longest + 2) / 2 <= length) ++longest;
+  std::vector<std::string> text;
+  text.reserve(longest * (longest + 3) / 2);
+  for (std::size_t run = longest; run > 0; --run) {
+    text.insert(text.end(), run, "a");
+    text.push_back("x");
+  }
+  return text;
+}
+
 }  // namespace fendo::bench

@@ -27,6 +27,9 @@
 // few words of a long section, whose cost should grow smoothly with M (divide
 // by /8 for the figure), across the length (4,094 words) past which the
 // engine aligns them.
+// BM_DecreasingRuns/N/0: one section of N model words, one word throughout,
+// and a witness of runs of it of strictly decreasing length (decreasingRuns);
+// /N/1 the same with model and witness exchanged.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -294,6 +297,35 @@ void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose
   writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
 }
 
+// The texts of BM_DecreasingRuns as one division: the runs in the witness,
+// or in the model.
+void generateDecreasingRuns(const fs::path& root, std::size_t words, bool runsInModel) {
+  std::string same, runs;
+  for (std::size_t k = 0; k < words; ++k) same += "a ";
+  for (const std::string& word : decreasingRuns(words)) {
+    runs += word;
+    runs += ' ';
+  }
+  const ConfigOptions options{1, false, false, false};
+  writeDivision(root, 1, runsInModel ? DivisionTexts{{runs}, {{same}}} : DivisionTexts{{same}, {{runs}}});
+  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+}
+
+void BM_DecreasingRuns(benchmark::State& state) {
+  const auto words = std::size_t(state.range(0));
+  const bool runsInModel = state.range(1) != 0;
+  state.SetLabel(runsInModel ? "runs in the model" : "runs in the witness");
+  timeWork(state, "decreasing-" + std::to_string(words) + "-" + std::to_string(int(runsInModel)),
+           double(words), [words, runsInModel](const fs::path& work) {
+             generateDecreasingRuns(work, words, runsInModel);
+           });
+}
+BENCHMARK(BM_DecreasingRuns)
+    ->ArgsProduct({{10000, 100000, 250000, 500000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_AlternatingRuns(benchmark::State& state) {
   const auto words = std::size_t(state.range(0));
   const bool prose = state.range(1) != 0;
@@ -304,7 +336,9 @@ void BM_AlternatingRuns(benchmark::State& state) {
 BENCHMARK(BM_AlternatingRuns)
     ->ArgsProduct({{10000, 40000, 160000, 250000}, {0}})
     ->Args({10000, 1})
+    ->Args({100000, 1})
     ->Args({250000, 1})
+    ->Args({500000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -28,13 +28,11 @@ void appendTranscriptionText(std::string& out, std::string_view text) {
 namespace {
 
 // All content left, written back as transcription text: elements as XML,
-// character data as the characters it stands for. The markup's names are
-// read in the edition's namespaces, so a namespace that means something
-// else there is declared, and the edition reports it.
+// character data as the characters it stands for.
 Xp<std::string> xpTranscriptionText() {
   return [](XpState& state) -> XpResult<std::string> {
     std::string out;
-    utils::appendXmlContent(out, state.peek(), utils::editionNamespaces(), appendTranscriptionText);
+    utils::appendXmlContent(out, state.peek(), appendTranscriptionText);
     state.consumeAll();
     return out;
   };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "logic/MatchList.h"
+#include "logic/SuffixIndex.h"
 
 namespace fendo::logic::aligner {
 namespace {
@@ -23,6 +24,72 @@ namespace {
 // length up to hundreds of words fill memory with runs.
 constexpr std::size_t kHeapRunsPerToken = 2;
 constexpr std::size_t kHeapRunsAtLeast = 64;
+
+// The search over the lengths passes over the gaps until that has cost this
+// many passes over both texts and found this many lengths, each with no
+// more than kAnchorsPerLength anchors on average; then the suffix index,
+// which costs some passes to make, finds the rest. Texts with few lengths
+// of anchors below the heap's (nearly all) never make it; runs of many
+// lengths, each the longest of what is left once, made one pass each, a
+// cost that grew with the square root of the texts' length. Where a pass
+// takes many anchors at once (a text of two words at random), passes cost
+// less than a search for each anchor.
+// Nor while fewer than kLengthsLeft lengths are left to search: making the
+// index costs about ten passes.
+constexpr std::size_t kPassesBeforeIndex = 8;
+constexpr std::size_t kLengthsBeforeIndex = 2;
+constexpr std::size_t kAnchorsPerLength = 4;
+constexpr Pos kLengthsLeft = 24;
+// A search of the index costs about what a pass costs for this many tokens.
+// The searches give up, and passes take over, once they have cost
+// kSearchPasses passes and one more for each length of the anchors they
+// took (passes take a length's anchors in one): where a text has many rows
+// and columns that seem to reach far and do not (a small vocabulary), each
+// takes a search, and passes cost less. (Handover gives up after
+// kHandoverSearches.)
+constexpr std::size_t kTokensPerSearch = 400;
+constexpr std::size_t kSearchPasses = 2;
+constexpr std::size_t kHandoverSearches = 3;
+
+// The leftmost position of a range whose key is the greatest, in a tree of
+// the positions (ties go to the smaller position, so that any order of
+// combining gives one answer).
+class LeftmostMax {
+ public:
+  explicit LeftmostMax(std::vector<std::uint64_t> keys)
+      : size_(static_cast<Pos>(keys.size())), keys_(std::move(keys)), best_(2 * std::size_t{size_}) {
+    for (Pos k = 0; k < size_; ++k) best_[size_ + k] = k;
+    for (Pos p = size_; p-- > 1;) best_[p] = better(best_[2 * p], best_[2 * p + 1]);
+  }
+
+  [[nodiscard]] std::uint64_t key(Pos k) const { return keys_[k]; }
+
+  void set(Pos k, std::uint64_t key) {
+    keys_[k] = key;
+    for (Pos p = (size_ + k) / 2; p >= 1; p /= 2) best_[p] = better(best_[2 * p], best_[2 * p + 1]);
+  }
+
+  /// The leftmost position of [lo, hi) with the greatest key; lo < hi.
+  [[nodiscard]] Pos argmax(Pos lo, Pos hi) const {
+    Pos best = kNone;
+    for (lo += size_, hi += size_; lo < hi; lo /= 2, hi /= 2) {
+      if ((lo & 1) != 0) best = better(best, best_[lo++]);
+      if ((hi & 1) != 0) best = better(best, best_[--hi]);
+    }
+    return best;
+  }
+
+ private:
+  [[nodiscard]] Pos better(Pos a, Pos b) const {
+    if (a == kNone) return b;
+    if (b == kNone) return a;
+    return keys_[a] > keys_[b] || (keys_[a] == keys_[b] && a < b) ? a : b;
+  }
+
+  Pos size_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<Pos> best_;  // best_[p]: the leaf of node p's range that wins
+};
 
 // Where the maximal runs of at least a window's length start: at a model and
 // a witness window that are equal and follow tokens that differ (or open
@@ -141,8 +208,9 @@ class RunStarts {
 // length likewise.
 class ChainEngine {
  public:
-  explicit ChainEngine(Windows keys)
-      : rows_(static_cast<Pos>(keys.model.size())),
+  ChainEngine(Windows keys, AnchorSearch search)
+      : search_(search),
+        rows_(static_cast<Pos>(keys.model.size())),
         cols_(static_cast<Pos>(keys.witness.size())),
         keyIndex_(indexPositions(keys.witness, keys.count, nullptr, true)),
         openKeys_(keyIndex_.pos.size()),
@@ -192,6 +260,11 @@ class ChainEngine {
 
   // The anchor chains, longest first; leaves the gaps between them.
   void takeAnchors() {
+    if (search_ == AnchorSearch::Searches) {
+      addGap(gaps_, {0, rows_, 0, cols_});
+      takeAnchorsByIndex(std::min(rows_, cols_) + 1, false);
+      return;
+    }
     const std::size_t budget =
         kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
     Pos length = kAnchor;
@@ -242,13 +315,21 @@ class ChainEngine {
   // first. The next length tried is the one below; where it is not shared,
   // lengths ever further down (1, 2, 4, ... below it) until one is, and then
   // the halves of the lengths between: lengths that no gap shares cost a
-  // few passes together, not one each.
+  // few passes together, not one each. Once the passes have cost
+  // kPassesBeforeIndex passes over the texts and found kLengthsBeforeIndex
+  // lengths of few anchors each, the suffix index takes over.
   void takeAnchorsBelow(Pos above) {
+    const bool handover = search_ == AnchorSearch::Handover;
+    const std::size_t passBudget = handover ? 0 : kPassesBeforeIndex * (std::size_t{rows_} + cols_);
+    const std::size_t lengthsBefore = handover ? 0 : kLengthsBeforeIndex;
+    std::size_t spent = 0, lengths = 0, anchors = 0;
+    bool indexed = search_ == AnchorSearch::Passes;
     for (;;) {
       Pos notShared = std::min(above, longestGapSide() + 1);
       Pos length = 0;  // the longest length found shared, with its windows
       Windows found;
       const auto tryLength = [&](Pos probe) {
+        spent += gapsSize();
         Windows windows = levels_.windowsOf(probe, &gaps_);
         if (windows.shared == 0) {
           notShared = probe;
@@ -257,14 +338,122 @@ class ChainEngine {
           found = std::move(windows);
         }
       };
-      for (std::size_t step = 1; length == 0; step *= 2) {
+      const auto overBudget = [&] {
+        return !indexed && spent > passBudget && lengths >= lengthsBefore &&
+               anchors <= kAnchorsPerLength * lengths &&
+               notShared >= kAnchor + (handover ? 1 : kLengthsLeft);
+      };
+      for (std::size_t step = 1; length == 0 && !overBudget(); step *= 2) {
         if (notShared <= kAnchor) return;
         tryLength(notShared - static_cast<Pos>(std::min<std::size_t>(step, notShared - kAnchor)));
       }
-      while (notShared - length > 1) tryLength(length + (notShared - length) / 2);
-      takeAnchorsOf(length, found);
+      while (notShared - length > 1 && !overBudget()) tryLength(length + (notShared - length) / 2);
+      if (overBudget()) {
+        // No gap holds a run of notShared: the index searches below it, and
+        // where it gives up, the passes go on from the anchors it took.
+        indexed = true;
+        if (takeAnchorsByIndex(notShared, true)) return;
+        above = notShared;
+        continue;
+      }
+      anchors += takeAnchorsOf(length, found);
       above = length;
+      ++lengths;
     }
+  }
+
+  // Rows and columns of all gaps together: what a pass over them costs.
+  std::size_t gapsSize() const {
+    std::size_t size = 0;
+    for (const Gap& gap : gaps_) size += std::size_t{gap.r1 - gap.r0} + (gap.c1 - gap.c0);
+    return size;
+  }
+
+  // The anchors shorter than `above`, gap by gap: a gap's next anchor is its
+  // leftmost longest run, found from a row or from a column. Each row keeps
+  // a bound of the longest run from it in its gap, each column one of the
+  // longest run from it and of the first row of that run: the gap's greatest
+  // bound is checked by a search of the index, and once a search finds the
+  // bound itself, no other row (or column) can do better, so that is the
+  // anchor. Bounds only fall as gaps shrink, so a bound found too high is
+  // lowered to what the search found and the next greatest tried; rows and
+  // columns take turns, since where one side's bounds all fall at every
+  // anchor (one text one word throughout), the other's hold. With `limited`,
+  // gives up (false) past the searches that passes would cost; the gaps are
+  // then those left.
+  bool takeAnchorsByIndex(Pos above, bool limited) {
+    const SuffixIndex index(keys());
+    const std::vector<Pos> rowReach = index.modelReach(), columnReach = index.witnessReach();
+    // A column's key: the bound, then the first row (the smaller the
+    // greater), so that the tree's greatest is the leftmost longest run.
+    const auto columnKey = [](Pos len, Pos row) {
+      return len < kAnchor ? 0 : std::uint64_t{len} << 32 | ~row;
+    };
+    std::vector<std::uint64_t> rowBounds(rows_, 0), columnBounds(cols_, 0);
+    for (const Gap& gap : gaps_) {
+      for (Pos i = gap.r0; i < gap.r1; ++i) {
+        const Pos bound = std::min({above - 1, gap.r1 - i, rowReach[i]});
+        if (bound >= kAnchor) rowBounds[i] = bound;
+      }
+      for (Pos j = gap.c0; j < gap.c1; ++j) {
+        columnBounds[j] = columnKey(std::min({above - 1, gap.c1 - j, columnReach[j]}), gap.r0);
+      }
+    }
+    LeftmostMax rows(std::move(rowBounds)), columns(std::move(columnBounds));
+    const bool handover = search_ == AnchorSearch::Handover;
+    const std::size_t perPass = (std::size_t{rows_} + cols_) / kTokensPerSearch + 1;
+    const std::size_t budget = handover ? kHandoverSearches : kSearchPasses * perPass;
+    const std::size_t perLength = handover ? 0 : perPass;
+    std::vector<bool> lengthTaken(above, false);
+    std::size_t searches = 0, lengths = 0;
+    bool gaveUp = false;
+    std::vector<Gap> pending = std::move(gaps_), done;
+    gaps_.clear();
+    // The gap's next anchor, or len 0 for none (or on giving up).
+    const auto anchorOf = [&](const Gap& gap) -> Run {
+      for (bool fromRow = true;; fromRow = !fromRow) {
+        const Pos i = rows.argmax(gap.r0, gap.r1), j = columns.argmax(gap.c0, gap.c1);
+        const auto rowBound = static_cast<Pos>(rows.key(i));
+        const auto columnBound = static_cast<Pos>(columns.key(j) >> 32);
+        if (rowBound < kAnchor || columnBound < kAnchor) return {0, 0, 0};
+        if (limited && ++searches > budget + perLength * lengths) {
+          gaveUp = true;
+          return {0, 0, 0};
+        }
+        if (fromRow) {
+          const Reach reach = index.fromRow(i, gap, rowBound, kAnchor);
+          if (reach.len == rowBound) return {i, reach.at, reach.len};
+          rows.set(i, reach.len);
+        } else {
+          const Reach reach = index.fromColumn(j, gap, columnBound, kAnchor);
+          const std::uint64_t key = columnKey(reach.len, reach.at);
+          if (key == columns.key(j)) return {reach.at, j, reach.len};
+          columns.set(j, key);
+        }
+      }
+    };
+    while (!pending.empty() && !gaveUp) {
+      const Gap gap = pending.back();
+      pending.pop_back();
+      const Run anchor = anchorOf(gap);
+      if (anchor.len == 0) {
+        done.push_back(gap);
+        continue;
+      }
+      // The anchor's rows and columns lie in no gap now, so no search
+      // meets their bounds again.
+      if (!lengthTaken[anchor.len]) {
+        lengthTaken[anchor.len] = true;
+        ++lengths;
+      }
+      takeRun(anchor);
+      addGap(pending, {anchor.i + anchor.len, gap.r1, anchor.j + anchor.len, gap.c1});
+      addGap(pending, {gap.r0, anchor.i, gap.c0, anchor.j});
+    }
+    done.insert(done.end(), pending.begin(), pending.end());
+    std::sort(done.begin(), done.end(), [](const Gap& a, const Gap& b) { return a.r0 < b.r0; });
+    gaps_ = std::move(done);
+    return !gaveUp;
   }
 
   // The longest run that any gap could hold.
@@ -276,10 +465,11 @@ class ChainEngine {
 
   // Every gap's anchors of `length` links, when none is longer: the first
   // window of that length in a gap splits it; the rows after it go on in the
-  // gap after it.
-  void takeAnchorsOf(Pos length, const Windows& windows) {
+  // gap after it. Returns how many it took.
+  std::size_t takeAnchorsOf(Pos length, const Windows& windows) {
     const PositionIndex index = indexPositions(windows.witness, windows.count, &gaps_);
     std::vector<Gap> gaps;
+    std::size_t taken = 0;
     for (Gap gap : gaps_) {
       for (Pos i = gap.r0; std::size_t{i} + length <= gap.r1; ++i) {
         const Pos id = windows.model[i];
@@ -288,6 +478,7 @@ class ChainEngine {
         if (s == index.start[id + 1] || std::size_t{index.pos[s]} + length > gap.c1) continue;
         const Pos j = index.pos[s];
         takeRun({i, j, length});
+        ++taken;
         addGap(gaps, {gap.r0, i, gap.c0, j});
         gap.r0 = i + length;
         gap.c0 = j + length;
@@ -296,6 +487,7 @@ class ChainEngine {
       addGap(gaps, gap);
     }
     gaps_ = std::move(gaps);
+    return taken;
   }
 
   // Every gap's chains of `length` links, when none is longer: windows of
@@ -347,6 +539,7 @@ class ChainEngine {
     }
   }
 
+  AnchorSearch search_;
   Pos rows_;
   Pos cols_;
   PositionIndex keyIndex_;
@@ -398,6 +591,8 @@ bool runBelow(const Run& a, const Run& b) {
   return a.j > b.j;
 }
 
-std::vector<Link> chainLinks(Windows keys) { return ChainEngine(std::move(keys)).run(); }
+std::vector<Link> chainLinks(Windows keys, AnchorSearch search) {
+  return ChainEngine(std::move(keys), search).run();
+}
 
 }  // namespace fendo::logic::aligner

@@ -10,7 +10,6 @@ namespace fendo::logic {
 using utils::appendAtt;
 using utils::appendWellFormedAttValue;
 using utils::appendWellFormedContent;
-using utils::teiNamespace;
 
 namespace {
 
@@ -50,7 +49,7 @@ void appendInElement(std::string& out, std::string_view open, std::string_view t
 // leave an apparatus entry pointing at two elements.
 const utils::XmlContentContext& noteContext() {
   static const utils::XmlContentContext context{
-      utils::editionNamespaces(),
+      {{"tei", std::string(teiNamespace)}},
       {"tei:TEI", "tei:text", "tei:back", "tei:listApp", "tei:app", "tei:note"},
       true};
   return context;

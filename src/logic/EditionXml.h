@@ -14,6 +14,9 @@
 
 namespace fendo::logic {
 
+/// The namespace of the TEI P5 Guidelines, bound to the prefix "tei".
+inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
+
 /// The TEI document of a division as one line, with the warnings of its
 /// rendering (an attribute of a transcription element dropped because it
 /// repeats the element's identifier attribute, namespace declarations

@@ -2,7 +2,6 @@
 #include "types/StandoffFile.h"
 
 #include "utils/IO.h"
-#include "utils/Xml.h"
 #include "utils/XmlRead.h"
 #include "utils/Yaml.h"
 
@@ -59,9 +58,7 @@ const utils::Xp<StandoffRd<std::string>>& standoffPickler() {
             return StandoffRd<std::string>{std::move(from), std::move(fromW), std::move(to),
                                            std::move(toW), std::move(value)};
           },
-          xpSeq(xpAttr("from"), xpAttr("fromW"), xpAttr("to"), xpAttr("toW"),
-                // The note's markup is read where the edition puts it.
-                xpXmlText(editionNamespaces()))));
+          xpSeq(xpAttr("from"), xpAttr("fromW"), xpAttr("to"), xpAttr("toW"), xpXmlText())));
   return binding;
 }
 

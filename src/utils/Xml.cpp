@@ -254,9 +254,4 @@ std::string minimalTeiHeader(std::string_view title, const std::optional<std::st
   return out;
 }
 
-const XmlNamespaces& editionNamespaces() {
-  static const XmlNamespaces namespaces{{"tei", std::string(teiNamespace)}};
-  return namespaces;
-}
-
 }  // namespace fendo::utils

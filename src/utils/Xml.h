@@ -14,15 +14,6 @@ namespace fendo::utils {
 inline constexpr std::string_view fdxNamespace = "urn:fendo:fdx";
 inline constexpr std::string_view fdxPrefix = "fdx";
 
-/// The namespace of the TEI P5 Guidelines, bound to the prefix "tei".
-inline constexpr std::string_view teiNamespace = "http://www.tei-c.org/ns/1.0";
-
-/// Namespace bindings (prefix, URI); the empty prefix binds the default namespace.
-using XmlNamespaces = std::vector<std::pair<std::string, std::string>>;
-/// What every edition binds besides the fixed prefix "xml": "tei" to the
-/// TEI namespace, and no default namespace.
-[[nodiscard]] const XmlNamespaces& editionNamespaces();
-
 inline constexpr std::string_view xmlTagOpen = "<";
 inline constexpr std::string_view xmlTagClose = ">";
 inline constexpr std::string_view xmlEndTagOpen = "</";

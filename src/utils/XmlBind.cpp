@@ -277,10 +277,10 @@ Xp<std::string> xpText() {
   };
 }
 
-Xp<std::string> xpXmlText(XmlNamespaces place) {
-  return [place = std::move(place)](XpState& state) -> XpResult<std::string> {
+Xp<std::string> xpXmlText() {
+  return [](XpState& state) -> XpResult<std::string> {
     std::string out;
-    appendXmlContent(out, state.peek(), place);
+    appendXmlContent(out, state.peek());
     state.consumeAll();
     return out;
   };

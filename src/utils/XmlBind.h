@@ -154,9 +154,8 @@ Xp<T> xpElem(std::string qname, Xp<T> inner) {
 
 /// The next content node, which must be character data, unchanged.
 Xp<std::string> xpText();
-/// All content left, written back as XML text to be read where `place` binds
-/// the namespaces (see appendXmlContent); never fails.
-Xp<std::string> xpXmlText(XmlNamespaces place = {});
+/// All content left, written back as XML text (see appendXmlContent); never fails.
+Xp<std::string> xpXmlText();
 /// Character data read as a single-precision number; a text that is no
 /// number fails with exactly "Cannot read Float from string '<text>'.".
 Xp<float> xpFloat();

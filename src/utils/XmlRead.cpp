@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <span>
 
 #include "utils/IO.h"
 
@@ -332,28 +331,16 @@ void appendEscapedAttValue(std::string& out, std::string_view text) {
   }
 }
 
-// A namespace binding of the text being written: (prefix, URI), the empty
-// prefix for the default namespace.
-using Binding = std::pair<std::string_view, std::string_view>;
-
-void appendDeclaration(std::string& out, const Binding& binding) {
-  out += binding.first.empty() ? " xmlns" : " xmlns:";
-  out += binding.first;
-  out += "=\"";
-  appendEscapedAttValue(out, binding.second);
-  out.push_back('"');
-}
-
-// The element's own declarations come first, then `added`: those it needs
-// to keep the namespaces it takes from around the content.
-void appendStartTag(std::string& out, const xmlNode* element, bool empty,
-                    std::span<const Binding> added) {
+void appendStartTag(std::string& out, const xmlNode* element, bool empty) {
   out.push_back('<');
   out += qualifiedName(element);
   for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
-    appendDeclaration(out, {fromXml(ns->prefix), fromXml(ns->href)});
+    out += ns->prefix != nullptr ? " xmlns:" : " xmlns";
+    out += fromXml(ns->prefix);
+    out += "=\"";
+    appendEscapedAttValue(out, fromXml(ns->href));
+    out.push_back('"');
   }
-  for (const Binding& binding : added) appendDeclaration(out, binding);
   for (const xmlAttr* att = element->properties; att != nullptr; att = att->next) {
     out.push_back(' ');
     if (att->ns != nullptr && att->ns->prefix != nullptr) {
@@ -598,93 +585,24 @@ bool isContentNode(const xmlNode* node) {
   }
 }
 
-namespace {
-
-// The namespaces in scope in the text written so far: the place's bindings
-// under those declared on the open elements, innermost last.
-class WrittenScope {
- public:
-  explicit WrittenScope(const XmlNamespaces& place) : place_(place) {}
-
-  // Opens `element`: its own declarations, and in `added` those it needs so
-  // that its name and attributes mean in the text what they mean in the file.
-  void open(const xmlNode* element, std::vector<Binding>& added) {
-    added.clear();
-    marks_.push_back(declared_.size());
-    for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
-      declared_.emplace_back(fromXml(ns->prefix), fromXml(ns->href));
-    }
-    keep(element->ns, true, added);
-    for (const xmlAttr* att = element->properties; att != nullptr; att = att->next) {
-      keep(att->ns, false, added);
-    }
-  }
-
-  void close() {
-    declared_.resize(marks_.back());
-    marks_.pop_back();
-  }
-
- private:
-  // An element without a namespace is unprefixed, in no namespace; an
-  // attribute without one needs no binding at all.
-  void keep(const xmlNs* ns, bool ofElement, std::vector<Binding>& added) {
-    if (ns == nullptr && !ofElement) return;
-    Binding wanted{ns != nullptr ? fromXml(ns->prefix) : std::string_view(),
-                   ns != nullptr ? fromXml(ns->href) : std::string_view()};
-    // "xml" is bound once and for all.
-    if (wanted.first == "xml") return;
-    // Fendo's files may make their own namespace the default one; markup
-    // without a prefix there was always meant as the edition's.
-    if (wanted.first.empty() && wanted.second == fdxNamespace) wanted.second = {};
-    const std::optional<std::string_view> uri = boundTo(wanted.first);
-    if (!uri || *uri == wanted.second) return;
-    declared_.push_back(wanted);
-    added.push_back(wanted);
-  }
-
-  // The URI of `prefix` in the text, none for a prefix nothing binds.
-  std::optional<std::string_view> boundTo(std::string_view prefix) const {
-    for (auto binding = declared_.rbegin(); binding != declared_.rend(); ++binding) {
-      if (binding->first == prefix) return binding->second;
-    }
-    for (const auto& [placePrefix, uri] : place_) {
-      if (placePrefix == prefix) return std::string_view(uri);
-    }
-    if (prefix.empty()) return std::string_view();
-    return std::nullopt;
-  }
-
-  const XmlNamespaces& place_;
-  std::vector<Binding> declared_;
-  std::vector<std::size_t> marks_;
-};
-
-}  // namespace
-
-void appendXmlContent(std::string& out, const xmlNode* first, const XmlNamespaces& place) {
-  appendXmlContent(out, first, place, appendEscapedText);
+void appendXmlContent(std::string& out, const xmlNode* first) {
+  appendXmlContent(out, first, appendEscapedText);
 }
 
-void appendXmlContent(std::string& out, const xmlNode* first, const XmlNamespaces& place,
-                      XmlTextWriter writeText) {
+void appendXmlContent(std::string& out, const xmlNode* first, XmlTextWriter writeText) {
   if (first == nullptr) return;
   const xmlNode* top = first->parent;
   const xmlNode* node = first;
-  WrittenScope scope(place);
-  std::vector<Binding> added;
   // Walks the subtrees through the parent links: no recursion, so no depth
   // can exhaust the stack.
   while (node != nullptr) {
     if (node->type == XML_ELEMENT_NODE) {
       const bool empty = node->children == nullptr;
-      scope.open(node, added);
-      appendStartTag(out, node, empty, added);
+      appendStartTag(out, node, empty);
       if (!empty) {
         node = node->children;
         continue;
       }
-      scope.close();
     } else if (isContentNode(node)) {
       appendLeaf(out, node, writeText);
     }
@@ -694,7 +612,6 @@ void appendXmlContent(std::string& out, const xmlNode* first, const XmlNamespace
       out += "</";
       out += qualifiedName(node);
       out.push_back('>');
-      scope.close();
     }
     if (node != nullptr) node = node->next;
   }

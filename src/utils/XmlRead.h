@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "utils/Xml.h"
-
 namespace fendo::utils {
 
 /// What the reader does to the tree before anyone reads it. References and
@@ -70,7 +68,7 @@ XmlParsed readXmlFile(const std::string& path, const XmlReadOptions& options);
 /// elements around it by qualified name, outermost first (at least one), and
 /// the namespace declarations (prefix, URI) of the outermost.
 struct XmlContentContext {
-  XmlNamespaces namespaces;
+  std::vector<std::pair<std::string, std::string>> namespaces;
   std::vector<std::string> elements;
   /// Content that carries an xml:id or an id without prefix is refused too:
   /// its identifier could repeat one of the document's own.
@@ -129,23 +127,16 @@ std::vector<const xmlNode*> outermostNodes(const xmlNode* start, Take take) {
 /// comments, processing instructions and entity references.
 [[nodiscard]] bool isContentNode(const xmlNode* node);
 
-/// Writes `first` and its following siblings back as XML text, to be read
-/// in a place that binds the namespaces `place`: "<" and "&" of character
-/// data escaped; elements with their prefixes, namespace declarations first
-/// and then attributes in document order, values between double quotes with
-/// < > " ' & tab LF CR escaped; empty elements as "<a/>". A namespace that
-/// the content takes from the elements around it, and that `place` binds
-/// its prefix (or the default) to differently, is declared on the outermost
-/// elements that use it, so that the markup keeps its namespace; a prefix
-/// that `place` leaves unbound stays undeclared, and such content does not
-/// fit that place.
-void appendXmlContent(std::string& out, const xmlNode* first, const XmlNamespaces& place = {});
+/// Writes `first` and its following siblings back as XML text: "<" and "&" of
+/// character data escaped; elements with their prefixes, namespace
+/// declarations first and then attributes in document order, values between
+/// double quotes with < > " ' & tab LF CR escaped; empty elements as "<a/>".
+void appendXmlContent(std::string& out, const xmlNode* first);
 
 /// How appendXmlContent writes a piece of character data.
 using XmlTextWriter = void (*)(std::string& out, std::string_view text);
 /// appendXmlContent with character data written by `writeText`, for readers
 /// whose content is another markup than XML (the model's transcriptions).
-void appendXmlContent(std::string& out, const xmlNode* first, const XmlNamespaces& place,
-                      XmlTextWriter writeText);
+void appendXmlContent(std::string& out, const xmlNode* first, XmlTextWriter writeText);
 
 }  // namespace fendo::utils

@@ -6,8 +6,10 @@
 // lines must be whole message forms of MessageForms.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -115,9 +117,16 @@ std::map<std::string, std::vector<Block>> blocksByCause() {
   return out;
 }
 
-/// What the cause's run in a fresh copy of the example project in `scratch`
-/// prints: the console's lines (standard output and error), then the log's.
-std::vector<std::string> printedLines(const fs::path& scratch, const Cause& cause) {
+/// What a cause's run prints, each line as the page quotes it, without what
+/// stands in front of it: "fendo: " before a message that ends the run, the
+/// level of a log line.
+struct Printed {
+  std::vector<std::string> console;  // standard output and error
+  std::vector<std::string> log;      // the division's log
+};
+
+/// The cause's run in a fresh copy of the example project in `scratch`.
+Printed runCause(const fs::path& scratch, const Cause& cause) {
   const fs::path project = scratch / cause.name;
   fs::create_directories(project);
   for (const Block& block : fencedBlocks(readPage("files.md"))) {
@@ -132,18 +141,24 @@ std::vector<std::string> printedLines(const fs::path& scratch, const Cause& caus
   fs::create_directories(capture);
   const testing::ProcessResult result = testing::runFendo(cause.args.empty() ? kDev : cause.args,
                                                           project, capture, cause.environment);
-  // The page quotes the messages without what stands in front of them:
-  // "fendo: " before a message that ends the run, the level of a log line.
-  std::vector<std::string> lines = messageLines(result.out + result.err);
-  for (std::string& line : lines) {
+  Printed printed{messageLines(result.out + result.err), {}};
+  for (std::string& line : printed.console) {
     if (line.starts_with("fendo: ")) line.erase(0, 7);
   }
   for (std::string line : messageLines(testing::readFile(project / kLog))) {
     for (const std::string_view level : {"Fail: ", "Step: ", "Warn: ", "Info: ", "Full: "}) {
       if (line.starts_with(level)) line.erase(0, level.size());
     }
-    lines.push_back(std::move(line));
+    printed.log.push_back(std::move(line));
   }
+  return printed;
+}
+
+/// The console's lines, then the log's.
+std::vector<std::string> printedLines(const fs::path& scratch, const Cause& cause) {
+  Printed printed = runCause(scratch, cause);
+  std::vector<std::string> lines = std::move(printed.console);
+  lines.insert(lines.end(), printed.log.begin(), printed.log.end());
   return lines;
 }
 
@@ -314,6 +329,8 @@ std::vector<Cause> normalisation() {
        {replace("rules.yaml", "except: [theater]", "except: [theater, \"the\u200bater\"]")}},
       {"rules-unheld-mark",
        {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  \"cafe\u0301\": cafe\n")}},
+      {"rules-unheld-mark-unchanged",
+       {replace("rules.yaml", "unchanged: [gott]", "unchanged: [gott, \"sea\u00a0faring\"]")}},
       {"rules-create-pattern", {replace("rules.yaml", "prefix: {}", "prefix: {ge: get}")}},
       {"rules-create-capital", {replace("rules.yaml", "alphabet: {}", "alphabet: {a: B, B: c}")}},
       {"rules-create-unheld",
@@ -457,6 +474,60 @@ TEST_P(GroupOfCauses, MessagesAreWhatTheirCausesPrint) {
 
 INSTANTIATE_TEST_SUITE_P(Guide, GroupOfCauses, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The context lines that the page names as standing only in the log: a
+// run of a cause that prints one has it in the log, followed by the
+// message, and on the console the message without it.
+TEST_F(Guide, ContextLinesStandOnlyInTheLog) {
+  const std::string page = readPage("messages.md");
+  constexpr std::string_view kClaim = "stand only in the log:";
+  const std::size_t from = page.find(kClaim);
+  ASSERT_NE(from, std::string::npos);
+  // The sentence, its lines joined as Markdown joins them.
+  std::string claim = page.substr(from, page.find("Where a block", from) - from);
+  std::replace(claim.begin(), claim.end(), '\n', ' ');
+  struct Case {
+    std::string_view context;
+    std::string_view cause;
+  };
+  const Case cases[] = {
+      {"ERROR processing parse options", "alphabets-overlap"},
+      {"ERROR parsing model", "parse-model"},
+      {"ERROR parsing image", "parse-witness"},
+      {"ERROR writing norm statistics", "statistics-folder-missing"},
+      {"ERROR preparing collation input", "sections-repeat"},
+      {"ERROR running CollateX", "collatex-jar-unset"},
+      {"create edition failed with ⟨n⟩ errors and ⟨m⟩ warnings:", "fragment-at-top-anchor"},
+  };
+  std::map<std::string, Cause> causes;
+  for (const NamedGroup& group : kGroups) {
+    for (Cause& cause : group.causes()) causes.emplace(cause.name, std::move(cause));
+  }
+  std::size_t named = 0;
+  for (std::size_t at = claim.find('`'); at != std::string::npos;
+       at = claim.find('`', claim.find('`', at + 1) + 1)) {
+    ++named;
+  }
+  EXPECT_EQ(named, std::size(cases)) << "the page names other lines:\n" << claim;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.context);
+    EXPECT_NE(claim.find("`" + std::string(c.context) + "`"), std::string::npos)
+        << "not named in\n" << claim;
+    ASSERT_TRUE(causes.contains(std::string(c.cause)));
+    const Printed printed = runCause(dir_, causes.at(std::string(c.cause)));
+    const Pattern context = patternOf(c.context);
+    const auto isContext = [&](const std::string& line) { return isWholeForm(context, line); };
+    const auto inLog = std::find_if(printed.log.begin(), printed.log.end(), isContext);
+    ASSERT_NE(inLog, printed.log.end()) << "not in the log";
+    ASSERT_NE(inLog + 1, printed.log.end());
+    EXPECT_NE(std::find(printed.console.begin(), printed.console.end(), *(inLog + 1)),
+              printed.console.end())
+        << "the message is not on the console: " << *(inLog + 1);
+    EXPECT_EQ(std::find_if(printed.console.begin(), printed.console.end(), isContext),
+              printed.console.end())
+        << "on the console too";
+  }
+}
 
 // A cause that the page names and no table holds would go unchecked.
 TEST_F(Guide, EveryCauseOnTheMessagesPageIsRun) {

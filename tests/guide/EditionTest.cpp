@@ -23,6 +23,11 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   const std::map<std::string, ExampleCase> runs = {
       {"dev", {{"--config-file", "Configs.yaml"}, ""}},
       {"prod", {{"--config-file", "Configs.yaml", "--prod"}, ""}},
+      {"misspelt-key",
+       {{"--config-file", "Configs.yaml", "--prod", "--div", "KHM2"},
+        "",
+        "normTable: references.yaml",
+        "normTabel: references.yaml"}},
   };
   std::map<std::string, int> quoted = checkExcerpts("docs/edition.md", excerpts, runs, "dev", dir_);
   // The page quotes the edition, the log, the statistics and the console.

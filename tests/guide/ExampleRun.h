@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -25,11 +26,15 @@ namespace fendo::guide {
 // The folder of the example's runs as the pages show it.
 inline constexpr std::string_view kShownFolder = "/home/editor/examples";
 
-/// A run of the example, in the example's folder: its command line and a
-/// file of the example removed before it (none when empty).
+/// A run of the example, in the example's folder: its command line, a
+/// file of the example removed before it (none when empty) and a text of
+/// the example's configuration replaced before it (its first occurrence;
+/// none when empty).
 struct ExampleCase {
   std::vector<std::string> args;
   std::string removed;
+  std::string configured = {};
+  std::string configuredAs = {};
 };
 
 /// An XML file as `xmllint --format` shows it (libxml2's indented form), or
@@ -76,6 +81,13 @@ inline std::map<std::string, std::string> exampleRun(const std::filesystem::path
   fs::copy(fs::path(FENDO_DOCS) / ".." / "examples", folder, fs::copy_options::recursive);
   fs::remove_all(folder / "output");
   if (!run.removed.empty()) fs::remove(folder / run.removed);
+  if (!run.configured.empty()) {
+    std::string configs = testing::readFile(folder / "Configs.yaml");
+    const std::size_t at = configs.find(run.configured);
+    EXPECT_NE(at, std::string::npos) << "the example's configuration holds no " << run.configured;
+    if (at != std::string::npos) configs.replace(at, run.configured.size(), run.configuredAs);
+    std::ofstream(folder / "Configs.yaml", std::ios::binary) << configs;
+  }
   // runFendo keeps git from finding a repository above the run: no revision in the header.
   const testing::ProcessResult result = testing::runFendo(run.args, folder, scratch);
   const std::string real = fs::canonical(folder).string();

@@ -159,6 +159,8 @@ TEST_F(Guide, OptionsActAsTheReadmeSays) {
     run({"--config-file", "Configs.yaml", "--no-stats", "--stats"});
     EXPECT_TRUE(std::filesystem::exists(output / "KHM153.xml"));
     EXPECT_FALSE(std::filesystem::exists(output / "KHM153-norms.md"));
+    EXPECT_NE(testing::readFile(output / "KHM153.log").find("\nnormStats: Nothing\n"),
+              std::string::npos);
   }
   {
     SCOPED_TRACE("--stats names no statistics file");

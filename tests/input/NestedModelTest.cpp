@@ -172,10 +172,10 @@ TEST_F(NestedModelFileTest, BindsTheXmlFormStrictly) {
       {model("1", section("<a>x</a>  <b>y</b>")), one("1.0", "<a>x</a><b>y</b>")},
       {model("1", section("<a>x</a> <b>y</b>", "", R"( xml:space="preserve" other="1")")), one("1.0", "<a>x</a> <b>y</b>")},
       {model("1", section("x", "<fdx:subsecs/>")), one("1.0", "x")},
-      // Markup keeps the namespace it takes from the model element: where the
-      // edition gives its name another, the declaration comes along.
-      {model("1", section("<tei:hi>x</tei:hi>"), R"( xmlns:tei="urn:other")"), one("1.0", R"(<tei:hi xmlns:tei="urn:other">x</tei:hi>)")},
-      {model("1", section("<tei:hi>x</tei:hi>"), R"( xmlns:tei="http://www.tei-c.org/ns/1.0")"), one("1.0", "<tei:hi>x</tei:hi>")},
+      // Markup is written with its own declarations only: one on the model
+      // element stays away, even where the markup uses its prefix.
+      {model("1", section("<tei:hi>x</tei:hi><hi xmlns=\"urn:h\">y</hi>"), R"( xmlns:tei="urn:other")"),
+       one("1.0", R"(<tei:hi>x</tei:hi><hi xmlns="urn:h">y</hi>)")},
       // Another prefix, or the default namespace; comments change nothing.
       {R"(<model xmlns="urn:fendo:fdx" xmlns:xsi="urn:x" xsi:schemaLocation="y"><!-- c --><division>D</division><divisionId>d</divisionId><divisionNr>1</divisionNr><transcript/></model>)",
        "Just 1.0 []"},

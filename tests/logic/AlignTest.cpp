@@ -312,9 +312,11 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts) {
 }
 
 // The links of both of Fendo's ways of finding them, whatever the texts'
-// lengths: the engine and the one for a few words.
-Links engineLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
-  return aligner::chainLinks(aligner::internKeys(views(model), views(witness)));
+// lengths: the engine (with its anchors searched as asked) and the one for a
+// few words.
+Links engineLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness,
+                  aligner::AnchorSearch search = aligner::AnchorSearch::Adaptive) {
+  return aligner::chainLinks(aligner::internKeys(views(model), views(witness)), search);
 }
 
 // The one for a short text, whatever its steps cost.
@@ -525,6 +527,9 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     const Alignment aligned = literal::align(model, witness);
     ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
     ASSERT_EQ(engineLinks(model, witness), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Passes), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Searches), aligned.links);
+    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Handover), aligned.links);
     if (std::min(model.size(), witness.size()) <= aligner::kFewTokens) {
       ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
       ASSERT_EQ(fewWordLinksFromWitness(model, witness), aligned.links);
@@ -598,18 +603,36 @@ std::vector<std::string> alternatingRuns(std::mt19937& rng, std::size_t length) 
   return text;
 }
 
+// About `length` words of one word in runs of strictly decreasing length,
+// each closed by another word, the first `first` long: against the one word
+// throughout, every length from `first` down is the longest run of what is
+// left, once.
+std::vector<std::string> decreasingRuns(std::size_t length, std::size_t first) {
+  std::vector<std::string> text;
+  for (std::size_t run = first; text.size() < length; run = run > 1 ? run - 1 : first) {
+    text.insert(text.end(), run, "a");
+    text.emplace_back("x");
+  }
+  text.resize(length);
+  return text;
+}
+
 struct TextPair {
   std::string name;
   std::vector<std::string> model, witness;
 };
 
 // Every way Fendo aligns two texts gives the judge's alignment: the entry
-// point, the engine and, where one text is short, the path for a short text
-// with its keys numbered from either side, whatever its steps cost.
+// point, the engine with each way of searching for anchors and, where one
+// text is short, the path for a short text with its keys numbered from
+// either side, whatever its steps cost.
 void expectAlignsAs(const TextPair& c, const Alignment& judged) {
   SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
   EXPECT_EQ(alignKeys(views(c.model), views(c.witness)), judged);
-  EXPECT_EQ(engineLinks(c.model, c.witness), judged.links);
+  for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Passes,
+                            aligner::AnchorSearch::Searches, aligner::AnchorSearch::Handover}) {
+    EXPECT_EQ(engineLinks(c.model, c.witness, search), judged.links);
+  }
   if (std::min(c.model.size(), c.witness.size()) <= aligner::kFewTokens) {
     EXPECT_EQ(fewWordLinks(c.model, c.witness), judged.links);
     EXPECT_EQ(fewWordLinksFromWitness(c.model, c.witness), judged.links);
@@ -620,6 +643,8 @@ void expectAlignsAs(const TextPair& c, const Alignment& judged) {
 // on every diagonal, runs chopped short all over, few runs at all.
 std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
   const std::vector<std::string> same(length, "a"), text = prose(rng, length, 3);
+  std::size_t longest = 1;  // runs of longest, longest - 1, ... 1 fill the length
+  while ((longest + 1) * (longest + 2) / 2 <= length) ++longest;
   std::vector<std::string> sameBroken = same;
   for (std::size_t k = 9; k < length; k += 10) sameBroken[k] = "x";
   const std::vector<std::string> alternating = alternatingWords(length, 0);
@@ -640,6 +665,10 @@ std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
       {"a refrain", refrain, witnessOf(rng, refrain, 5, 5)},
       {"two words alternating against runs of them", alternating, alternatingRuns(rng, length)},
       {"runs of two words alternating against them", alternatingRuns(rng, length), alternating},
+      {"one word against runs of it of decreasing length", same, decreasingRuns(length, longest)},
+      {"runs of one word of decreasing length against it", decreasingRuns(length, longest), same},
+      {"runs of decreasing length against a shorter text of them", decreasingRuns(length, longest),
+       decreasingRuns(length / 2, longest - 2)},
   };
 }
 
@@ -768,6 +797,21 @@ TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
   const std::vector<std::string> model = prose(rng, 50000, 4000);
   cases.push_back({"prose of 50k words", model, witnessOf(rng, model, 4000, 5)});
   for (const TextPair& c : cases) expectAlignsAs(c, previous::align(c.model, c.witness));
+}
+
+TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
+  // The passes are the judge here: they are proven above, and at this length
+  // the adaptive search leaves them for the index on the shapes of runs of
+  // many lengths, and the index gives up on none of these.
+  std::mt19937 rng(77);
+  for (const TextPair& c : hardShapes(rng, 6000)) {
+    SCOPED_TRACE(c.name);
+    const Links passes = engineLinks(c.model, c.witness, aligner::AnchorSearch::Passes);
+    for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Searches,
+                              aligner::AnchorSearch::Handover}) {
+      ASSERT_EQ(engineLinks(c.model, c.witness, search), passes);
+    }
+  }
 }
 
 TEST(Align, KeyNumberOutsideItsNumberingEndsTheRun) {

@@ -313,6 +313,9 @@ TEST_F(StandoffFileTest, BindsTheXmlFormStrictly) {
       {doc("<fdx:standoff" + e + ">\n  text\n</fdx:standoff>"), one("\n  text\n")},
       {doc("<fdx:standoff" + e + "><![CDATA[<b>]]>&#62;\"</fdx:standoff>"), one("&lt;b>>\"")},
       {doc("<fdx:standoff" + e + R"(><q a='x"y&lt;'/></fdx:standoff>)"), one("<q a=\"x&quot;y&lt;\"/>")},
+      // An element is written with its own declarations only, not those of the root it uses.
+      {doc("<fdx:standoff" + e + R"(><tei:hi>x</tei:hi><hi xmlns:tei="urn:t"/></fdx:standoff>)", R"( xmlns:tei="urn:other")"),
+       one(R"(<tei:hi>x</tei:hi><hi xmlns:tei="urn:t"/>)")},
       // Another prefix, or the default namespace, for Fendo's namespace.
       {R"(<s:standoff-list xmlns:s="urn:fendo:fdx"><s:divisionId>d1</s:divisionId><s:appType>c</s:appType></s:standoff-list>)",
        "\"d1\" \"c\" []"},

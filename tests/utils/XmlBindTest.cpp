@@ -60,7 +60,6 @@ TEST(XmlBind, TextAndMarkupText) {
        "element {urn:fendo:fdx}e: content left unread: element {urn:fendo:fdx}b"},
       {"element instead of text", inR("<e><b/></e>"), elemText("e"), std::nullopt,
        "element {urn:fendo:fdx}e: expected character data, but found element {urn:fendo:fdx}b"},
-      // Markup under Fendo's own namespace as the default is read as the edition's.
       {"markup text", inR("<e>Tom &amp; <hi>Jerry</hi> &gt; x<br></br></e>"), xpFdxElem("e", xpXmlText()),
        "Tom &amp; <hi>Jerry</hi> > x<br/>"},
       {"markup text of nothing", inR("<e/>"), xpFdxElem("e", xpXmlText()), ""},

@@ -69,60 +69,6 @@ TEST(XmlRead, DeliversCanonicalContent) {
   }
 }
 
-// The content of the root, written to be read where the edition's bindings
-// hold ("tei" for TEI, no default namespace): names keep the namespace they
-// have in the file, with no declaration where the edition's says the same.
-TEST(XmlRead, ContentKeepsTheNamespacesItTakesFromAroundIt) {
-  const std::string tei = "xmlns:tei=\"" + std::string(teiNamespace) + "\"";
-  // 200 nested tei:a around "x", the outermost opened by `first`.
-  const auto deep = [](std::string_view first) {
-    std::string open(first), close = "</tei:a>";
-    for (int i = 1; i < 200; ++i) {
-      open += "<tei:a>";
-      close += "</tei:a>";
-    }
-    return open + "x" + close;
-  };
-  struct Case {
-    std::string root, content, written;
-  };
-  const Case cases[] = {
-      // The prefix bound as the edition binds it: nothing to add.
-      {tei, R"(<tei:hi rend="i">Es</tei:hi>)", R"(<tei:hi rend="i">Es</tei:hi>)"},
-      {"", R"(<hi rend="i">Es</hi>)", R"(<hi rend="i">Es</hi>)"},
-      // Bound otherwise: declared on each outermost element that uses it.
-      {R"(xmlns:tei="urn:other")", R"(a <tei:hi rend="i">Es <tei:b/></tei:hi> <tei:hi/>)",
-       R"(a <tei:hi xmlns:tei="urn:other" rend="i">Es <tei:b/></tei:hi> <tei:hi xmlns:tei="urn:other"/>)"},
-      {R"(xmlns:tei="urn:other")", "<hi><seg><tei:a><tei:b/></tei:a></seg></hi>",
-       R"(<hi><seg><tei:a xmlns:tei="urn:other"><tei:b/></tei:a></seg></hi>)"},
-      {R"(xmlns:tei="urn:other")", deep("<tei:a>"), deep(R"(<tei:a xmlns:tei="urn:other">)")},
-      // A prefixed attribute is in its namespace as much as an element.
-      {R"(xmlns:tei="urn:other")", R"(<hi tei:rend="x" xml:lang="de"><tei:b tei:n="1"/></hi>)",
-       R"(<hi xmlns:tei="urn:other" tei:rend="x" xml:lang="de"><tei:b tei:n="1"/></hi>)"},
-      {tei, R"(<hi tei:rend="x"/>)", R"(<hi tei:rend="x"/>)"},
-      // The default namespace around the content.
-      {R"(xmlns="urn:d")", R"(<hi rend="i"><seg>x</seg></hi> <lb xmlns=""/><b/>)",
-       R"(<hi xmlns="urn:d" rend="i"><seg>x</seg></hi> <lb xmlns=""/><b xmlns="urn:d"/>)"},
-      {R"(xmlns="urn:d" xmlns:tei="urn:other")", R"(<tei:hi><hi/></tei:hi>)",
-       R"(<tei:hi xmlns:tei="urn:other"><hi xmlns="urn:d"/></tei:hi>)"},
-      // What the content declares itself it keeps, and nothing is repeated.
-      {R"(xmlns:tei="urn:other")", R"(<tei:hi xmlns:tei="urn:t"><tei:b/></tei:hi>)",
-       R"(<tei:hi xmlns:tei="urn:t"><tei:b/></tei:hi>)"},
-      {"", R"(<hi xmlns="urn:d"><b xmlns=""/></hi>)", R"(<hi xmlns="urn:d"><b xmlns=""/></hi>)"},
-      // A prefix the edition does not bind stays undeclared: such content
-      // does not fit the edition, which writes it as text.
-      {R"(xmlns:x="urn:x")", R"(<x:hi x:n="1"/>)", R"(<x:hi x:n="1"/>)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.root + " " + c.content);
-    const auto parsed = parseXml("<w " + c.root + ">" + c.content + "</w>", {});
-    ASSERT_TRUE(parsed.document) << parsed.diagnosticsText();
-    std::string out;
-    appendXmlContent(out, parsed.document->root()->children, editionNamespaces());
-    EXPECT_EQ(out, c.written);
-  }
-}
-
 TEST(XmlRead, DropsWhiteSpaceByTheXmlSpaceRule) {
   const XmlReadOptions drop{.removeWhiteSpace = true};
   const RereadCase cases[] = {
