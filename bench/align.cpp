@@ -2,7 +2,8 @@
 // sections of 1k to 100k words, unrelated texts, the shapes that are worst
 // for a run search (one word throughout, two words alternating, with and
 // without edits or cut into runs, a text against its reverse, a vocabulary of
-// a few words) and a few words against a long text.
+// a few words) and short texts against a long one, of prose and of a word or
+// two repeated.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,22 +186,16 @@ BENCHMARK(BM_AlignDecreasingRuns)
     ->ArgsProduct({{10000, 40000, 100000, 250000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// Eight words of a long prose section against the section, as the witness
-// (second argument 0) or as the model (1): a witness that keeps only a few
-// words of a long section. With the third argument 1 the keys are numbered
-// beforehand, as the pipeline numbers them once per text.
-void BM_AlignFewWords(benchmark::State& state) {
-  constexpr std::size_t vocabulary = 4000;
-  std::mt19937 rng(13);
-  const Words text = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+// `count` words of a text, one from the middle of each of `count` equal stretches.
+Words spreadOver(const Words& text, std::size_t count) {
   Words few;
-  for (std::size_t k = 0; k < 8; ++k) few.push_back(text[(2 * k + 1) * text.size() / 16]);
-  const Words& model = state.range(1) == 0 ? text : few;
-  const Words& witness = state.range(1) == 0 ? few : text;
-  if (state.range(2) == 0) {
-    run(state, model, witness);
-    return;
-  }
+  for (std::size_t k = 0; k < count; ++k) few.push_back(text[(2 * k + 1) * text.size() / (2 * count)]);
+  return few;
+}
+
+// Aligns and classifies with the keys numbered beforehand, as the pipeline
+// numbers them once per text.
+void runNumbered(benchmark::State& state, const Words& model, const Words& witness) {
   fendo::utils::keepFreedMemory();
   fendo::utils::TextIds numbering;
   const auto numbered = [&numbering](const Words& words) {
@@ -215,8 +210,69 @@ void BM_AlignFewWords(benchmark::State& state) {
     benchmark::DoNotOptimize(result.data());
   }
 }
+
+// Eight words of a long prose section against the section, as the witness
+// (second argument 0) or as the model (1): a witness that keeps only a few
+// words of a long section. With the third argument 1 the keys are numbered
+// beforehand, as the pipeline numbers them once per text.
+void BM_AlignFewWords(benchmark::State& state) {
+  constexpr std::size_t vocabulary = 4000;
+  std::mt19937 rng(13);
+  const Words text = zipfText(rng, std::size_t(state.range(0)), vocabulary);
+  const Words few = spreadOver(text, 8);
+  const Words& model = state.range(1) == 0 ? text : few;
+  const Words& witness = state.range(1) == 0 ? few : text;
+  if (state.range(2) == 0) {
+    run(state, model, witness);
+  } else {
+    runNumbered(state, model, witness);
+  }
+}
 BENCHMARK(BM_AlignFewWords)
     ->ArgsProduct({{100000, 300000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// M words (the first argument) of a prose section of 300,000 words against
+// the section, as the witness (second argument 0) or as the model (1), keys
+// numbered beforehand: the cost should grow smoothly with M, with no step
+// where the short text stops being aligned from its own words (past 4,096
+// tokens). The words are taken all over the section (third argument 0), the
+// engine's dearest case, or as a passage of it with every twentieth word
+// changed (1).
+void BM_AlignShortAgainstLong(benchmark::State& state) {
+  std::mt19937 rng(13);
+  const Words text = zipfText(rng, 300000, 4000);
+  const auto count = std::size_t(state.range(0));
+  Words few = spreadOver(text, count);
+  if (state.range(2) == 1) {
+    few.assign(text.begin() + long(text.size() / 3), text.begin() + long(text.size() / 3 + count));
+    for (std::size_t k = 7; k < count; k += 20) few[k] = "changed";
+  }
+  runNumbered(state, state.range(1) == 0 ? text : few, state.range(1) == 0 ? few : text);
+}
+BENCHMARK(BM_AlignShortAgainstLong)
+    ->ArgsProduct({{8, 16, 30, 31, 32, 33, 34, 40, 64, 100, 200, 1000, 2000, 4096, 4097, 5000},
+                   {0, 1},
+                   {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// M words (the first argument) of one word (third argument 0), of it with
+// every tenth word another (1) or of two words alternating (2) against
+// 300,000 of the same, as the witness (second argument 0) or as the model
+// (1): where the short text's runs would cost more than the engine, which
+// then aligns them, after the steps spent finding that out.
+void BM_AlignShortRepetitive(benchmark::State& state) {
+  const auto count = std::size_t(state.range(0));
+  const int shape = int(state.range(2));
+  Words text = shape == 2 ? alternating(300000, 0) : Words(300000, "a");
+  if (shape == 1) {
+    for (std::size_t k = 9; k < text.size(); k += 10) text[k] = "x";
+  }
+  const Words few = shape == 2 ? alternating(count, 1) : Words(count, "a");
+  run(state, state.range(1) == 0 ? text : few, state.range(1) == 0 ? few : text);
+}
+BENCHMARK(BM_AlignShortRepetitive)
+    ->ArgsProduct({{32, 200, 4000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

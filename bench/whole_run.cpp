@@ -22,6 +22,11 @@
 // and one witness of √N runs of them, each opening on either word and closed
 // by a third: the aligner's worst shape found. BM_AlternatingRuns/N/1: one
 // section of N words of prose and one witness, the figure to compare it with.
+// BM_FewWordWitnesses/M: one section of 300,000 model words of prose and 20
+// witnesses of M words each, taken spread over it: witnesses that keep only a
+// few words of a long section, whose cost should grow smoothly with M (divide
+// by /8 for the figure), across the length (4,094 words) past which the
+// engine aligns them.
 // BM_DecreasingRuns/N/0: one section of N model words, one word throughout,
 // and a witness of runs of it of strictly decreasing length (decreasingRuns);
 // /N/1 the same with model and witness exchanged.
@@ -334,6 +339,55 @@ BENCHMARK(BM_AlternatingRuns)
     ->Args({100000, 1})
     ->Args({250000, 1})
     ->Args({500000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// One section of kFewWordSection model words and kFewWordWitnesses witnesses of
+// `words` words each, the k-th word of every witness taken from the k-th of
+// `words` equal stretches of the model, each witness at another offset.
+constexpr int kFewWordSection = 300'000;
+constexpr int kFewWordWitnesses = 20;
+
+void generateFewWordWitnesses(const fs::path& root, int words) {
+  std::mt19937 rng(23);
+  Vocabulary vocabulary(rng, 4000);
+  const std::vector<Word> text = modelWords(rng, vocabulary, kFewWordSection);
+  const std::vector<std::string> pieces = renderModel(vocabulary, text);
+  DivisionTexts texts{{joined(pieces, 0, pieces.size())}, {}};
+  const auto stretch = double(text.size()) / words;
+  for (int w = 0; w < kFewWordWitnesses; ++w) {
+    std::string witness;
+    for (int k = 0; k < words; ++k) {
+      const auto at = std::size_t((k + (w + 1.0) / (kFewWordWitnesses + 1)) * stretch);
+      if (k > 0) witness += ' ';
+      witness += vocabulary[text[at].type];
+    }
+    texts.witnesses.push_back({witness});
+  }
+  const ConfigOptions options{kFewWordWitnesses, false, false, false};
+  writeDivision(root, 1, texts);
+  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+}
+
+void BM_FewWordWitnesses(benchmark::State& state) {
+  const int words = int(state.range(0));
+  timeWork(state, "few-" + std::to_string(words), kFewWordSection,
+           [words](const fs::path& work) { generateFewWordWitnesses(work, words); });
+}
+BENCHMARK(BM_FewWordWitnesses)
+    ->Arg(8)
+    ->Arg(30)
+    ->Arg(31)
+    ->Arg(33)
+    ->Arg(64)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4094)
+    ->Arg(4095)
+    ->Arg(5000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,8 +1,9 @@
 // The aligner's entry points: the keys numbered, and the links found by the
-// engine, or from the few words where one text has only a few.
+// engine, or from the short text where one text is short.
 #include "logic/Align.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "logic/AlignWindows.h"
@@ -12,7 +13,7 @@
 namespace fendo::logic {
 namespace {
 
-using aligner::kFewWords;
+using aligner::fewWordsAlign;
 
 // The links, checked against both texts' lengths.
 Alignment checked(std::vector<Link> links, std::size_t model, std::size_t witness) {
@@ -21,15 +22,21 @@ Alignment checked(std::vector<Link> links, std::size_t model, std::size_t witnes
 }
 
 // Aligns two texts of these lengths, their keys numbered by `number(first,
-// second)`: from the few words where a text has only a few, numbered first so
-// that the long text is only looked up; else by the engine.
+// second)`: from the short text where one is short against the other,
+// numbered first so that the long text is only looked up; else, or where the
+// short text's runs would cost more to list than the engine takes, by the
+// engine.
 template <typename Number>
 Alignment alignBy(std::size_t model, std::size_t witness, Number number) {
-  if (witness < model && witness <= kFewWords) {
-    return checked(aligner::fewWordLinks(aligner::swapSides(number(false))), model, witness);
+  std::optional<std::vector<Link>> links;
+  const std::size_t steps = aligner::fewWordSteps(model, witness);
+  if (witness < model && fewWordsAlign(witness, model)) {
+    links = aligner::fewWordLinks(aligner::swapSides(number(false)), steps);
+  } else if (model <= witness && fewWordsAlign(model, witness)) {
+    links = aligner::fewWordLinks(number(true), steps);
   }
-  if (model <= kFewWords) return checked(aligner::fewWordLinks(number(true)), model, witness);
-  return checked(aligner::chainLinks(number(true)), model, witness);
+  if (!links) links = aligner::chainLinks(number(true));
+  return checked(std::move(*links), model, witness);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // for, preferring long runs of consecutive matches. The rules over match
 // lists (MatchList.h) say which links; the entry points here find the same
 // links without listing the matches (ChainEngine.h, and FewWords.h where one
-// text is a few words).
+// text is short).
 #pragma once
 
 #include <concepts>

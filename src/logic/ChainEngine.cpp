@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 #include <utility>
 
 #include "logic/MatchList.h"
@@ -242,12 +241,6 @@ class ChainEngine {
   }
 
  private:
-  // Anchors by their first row (anchors never share rows and never cross).
-  struct ByRow {
-    bool operator()(const Run& a, const Run& b) const { return a.i < b.i; }
-  };
-  using Anchors = std::set<Run, ByRow>;
-
   const Windows& keys() const { return levels_.keys(); }
 
   void take(Pos i, Pos j) {
@@ -263,40 +256,6 @@ class ChainEngine {
 
   void addGap(std::vector<Gap>& gaps, const Gap& gap) const {
     if (gap.r0 < gap.r1 && gap.c0 < gap.c1) gaps.push_back(gap);
-  }
-
-  // The part of a run (len 0 if none) that lies in the first gap between the
-  // anchors that it reaches; `rest` is the part after that gap.
-  Run clip(const Run& run, const Anchors& anchors, Run& rest) const {
-    const std::int64_t d = std::int64_t{run.j} - run.i;
-    const std::int64_t end = std::int64_t{run.i} + run.len;
-    rest = {0, 0, 0};
-    for (std::int64_t r = run.i; r < end;) {
-      const auto next = anchors.upper_bound({static_cast<Pos>(r), 0, 0});
-      std::int64_t rowFrom = 0, colFrom = 0;
-      if (next != anchors.begin()) {
-        const Run& before = *std::prev(next);
-        rowFrom = std::int64_t{before.i} + before.len;
-        colFrom = std::int64_t{before.j} + before.len;
-      }
-      const bool last = next == anchors.end();
-      const std::int64_t rowTo = last ? rows_ : next->i, colTo = last ? cols_ : next->j;
-      const std::int64_t from = std::max({r, rowFrom, colFrom - d});
-      const std::int64_t to = std::min({end, rowTo, colTo - d});
-      // Past the next anchor in both rows and columns.
-      const std::int64_t after =
-          last ? end
-               : std::max(std::int64_t{next->i} + next->len, std::int64_t{next->j} + next->len - d);
-      if (from < to) {
-        if (after < end) {
-          rest = {static_cast<Pos>(after), static_cast<Pos>(after + d),
-                  static_cast<Pos>(end - after)};
-        }
-        return {static_cast<Pos>(from), static_cast<Pos>(from + d), static_cast<Pos>(to - from)};
-      }
-      r = after;
-    }
-    return {0, 0, 0};
   }
 
   // The anchor chains, longest first; leaves the gaps between them.
@@ -329,7 +288,7 @@ class ChainEngine {
       const Run run = heap.back();
       heap.pop_back();
       Run rest;
-      const Run part = clip(run, anchors, rest);
+      const Run part = clipToGap(run, anchors, rows_, cols_, rest);
       if (part.len == run.len) {
         takeRun(run);
         anchors.insert(run);
@@ -593,6 +552,38 @@ class ChainEngine {
 };
 
 }  // namespace
+
+Run clipToGap(const Run& run, const Anchors& anchors, Pos rows, Pos cols, Run& rest) {
+  const std::int64_t d = std::int64_t{run.j} - run.i;
+  const std::int64_t end = std::int64_t{run.i} + run.len;
+  rest = {0, 0, 0};
+  for (std::int64_t r = run.i; r < end;) {
+    const auto next = anchors.upper_bound({static_cast<Pos>(r), 0, 0});
+    std::int64_t rowFrom = 0, colFrom = 0;
+    if (next != anchors.begin()) {
+      const Run& before = *std::prev(next);
+      rowFrom = std::int64_t{before.i} + before.len;
+      colFrom = std::int64_t{before.j} + before.len;
+    }
+    const bool last = next == anchors.end();
+    const std::int64_t rowTo = last ? rows : next->i, colTo = last ? cols : next->j;
+    const std::int64_t from = std::max({r, rowFrom, colFrom - d});
+    const std::int64_t to = std::min({end, rowTo, colTo - d});
+    // Past the next anchor in both rows and columns.
+    const std::int64_t after =
+        last ? end
+             : std::max(std::int64_t{next->i} + next->len, std::int64_t{next->j} + next->len - d);
+    if (from < to) {
+      if (after < end) {
+        rest = {static_cast<Pos>(after), static_cast<Pos>(after + d),
+                static_cast<Pos>(end - after)};
+      }
+      return {static_cast<Pos>(from), static_cast<Pos>(from + d), static_cast<Pos>(to - from)};
+    }
+    r = after;
+  }
+  return {0, 0, 0};
+}
 
 bool runBelow(const Run& a, const Run& b) {
   if (a.len != b.len) return a.len < b.len;

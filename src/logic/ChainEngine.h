@@ -2,6 +2,7 @@
 // extraction yields, found from the numbered keys without listing matches.
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "logic/AlignWindows.h"
@@ -20,6 +21,17 @@ struct Run {
   Pos j;
   Pos len;
 };
+
+/// Anchors by their first row (anchors never share rows and never cross).
+struct ByRow {
+  bool operator()(const Run& a, const Run& b) const { return a.i < b.i; }
+};
+using Anchors = std::set<Run, ByRow>;
+
+/// The part of a run (len 0 if none) that lies in the first gap between the
+/// anchors of a match matrix of `rows` x `cols` that it reaches; `rest` is the
+/// part after that gap.
+[[nodiscard]] Run clipToGap(const Run& run, const Anchors& anchors, Pos rows, Pos cols, Run& rest);
 
 /// The order in which runs become chains, as a heap's: the longest on top,
 /// of equal ones the one starting first by model, then witness position.

@@ -319,14 +319,19 @@ Links engineLinks(const std::vector<std::string>& model, const std::vector<std::
   return aligner::chainLinks(aligner::internKeys(views(model), views(witness)), search);
 }
 
+// The one for a short text, whatever its steps cost.
+constexpr std::size_t kAnySteps = std::numeric_limits<std::size_t>::max();
+
 Links fewWordLinks(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
-  return aligner::fewWordLinks(aligner::internKeys(views(model), views(witness)));
+  return aligner::fewWordLinks(aligner::internKeys(views(model), views(witness)), kAnySteps).value();
 }
 
-// The same with the witness numbered first, as for a witness of a few words.
+// The same with the witness numbered first, as for a short witness.
 Links fewWordLinksFromWitness(const std::vector<std::string>& model,
                               const std::vector<std::string>& witness) {
-  return aligner::fewWordLinks(aligner::swapSides(aligner::internKeys(views(witness), views(model))));
+  return aligner::fewWordLinks(aligner::swapSides(aligner::internKeys(views(witness), views(model))),
+                               kAnySteps)
+      .value();
 }
 
 Alignment alignText(std::string_view model, std::string_view witness) {
@@ -525,7 +530,7 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Passes), aligned.links);
     ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Searches), aligned.links);
     ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Handover), aligned.links);
-    if (std::min(model.size(), witness.size()) <= aligner::kFewWords) {
+    if (std::min(model.size(), witness.size()) <= aligner::kFewTokens) {
       ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
       ASSERT_EQ(fewWordLinksFromWitness(model, witness), aligned.links);
     }
@@ -617,6 +622,23 @@ struct TextPair {
   std::vector<std::string> model, witness;
 };
 
+// Every way Fendo aligns two texts gives the judge's alignment: the entry
+// point, the engine with each way of searching for anchors and, where one
+// text is short, the path for a short text with its keys numbered from
+// either side, whatever its steps cost.
+void expectAlignsAs(const TextPair& c, const Alignment& judged) {
+  SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
+  EXPECT_EQ(alignKeys(views(c.model), views(c.witness)), judged);
+  for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Passes,
+                            aligner::AnchorSearch::Searches, aligner::AnchorSearch::Handover}) {
+    EXPECT_EQ(engineLinks(c.model, c.witness, search), judged.links);
+  }
+  if (std::min(c.model.size(), c.witness.size()) <= aligner::kFewTokens) {
+    EXPECT_EQ(fewWordLinks(c.model, c.witness), judged.links);
+    EXPECT_EQ(fewWordLinksFromWitness(c.model, c.witness), judged.links);
+  }
+}
+
 // The texts that are worst for a run search, about `length` words each: runs
 // on every diagonal, runs chopped short all over, few runs at all.
 std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
@@ -666,23 +688,21 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
     cases.push_back({"edited", model, witnessOf(rng, model, vocabulary, 2 + round % 8)});
     cases.push_back({"unrelated", model, prose(rng, 150, vocabulary)});
   }
-  for (const TextPair& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Alignment aligned = literal::align(c.model, c.witness);
-    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
-    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Searches,
-                              aligner::AnchorSearch::Handover}) {
-      ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
-    }
-  }
+  for (const TextPair& c : cases) expectAlignsAs(c, literal::align(c.model, c.witness));
 }
 
-// A few words of a long text (kept in order, or a stretch of it) or words
-// of its vocabulary at random.
+// A few words of a long text (kept in order, or a passage of it as it is or
+// edited) or words of its vocabulary at random, with one that the long text
+// lacks.
 std::vector<std::string> fewWordsOf(std::mt19937& rng, const std::vector<std::string>& text,
                                     std::size_t count, int alphabet) {
   std::vector<std::string> out;
-  switch (rng() % 3) {
+  const auto passage = [&] {
+    const std::size_t from = rng() % (text.size() - count);
+    return std::vector<std::string>(text.begin() + std::ptrdiff_t(from),
+                                    text.begin() + std::ptrdiff_t(from + count));
+  };
+  switch (rng() % 4) {
     case 0: {
       std::vector<std::size_t> at(count);
       for (std::size_t& k : at) k = rng() % text.size();
@@ -690,44 +710,75 @@ std::vector<std::string> fewWordsOf(std::mt19937& rng, const std::vector<std::st
       for (const std::size_t k : at) out.push_back(text[k]);
       break;
     }
-    case 1: {
-      const std::size_t from = rng() % (text.size() - count);
-      out.assign(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(from + count));
+    case 1:
+      out = passage();
       break;
-    }
+    case 2:
+      out = witnessOf(rng, passage(), std::size_t(alphabet), 5);
+      break;
     default:
       for (std::size_t k = 0; k < count; ++k) out.push_back(std::to_string(rng() % unsigned(alphabet + 1)));
   }
   return out;
 }
 
-TEST(Align, FewWordsAgainstALongTextAlignAsTheJudgesDo) {
+TEST(Align, ShortTextsAgainstALongOneAlignAsTheJudgesDo) {
   std::mt19937 rng(31);
-  const std::size_t most = aligner::kFewWords + 2;  // both sides of the limit
+  // Short texts on both sides of the bounds of the way they are aligned: an
+  // anchor's length, a word of masks (64 positions) and two, the table of
+  // windows (from eight words of masks) and the short text's limit; small
+  // vocabularies repeat words and windows all over.
   std::vector<TextPair> judgedLiterally, judgedByThePrevious;
-  for (int round = 0; round < 144; ++round) {
-    const int alphabet = 2 + round % 6;
-    const std::vector<std::string> text = prose(rng, 100 + 20 * std::size_t(alphabet), std::size_t(alphabet));
-    const std::vector<std::string> few = fewWordsOf(rng, text, std::size_t(round) % (most + 1), alphabet);
-    judgedLiterally.push_back({"few words as the witness", text, few});
-    judgedLiterally.push_back({"few words as the model", few, text});
+  const std::size_t literalSizes[] = {0, 1, 2, 5, 6, 7, 33, 34, 63, 64, 65, 66, 127, 128, 129};
+  for (std::size_t round = 0; round < 3 * std::size(literalSizes); ++round) {
+    const std::size_t size = literalSizes[round % std::size(literalSizes)];
+    const int alphabet = 2 + int(round / std::size(literalSizes)) * 3;
+    const std::vector<std::string> text =
+        prose(rng, std::max<std::size_t>(size + 40, 100 + 20 * std::size_t(alphabet)), std::size_t(alphabet));
+    const std::vector<std::string> few = fewWordsOf(rng, text, size, alphabet);
+    judgedLiterally.push_back({"short text as the witness", text, few});
+    judgedLiterally.push_back({"short text as the model", few, text});
   }
-  for (int round = 0; round < 6; ++round) {
-    const std::size_t vocabulary = round % 2 == 0 ? 4 : 4000;
-    const std::vector<std::string> text = prose(rng, 20000, vocabulary);
-    const std::vector<std::string> few = fewWordsOf(rng, text, 8 + std::size_t(round) * 4, int(vocabulary));
-    judgedByThePrevious.push_back({"few words as the witness", text, few});
-    judgedByThePrevious.push_back({"few words as the model", few, text});
+  const std::size_t longSizes[] = {8, 33, 448, 449, 512, 513, aligner::kFewWords, aligner::kFewTokens,
+                                   aligner::kFewTokens + 1};
+  // Of six words most windows recur, of forty words few do but the words
+  // around them often.
+  for (const std::size_t vocabulary : {6, 40, 4000}) {
+    for (const std::size_t size : longSizes) {
+      if (vocabulary < 4000 && size > 1000) continue;
+      const std::vector<std::string> text = prose(rng, vocabulary < 4000 ? 5000 : 12000, vocabulary);
+      const std::vector<std::string> few = fewWordsOf(rng, text, size, int(vocabulary));
+      judgedByThePrevious.push_back({"short text as the witness", text, few});
+      judgedByThePrevious.push_back({"short text as the model", few, text});
+    }
   }
   judgedByThePrevious.push_back({"one word throughout", std::vector<std::string>(20000, "a"),
-                                 std::vector<std::string>(aligner::kFewWords, "a")});
-  for (const TextPair& c : judgedLiterally) {
-    SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
-    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), literal::align(c.model, c.witness));
-  }
-  for (const TextPair& c : judgedByThePrevious) {
-    SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
-    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), previous::align(c.model, c.witness));
+                                 std::vector<std::string>(32, "a")});
+  for (const TextPair& c : judgedLiterally) expectAlignsAs(c, literal::align(c.model, c.witness));
+  for (const TextPair& c : judgedByThePrevious) expectAlignsAs(c, previous::align(c.model, c.witness));
+}
+
+TEST(Align, ShortTextWhoseRunsCostTheEngineLessGoesToTheEngine) {
+  // One word throughout: a run on every diagonal, as long as the short text.
+  struct Case {
+    std::size_t few, many;
+    bool byTheShortText;
+  };
+  const Case cases[] = {{32, 3000, true}, {100, 3000, false}, {3000, 3001, false}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> few(c.few, "a"), many(c.many, "a");
+    for (const bool fewModel : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.few) + " / " + std::to_string(c.many) + (fewModel ? ", model" : ", witness"));
+      const std::vector<std::string>& model = fewModel ? few : many;
+      const std::vector<std::string>& witness = fewModel ? many : few;
+      const std::size_t steps = aligner::fewWordSteps(model.size(), witness.size());
+      const auto links = aligner::fewWordLinks(aligner::internKeys(views(model), views(witness)), steps);
+      EXPECT_EQ(links.has_value(), c.byTheShortText);
+      Links diagonal;
+      for (std::size_t k = 0; k < c.few; ++k) diagonal.push_back({std::int64_t(k), std::int64_t(k)});
+      EXPECT_EQ(alignKeys(views(model), views(witness)).links, diagonal);
+      EXPECT_EQ(fewWordLinks(model, witness), diagonal);
+    }
   }
 }
 
@@ -745,15 +796,7 @@ TEST(Align, FastAlignerEqualsThePreviousOneOnLongTexts) {
   }
   const std::vector<std::string> model = prose(rng, 50000, 4000);
   cases.push_back({"prose of 50k words", model, witnessOf(rng, model, 4000, 5)});
-  for (const TextPair& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Alignment aligned = previous::align(c.model, c.witness);
-    ASSERT_EQ(alignKeys(views(c.model), views(c.witness)), aligned);
-    for (const auto search : {aligner::AnchorSearch::Passes, aligner::AnchorSearch::Searches,
-                              aligner::AnchorSearch::Handover}) {
-      ASSERT_EQ(engineLinks(c.model, c.witness, search), aligned.links);
-    }
-  }
+  for (const TextPair& c : cases) expectAlignsAs(c, previous::align(c.model, c.witness));
 }
 
 TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
