@@ -32,13 +32,14 @@ inline constexpr std::size_t kFewTokens = kFewWords + kFramingTokens;
 /// Against a text less than this many times as long, a passage of it costs
 /// the engine less (its gaps are small once the anchors are found, and this
 /// path's masks are as many as the short text's words), unless the masks
-/// are of one word.
+/// are of one word (kOneWordOfMasks tokens).
 inline constexpr std::size_t kLongerBy = 8;
+inline constexpr std::size_t kOneWordOfMasks = 64;
 
 /// Whether a text of `few` tokens aligns against one of `many` by
 /// fewWordLinks.
 [[nodiscard]] constexpr bool fewWordsAlign(std::size_t few, std::size_t many) {
-  return few <= kFewTokens && (few <= 64 || many / kLongerBy >= few);
+  return few <= kFewTokens && (few <= kOneWordOfMasks || many / kLongerBy >= few);
 }
 
 /// The steps (a link of a run listed) that fewWordLinks takes at most for
