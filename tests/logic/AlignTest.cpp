@@ -502,6 +502,28 @@ std::vector<std::string> edited(std::mt19937& rng, std::vector<std::string> text
   return out;
 }
 
+struct TextPair {
+  std::string name;
+  std::vector<std::string> model, witness;
+};
+
+// Every way Fendo aligns two texts gives the judge's alignment: the entry
+// point, the engine with each way of searching for anchors and, where one
+// text is short, the path for a short text with its keys numbered from
+// either side, whatever its steps cost.
+void expectAlignsAs(const TextPair& c, const Alignment& judged) {
+  SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
+  EXPECT_EQ(alignKeys(views(c.model), views(c.witness)), judged);
+  for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Passes,
+                            aligner::AnchorSearch::Searches, aligner::AnchorSearch::Handover}) {
+    EXPECT_EQ(engineLinks(c.model, c.witness, search), judged.links);
+  }
+  if (std::min(c.model.size(), c.witness.size()) <= aligner::kFewTokens) {
+    EXPECT_EQ(fewWordLinks(c.model, c.witness), judged.links);
+    EXPECT_EQ(fewWordLinksFromWitness(c.model, c.witness), judged.links);
+  }
+}
+
 TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 4000; ++round) {
@@ -525,15 +547,8 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
     ASSERT_EQ(fast.chains, slow.chains);
     ASSERT_EQ(fast.loose, slow.loose);
     const Alignment aligned = literal::align(model, witness);
-    ASSERT_EQ(alignKeys(views(model), views(witness)), aligned);
-    ASSERT_EQ(engineLinks(model, witness), aligned.links);
-    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Passes), aligned.links);
-    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Searches), aligned.links);
-    ASSERT_EQ(engineLinks(model, witness, aligner::AnchorSearch::Handover), aligned.links);
-    if (std::min(model.size(), witness.size()) <= aligner::kFewTokens) {
-      ASSERT_EQ(fewWordLinks(model, witness), aligned.links);
-      ASSERT_EQ(fewWordLinksFromWitness(model, witness), aligned.links);
-    }
+    expectAlignsAs({"random", model, witness}, aligned);
+    if (HasFailure()) return;
     ASSERT_EQ(previous::align(model, witness), aligned);
     // Keys numbered beforehand, however they are numbered, align alike.
     utils::TextIds numbering;
@@ -615,28 +630,6 @@ std::vector<std::string> decreasingRuns(std::size_t length, std::size_t first) {
   }
   text.resize(length);
   return text;
-}
-
-struct TextPair {
-  std::string name;
-  std::vector<std::string> model, witness;
-};
-
-// Every way Fendo aligns two texts gives the judge's alignment: the entry
-// point, the engine with each way of searching for anchors and, where one
-// text is short, the path for a short text with its keys numbered from
-// either side, whatever its steps cost.
-void expectAlignsAs(const TextPair& c, const Alignment& judged) {
-  SCOPED_TRACE(c.name + ": " + std::to_string(c.model.size()) + " / " + std::to_string(c.witness.size()));
-  EXPECT_EQ(alignKeys(views(c.model), views(c.witness)), judged);
-  for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Passes,
-                            aligner::AnchorSearch::Searches, aligner::AnchorSearch::Handover}) {
-    EXPECT_EQ(engineLinks(c.model, c.witness, search), judged.links);
-  }
-  if (std::min(c.model.size(), c.witness.size()) <= aligner::kFewTokens) {
-    EXPECT_EQ(fewWordLinks(c.model, c.witness), judged.links);
-    EXPECT_EQ(fewWordLinksFromWitness(c.model, c.witness), judged.links);
-  }
 }
 
 // The texts that are worst for a run search, about `length` words each: runs
