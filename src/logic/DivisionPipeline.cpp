@@ -100,7 +100,8 @@ struct WitnessImages {
 
 // Stage 4: every image file is read, then every image read is parsed; a file
 // that fails either is left out with a warning, as is a selection of
-// witnesses that left none.
+// witnesses that left none. The images keep their files, which the
+// preparation's messages name.
 Outcome<WitnessImages> readImages(Logger& log, const Params& params, const input::ParseOptions& options,
                                   const std::optional<std::string>& witnessSelection) {
   using Nested = FromFile<input::NestedImage<std::string>>;
@@ -112,7 +113,9 @@ Outcome<WitnessImages> readImages(Logger& log, const Params& params, const input
   auto nested = chain.take(concatOutcome(
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
         return utils::skipLeftAndLog(l, utils::FileContext{errReadImage, path}, input::readNestedImage(path))
-            .map([&path](std::vector<input::NestedImage<std::string>>&& read) { return fromFile(path, std::move(read)); });
+            .map([&path](std::vector<input::NestedImage<std::string>>&& read) {
+              return fromFile(path, std::move(read));
+            });
       })));
   if (!nested) return std::move(chain).failure();
   auto images = chain.take(concatOutcome(collectOutcomes(log, *nested, [&options](Logger& l, const Nested& image) {
