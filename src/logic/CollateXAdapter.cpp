@@ -23,6 +23,7 @@
 #include "utils/InternalError.h"
 #include "utils/Show.h"
 #include "utils/Text.h"
+#include "utils/Utils.h"
 
 namespace fendo::logic {
 
@@ -418,6 +419,25 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
 }
 
 }  // namespace
+
+std::optional<std::string> fragmentsLeftOutNotice(std::string_view divisionId, const CollInput& input) {
+  if (input.ciFragments.empty()) return std::nullopt;
+  std::vector<std::string> witnesses;
+  for (const Fragment& fragment : input.ciFragments) {
+    if (std::ranges::find(witnesses, fragment.theId) == witnesses.end()) witnesses.push_back(fragment.theId);
+  }
+  // The unit's identifier is the division's, "-" and the section's.
+  std::string_view sectionId = input.ciId;
+  if (sectionId.starts_with(divisionId) && sectionId.substr(divisionId.size()).starts_with('-')) {
+    sectionId.remove_prefix(divisionId.size() + 1);
+  }
+  std::string notice = "Ignoring " + std::to_string(input.ciFragments.size()) +
+                       " fragment(s) of a section that CollateX collates: it collates only the witnesses that "
+                       "transcribe a section whole. DivisionId: ";
+  notice.append(divisionId).append(", SectionId: ").append(sectionId).append(", WitnessIds: ");
+  notice += utils::commaSeparated(witnesses);
+  return notice;
+}
 
 Result<CollOutput> processWithCollateX(utils::Logger& logger, bool developmentMode,
                                        CollateXAlgorithm algorithm,

@@ -125,6 +125,13 @@ struct SectionReadings {
 // ---------------------------------------------------------------------------
 // The run of one section
 
+/// The tool collates only the witnesses that transcribe a section whole: the
+/// notice of a section of division `divisionId` whose fragments (of
+/// witnesses, and of the model's labelled groups) it leaves out, naming
+/// every witness or label that has one, in the order of the fragments; none
+/// for a section without fragments.
+[[nodiscard]] std::optional<std::string> fragmentsLeftOutNotice(std::string_view divisionId, const CollInput& input);
+
 /// Collates one section with CollateX (the jar that COLLATEX_JAR names, run
 /// by the `java` found on PATH) in `toolDirectory`, framed in the log by
 /// "Run CollateX for section <id>" with its Full-level detail lines. Gives the

@@ -76,12 +76,35 @@ Outcome<std::vector<ParsedImage>> parseImage(Logger& log, const input::ParseOpti
   return utils::Warning<std::vector<ParsedImage>>{std::move(value.notices), std::move(images)};
 }
 
+// A value read from a file, beside the file's path.
+template <class T>
+struct FromFile {
+  const std::string* path;
+  T value;
+};
+
+// The values of a list of none or one, each beside `path`.
+template <class T>
+std::vector<FromFile<T>> fromFile(const std::string& path, std::vector<T>&& values) {
+  std::vector<FromFile<T>> out;
+  out.reserve(values.size());
+  for (T& value : values) out.push_back({&path, std::move(value)});
+  return out;
+}
+
+// The witness images of a division, and beside each the file it was read from.
+struct WitnessImages {
+  std::vector<ParsedImage> images;
+  std::vector<std::string> files;
+};
+
 // Stage 4: every image file is read, then every image read is parsed; a file
 // that fails either is left out with a warning, as is a selection of
-// witnesses that left none.
-Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
-                                             const input::ParseOptions& options,
-                                             const std::optional<std::string>& witnessSelection) {
+// witnesses that left none. The images keep their files, which the
+// preparation's messages name.
+Outcome<WitnessImages> readImages(Logger& log, const Params& params, const input::ParseOptions& options,
+                                  const std::optional<std::string>& witnessSelection) {
+  using Nested = FromFile<input::NestedImage<std::string>>;
   StepChain chain;
   if (witnessSelection) {
     log.logWarn(*witnessSelection);
@@ -89,16 +112,26 @@ Outcome<std::vector<ParsedImage>> readImages(Logger& log, const Params& params,
   }
   auto nested = chain.take(concatOutcome(
       collectOutcomes(log, params.imagePaths, [](Logger& l, const std::string& path) {
-        return utils::skipLeftAndLog(l, utils::FileContext{errReadImage, path},
-                                     input::readNestedImage(path));
+        return utils::skipLeftAndLog(l, utils::FileContext{errReadImage, path}, input::readNestedImage(path))
+            .map([&path](std::vector<input::NestedImage<std::string>>&& read) {
+              return fromFile(path, std::move(read));
+            });
       })));
   if (!nested) return std::move(chain).failure();
-  auto images = chain.take(concatOutcome(
-      collectOutcomes(log, *nested, [&options](Logger& l, const input::NestedImage<std::string>& image) {
-        return parseImage(l, options, image);
-      })));
+  auto images = chain.take(concatOutcome(collectOutcomes(log, *nested, [&options](Logger& l, const Nested& image) {
+    return parseImage(l, options, image.value).map([&image](std::vector<ParsedImage>&& parsed) {
+      return fromFile(*image.path, std::move(parsed));
+    });
+  })));
   if (!images) return std::move(chain).failure();
-  return std::move(chain).finish(std::move(*images));
+  WitnessImages out;
+  out.images.reserve(images->size());
+  out.files.reserve(images->size());
+  for (FromFile<ParsedImage>& image : *images) {
+    out.images.push_back(std::move(image.value));
+    out.files.push_back(*image.path);
+  }
+  return std::move(chain).finish(std::move(out));
 }
 
 // The characters of which the division's words are made, for the rules'
@@ -167,18 +200,27 @@ Outcome<std::vector<ParsedImage>> normaliseImages(Logger& log, const Params& par
 // Stage 6: the model (or the witness that stands in for it, with the model
 // as the witness "Edition") and the witnesses become the collation input.
 Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& params, ParsedModel model,
-                                                std::vector<ParsedImage> images) {
+                                                WitnessImages witnessImages) {
   using R = Result<PreparedCollInput>;
-  if (!params.runCollation) images.clear();
+  std::vector<ParsedImage>& images = witnessImages.images;
+  std::vector<std::string>& files = witnessImages.files;
+  if (!params.runCollation) {
+    images.clear();
+    files.clear();
+  }
   // The outside tool is handed every witness of a unit at once.
   const WitnessTexts texts = params.collateX ? WitnessTexts::Lists : WitnessTexts::Packed;
-  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images), texts);
+  if (!params.useImageAsModel) return prepareCollInput(std::move(model), std::move(images), texts, files);
 
   const std::string& witness = *params.useImageAsModel;
   std::vector<ParsedImage> matches;
   std::vector<ParsedImage> others;
-  for (ParsedImage& image : images) {
-    (image.trWitnessId == witness ? matches : others).push_back(std::move(image));
+  // The former model's text stands first, from the model file.
+  std::vector<std::string> witnessFiles{params.modelPath};
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const bool match = images[i].trWitnessId == witness;
+    (match ? matches : others).push_back(std::move(images[i]));
+    if (!match) witnessFiles.push_back(std::move(files[i]));
   }
   if (matches.empty()) return R::failure("No image found with witnessId '" + witness + "' to use as model.");
   if (matches.size() > 1) {
@@ -193,13 +235,13 @@ Result<PreparedCollInput> chooseModelAndPrepare(Logger& log, const Params& param
   witnesses.reserve(others.size() + 1);
   witnesses.push_back(std::move(edition));
   for (ParsedImage& image : others) witnesses.push_back(std::move(image));
-  return prepareCollInput(std::move(newModel), std::move(witnesses), texts);
+  return prepareCollInput(std::move(newModel), std::move(witnesses), texts, witnessFiles);
 }
 
-// What the preparation hands back beside the input (fragments that fit no
-// unit, repeated identifiers) is logged and counts as a warning.
-Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedModel model,
-                                    std::vector<ParsedImage> images) {
+// What the preparation hands back beside the input (labelled groups left
+// out, fragments that fit no unit, repeated identifiers) is logged and
+// counts as a warning.
+Outcome<DeepCollInput> prepareInput(Logger& log, const Params& params, ParsedModel model, WitnessImages images) {
   StepChain chain;
   auto prepared = chain.take(utils::failLeftAndLog(
       log, errPrepare, chooseModelAndPrepare(log, params, std::move(model), std::move(images))));
@@ -220,21 +262,31 @@ struct CollatedUnits {
 
 // Stage 7 by the outside tool: all units run, the first error fails the
 // division. The tool leaves the units whole; their witnesses are compared
-// once every unit is collated.
+// once every unit is collated. A unit's fragments, which the tool leaves
+// out, warn before it runs.
 Outcome<CollatedUnits> collateUnitsWithCollateX(Logger& log, const Params& params, const utils::FileGuard& guard,
-                                                const std::vector<CollInput>& units) {
+                                                const DeepCollInput& input) {
+  const std::vector<CollInput>& units = input.dciCollInputs;
   const CollateXAlgorithm algorithm = chooseCollateXAlgorithm(log, *params.collateX);
   const std::string directory = collateXDirectory(params.outputPath);
+  utils::Messages leftOut;
   std::vector<Result<CollOutput>> results;
   results.reserve(units.size());
   for (const CollInput& unit : units) {
+    if (auto notice = fragmentsLeftOutNotice(input.dciDivisionId, unit)) {
+      log.logWarn(*notice);
+      leftOut.push_back(std::move(*notice));
+    }
     results.push_back(processWithCollateX(log, params.developmentMode, algorithm, directory, guard, unit));
   }
-  return utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)))
-      .map([&params, &units](std::vector<CollOutput>&& outputs) {
-        return CollatedUnits{std::move(outputs),
-                             params.comparePairwise ? compareUnits(units) : std::nullopt};
-      });
+  Outcome<CollatedUnits> collated =
+      utils::failLeftAndLog(log, errCollateX, firstErrorOrAll(std::move(results)))
+          .map([&params, &units](std::vector<CollOutput>&& outputs) {
+            return CollatedUnits{std::move(outputs), params.comparePairwise ? compareUnits(units) : std::nullopt};
+          });
+  if (leftOut.empty()) return collated;
+  return utils::keepSecond(Outcome<utils::Unit>(utils::Warning<utils::Unit>{std::move(leftOut), utils::unit}),
+                           std::move(collated));
 }
 
 // Stage 7 by the own aligner: every unit's outcome logged, all of them
@@ -351,20 +403,26 @@ Outcome<TeiEdition> processDivision(Logger& log, const Params& params, const uti
   auto model = chain.take(utils::failLeftAndLog(log, errParseModel, input::parseNestedModel(*options, *nestedModel)));
   if (!model) return std::move(chain).failure();
   nestedModel.reset();
+  if (auto mismatch = validateConfiguredDivisionId(params.divisionIdentifier, model->edDivisionId, params.modelPath)) {
+    log.logWarn(*mismatch);
+    (void)chain.take(Outcome<utils::Unit>(utils::Warning<utils::Unit>{{std::move(*mismatch)}, utils::unit}));
+  }
 
   // Stages 4 to 6.
   // Images that cannot be read are left out with a warning, so reading
   // them fails only on a fault of Fendo's own; even then nothing runs on.
   auto images = chain.take(readImages(log, params, *options, witnessSelection));
   if (!images) return std::move(chain).failure();
-  images = chain.take(normaliseImages(log, params, cache.norms, cache.fifos, *model, std::move(*images)));
-  if (!images) return std::move(chain).failure();
-  auto input = chain.take(prepareInput(log, params, std::move(*model), std::move(*images)));
+  auto normalised =
+      chain.take(normaliseImages(log, params, cache.norms, cache.fifos, *model, std::move(images->images)));
+  if (!normalised) return std::move(chain).failure();
+  auto input = chain.take(
+      prepareInput(log, params, std::move(*model), WitnessImages{std::move(*normalised), std::move(images->files)}));
   if (!input) return std::move(chain).failure();
 
   // Stages 7 and 8: the outside tool reads the units, the own aligner uses them up.
   auto collated = chain.take(params.collateX
-                                 ? collateUnitsWithCollateX(log, params, guard, input->dciCollInputs)
+                                 ? collateUnitsWithCollateX(log, params, guard, *input)
                                  : collateUnitsWithOwnAligner(log, params, std::move(input->dciCollInputs)));
   if (!collated) return std::move(chain).failure();
   DeepCollOutput division{params.divisionName, params.divisionIdentifier, input->dciDivisionNr,

@@ -50,14 +50,31 @@ CheckFailure validateModelSectionIds(const std::vector<std::string>& sectionIds)
          utils::commaSeparated(utils::nonUnique(sectionIds));
 }
 
-CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found) {
+CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found,
+                                 std::span<const std::string> files) {
+  const bool named = files.size() == found.size();
   std::vector<std::string> wrong;
-  for (const std::string& id : found) {
-    if (id != expected) wrong.push_back(utils::showt(id));
+  std::vector<std::string> wrongFiles;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i] == expected) continue;
+    wrong.push_back(utils::showt(found[i]));
+    if (named) wrongFiles.push_back("'" + files[i] + "'");
   }
   if (wrong.empty()) return std::nullopt;
-  return "One or more given divisionIds do not match the model - expected: " + utils::showt(expected) +
-         ", but found: " + utils::commaSeparated(wrong);
+  std::string message = "One or more given divisionIds do not match the model - expected: " + utils::showt(expected) +
+                        ", but found: " + utils::commaSeparated(wrong);
+  // The identifiers alone do not tell which of many files to mend.
+  if (named) message += "\nWitness files: " + utils::commaSeparated(wrongFiles);
+  return message;
+}
+
+CheckFailure validateConfiguredDivisionId(std::string_view configured, std::string_view model,
+                                          std::string_view modelFile) {
+  if (configured == model) return std::nullopt;
+  std::string message = "The configuration's divisionId " + utils::showt(configured) +
+                        " does not match the model's divisionId " + utils::showt(model) + " in '";
+  message.append(modelFile).append("': the edition mixes the two");
+  return message;
 }
 
 CheckFailure validateWitnessIds(const std::vector<std::string>& witnessIds) {
@@ -377,10 +394,14 @@ void forEachIdTokAt(const IdStructs& list, Visit&& visit) {
 
 }  // namespace
 
-std::vector<StructFragment> groupFragments(const NumberedModel& model) {
-  std::vector<StructFragment> out;
+GroupFragments groupFragments(std::string_view divisionId, const NumberedModel& model,
+                              const std::vector<std::vector<Witness>>& unitWitnesses) {
+  GroupFragments out;
   auto grouped = model.groups.begin();
   for (std::size_t section = 0; section < model.sections.size() && grouped != model.groups.end(); ++section) {
+    const std::vector<Witness>& whole = unitWitnesses[section];
+    // The labels left out in this section, in the order met, with their counts.
+    std::vector<std::pair<std::string_view, std::size_t>> ignored;
     forEachIdTokAt(model.sections[section].edContent, [&](const IdTok& tok, std::size_t node) {
       while (grouped != model.groups.end() && std::tie(grouped->section, grouped->node) < std::tie(section, node)) {
         ++grouped;  // a group of a token in a deletion or a paragraph range
@@ -392,13 +413,32 @@ std::vector<StructFragment> groupFragments(const NumberedModel& model) {
       const std::string reading = rdgValue(tok);
       for (const input::LabelledGroup& group : grouped->groups) {
         for (const auto& [label, words] : group) {
+          // A witness's own text and a group would give it two readings here.
+          if (std::ranges::any_of(whole, [&label](const Witness& w) { return w.witnessId == label; })) {
+            const auto seen = std::ranges::find_if(ignored, [&label](const auto& left) { return left.first == label; });
+            if (seen == ignored.end()) {
+              ignored.emplace_back(label, 1);
+            } else {
+              ++seen->second;
+            }
+            continue;
+          }
           PreparedStructs passage;
           passage.reserve(words.size());
           for (const types::W& w : words) passage.emplace_back(types::wordTok(PreparedAnnotation{std::nullopt, contexts}, w));
-          out.push_back({label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
+          out.fragments.push_back(
+              {label, {id, reading, id, reading, types::countedWithIdPrefix("stvFrg", std::move(passage))}});
         }
       }
     });
+    for (const auto& [label, count] : ignored) {
+      std::string notice = "Ignoring " + std::to_string(count) +
+                           " labelled group(s) of the model for a witness that transcribes the section whole. "
+                           "DivisionId: ";
+      notice.append(divisionId).append(", Label: ").append(label).append(", SectionId: ");
+      notice += model.sections[section].edSectionId;
+      out.notices.push_back(std::move(notice));
+    }
   }
   return out;
 }
@@ -585,10 +625,10 @@ std::string unplacedFragmentNotice(const StructFragment& fragment) {
 // The collation input
 
 utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images,
-                                                  WitnessTexts texts) {
+                                                  WitnessTexts texts, std::span<const std::string> imageFiles) {
   using Out = utils::Result<PreparedCollInput>;
   // The checks read identifiers only, which the reduction keeps.
-  if (auto failure = validateCollInput(model, images)) return Out::failure(std::move(*failure));
+  if (auto failure = validateCollInput(model, images, imageFiles)) return Out::failure(std::move(*failure));
 
   std::vector<ReducedImage> fragmentary;
   fragmentary.reserve(images.size());
@@ -617,13 +657,16 @@ utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector
   // model is never held twice.
   NumberedModel numbered = numberModel(model.edDivisionId, std::move(model.edTranscript));
   std::vector<StructFragment> fragments = witnessFragments(fragmentary);
-  {
-    std::vector<StructFragment> groups = groupFragments(numbered);
-    fragments.insert(fragments.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
-  }
   PreparedCollInput prepared;
+  {
+    GroupFragments groups = groupFragments(model.edDivisionId, numbered, unitWitnesses);
+    fragments.insert(fragments.end(), std::make_move_iterator(groups.fragments.begin()),
+                     std::make_move_iterator(groups.fragments.end()));
+    prepared.notices = std::move(groups.notices);
+  }
   IdentifierRepeats repeats = repeatedIdentifiers(model.edDivisionId, numbered);
-  prepared.notices = std::move(repeats.notices);
+  prepared.notices.insert(prepared.notices.end(), std::make_move_iterator(repeats.notices.begin()),
+                          std::make_move_iterator(repeats.notices.end()));
   std::vector<ModelSection<IdStructs>>& sections = numbered.sections;
 
   // The model's tokens stay where they are until the units take them over.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,8 +43,8 @@ using IdStructs = std::vector<IdStruct>;
 using StructFragment = types::WithId<types::StandoffRd<IdStructs>>;
 
 /// The collation input of a division, and the notices that the division
-/// pipeline logs as warnings: a fragment that no unit takes, an identifier
-/// that the edition would write twice.
+/// pipeline logs as warnings: a labelled group left out, a fragment that no
+/// unit takes, an identifier that the edition would write twice.
 struct PreparedCollInput {
   DeepCollInput input;
   utils::Messages notices;
@@ -58,11 +59,16 @@ enum class WitnessTexts : std::uint8_t { Lists, Packed };
 /// as `texts` asks. The first check that fails
 /// gives the message: repeated model section identifiers, images of another
 /// division, repeated witnesses, an image whose sections are not the model's,
-/// a fragment that does not fit the model. Notices: every identifier that the
-/// edition would give to more than one element, and every fragment that fits
-/// the model as a whole but no single section, so that no unit takes it.
+/// a fragment that does not fit the model. Notices: the labelled groups left
+/// out because their label names a witness that transcribes their section
+/// whole, every identifier that the edition would give to more than one
+/// element, and every fragment that fits the model as a whole but no single
+/// section, so that no unit takes it.
+/// `imageFiles`, when given, are the files the images were read from, in
+/// image order: the message of images of another division names them.
 [[nodiscard]] utils::Result<PreparedCollInput> prepareCollInput(ParsedModel model, std::vector<ParsedImage> images,
-                                                                WitnessTexts texts = WitnessTexts::Lists);
+                                                                WitnessTexts texts = WitnessTexts::Lists,
+                                                                std::span<const std::string> imageFiles = {});
 
 /// The collation input as an outcome: a Warning with the notices when there
 /// are any, else a Success.
@@ -74,9 +80,16 @@ enum class WitnessTexts : std::uint8_t { Lists, Packed };
 using CheckFailure = std::optional<std::string>;
 
 [[nodiscard]] CheckFailure validateModelSectionIds(const std::vector<std::string>& sectionIds);
-/// `found`: the division identifiers of the images, in image order.
-[[nodiscard]] CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found);
+/// `found`: the division identifiers of the images, in image order; `files`,
+/// when given, the files of the images in the same order, and the message
+/// names those whose identifier differs.
+[[nodiscard]] CheckFailure validateDivisionIds(const std::string& expected, const std::vector<std::string>& found,
+                                               std::span<const std::string> files = {});
 [[nodiscard]] CheckFailure validateWitnessIds(const std::vector<std::string>& witnessIds);
+/// The division's identifier in the configuration against its model's,
+/// read from `modelFile`: the edition would mix two different ones.
+[[nodiscard]] CheckFailure validateConfiguredDivisionId(std::string_view configured, std::string_view model,
+                                                        std::string_view modelFile);
 /// One image's sections against the model's; the first image that fails is
 /// the one reported.
 [[nodiscard]] CheckFailure validateWitnessSections(const std::vector<std::string>& expected,
@@ -93,8 +106,10 @@ template <class Sections>
 }
 
 /// The four checks in their order; the first message, or nothing.
+/// `imageFiles` as for validateDivisionIds.
 template <class A, class B>
-[[nodiscard]] CheckFailure validateCollInput(const types::Model<A>& model, const std::vector<types::Image<B>>& images) {
+[[nodiscard]] CheckFailure validateCollInput(const types::Model<A>& model, const std::vector<types::Image<B>>& images,
+                                             std::span<const std::string> imageFiles = {}) {
   const std::vector<std::string> modelIds = sectionIds(model.edTranscript);
   if (auto failure = validateModelSectionIds(modelIds)) return failure;
   std::vector<std::string> divisionIds, witnessIds;
@@ -102,7 +117,7 @@ template <class A, class B>
     divisionIds.push_back(image.trDivisionId);
     witnessIds.push_back(image.trWitnessId);
   }
-  if (auto failure = validateDivisionIds(model.edDivisionId, divisionIds)) return failure;
+  if (auto failure = validateDivisionIds(model.edDivisionId, divisionIds, imageFiles)) return failure;
   if (auto failure = validateWitnessIds(witnessIds)) return failure;
   for (const auto& image : images) {
     if (auto failure = validateWitnessSections(modelIds, image.trWitnessId, sectionIds(image.trTranscript))) {
@@ -161,10 +176,21 @@ struct NumberedModel {
 [[nodiscard]] NumberedModel numberModel(std::string_view divisionId,
                                         std::vector<types::ModelSection<input::ParsedStructs>> sections);
 
+/// The fragments of the model's labelled groups, and the notices of the
+/// groups left out.
+struct GroupFragments {
+  std::vector<StructFragment> fragments;
+  utils::Messages notices;
+};
+
 /// For every labelled group of a model word and each of its labels in
 /// order, a fragment under the label anchored at that word alone, its words
 /// numbered under "stvFrg". Words in deletions and paragraph ranges give none.
-[[nodiscard]] std::vector<StructFragment> groupFragments(const NumberedModel& model);
+/// Nor does a label that names a witness of `unitWitnesses[section]` (those
+/// that transcribe the section whole): its own text says what it reads
+/// there, and a notice for each section and label tells of those left out.
+[[nodiscard]] GroupFragments groupFragments(std::string_view divisionId, const NumberedModel& model,
+                                            const std::vector<std::vector<Witness>>& unitWitnesses);
 
 // ---------------------------------------------------------------------------
 // A witness as the model

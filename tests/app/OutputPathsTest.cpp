@@ -177,7 +177,7 @@ struct DivisionFiles {
   std::string edition, statistics, log;
 };
 
-/// A configuration of `divisions` divisions V1, V2, ... of the corpus, each
+/// A configuration of `divisions` copies of the corpus's division V1, each
 /// with the outputs `files` gives it, relative to the working directory.
 std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(int)>& files) {
   std::string config =
@@ -185,8 +185,8 @@ std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(
       "repoRoot: .\nrelPaths:\n";
   for (int k = 1; k <= divisions; ++k) {
     const DivisionFiles out = files(k);
-    config += "  - division: Vorrede\n    divisionId: V" + std::to_string(k) +
-              "\n    process: true\n    model: corpus/model.xml\n"
+    // The model's own identifier: another would warn, and fail the run.
+    config += "  - division: Vorrede\n    divisionId: V1\n    process: true\n    model: corpus/model.xml\n"
               "    images: [corpus/witness-a.yaml, corpus/witness-b.json]\n"
               "    normRules: corpus/rules.yaml\n    normTable: corpus/references.yaml\n"
               "    standoff: [corpus/notes.yaml, corpus/notes.xml]\n"

@@ -356,6 +356,8 @@ std::vector<Cause> preparingTheCollation() {
       {"sections-repeat", {replace("model.yaml", "sectionId: p2", "sectionId: p1")}},
       {"division-mismatch",
        {replace("witness-a.yaml", "divisionId: KHM153", "divisionId: KHM154")}},
+      {"division-configured-mismatch",
+       {replace("Configs.yaml", "divisionId: KHM153", "divisionId: KHM154")}},
       {"witnesses-repeat",
        {replace("witness-b.json", R"("witnessId": "B")", R"("witnessId": "A")")}},
       {"sections-differ", {replace("witness-a.yaml", "sectionId: p2", "sectionId: p3")}},
@@ -367,6 +369,8 @@ std::vector<Cause> preparingTheCollation() {
        {replace("witness-b.json", R"("from": "p2-1-10", "fromW": "ging")",
                 R"("from": "p1-1-1", "fromW": "Es")")}},
       {"identifier-repeats", {replace("model.yaml", "dem war Vater", "dem war Vater[:p1-1-1]")}},
+      {"labelled-group-ignored",
+       {replace("model.yaml", "Es war einmal ein", "Es war einmal[~A: eynmal] ein")}},
       {"model-witness-missing", {}, dev({"--model", "C"})},
       {"model-witness-fragmentary", {}, dev({"--model", "B"})},
       {"fragment-at-top-anchor",
@@ -403,6 +407,8 @@ std::vector<Cause> theOutsideTool() {
       {"collatex-no-words",
        {replace("model.yaml", "content: Die Sterntaler", "content: \"\"")},
        collateX},
+      // Witness B gives its second paragraph in fragments.
+      {"collatex-fragments-ignored", {}, collateX},
   };
 }
 

@@ -185,6 +185,9 @@ inline constexpr std::string_view kMessageForms[] = {
     "SectionIds of the model are not unique:\nAppearing more than once: ⟨sections⟩",
     "One or more given divisionIds do not match the model - expected: \"⟨division⟩\", but found: "
     "⟨divisions⟩",
+    "Witness files: ⟨files⟩",
+    "The configuration's divisionId \"⟨division⟩\" does not match the model's divisionId "
+    "\"⟨division⟩\" in '⟨path⟩': the edition mixes the two",
     "Witnesses are not unique: ⟨witnesses⟩",
     "Sections of witness ⟨witness⟩ do not match sections of model.\nExpected: "
     "⟨sections⟩\nActually: ⟨sections⟩",
@@ -203,6 +206,8 @@ inline constexpr std::string_view kMessageForms[] = {
     "Fragment of '⟨witness⟩' from '⟨identifier⟩' to '⟨identifier⟩' fits the model but no single "
     "section of "
     "it: it is left out of the collation.",
+    "Ignoring ⟨n⟩ labelled group(s) of the model for a witness that transcribes the section whole. "
+    "DivisionId: ⟨division⟩, Label: ⟨label⟩, SectionId: ⟨section⟩",
     "Identifier '⟨identifier⟩' is given more than once in the model, in section ⟨section⟩: the "
     "edition would "
     "repeat it.",
@@ -268,6 +273,9 @@ inline constexpr std::string_view kMessageForms[] = {
     "needleman-wunsch): Dekker is used",
     "CollateX section ⟨section⟩: the model has no words; its witnesses are collated without "
     "CollateX",
+    "Ignoring ⟨n⟩ fragment(s) of a section that CollateX collates: it collates only the witnesses "
+    "that transcribe a section whole. DivisionId: ⟨division⟩, SectionId: ⟨section⟩, WitnessIds: "
+    "⟨witnesses⟩",
 
     // Writing
     "Element ⟨name⟩ is not a name of XML namespaces (one colon at most, a name on either side): no "

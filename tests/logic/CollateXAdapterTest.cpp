@@ -147,6 +147,35 @@ TEST(CollateXInput, RefusesIdentifiersThatLeaveTheDirectoryOrLoseTheirRoute) {
   }
 }
 
+// The tool is handed only the witnesses that transcribe a section whole:
+// the notice names every witness or label whose fragments it leaves out.
+TEST(CollateXInput, TellsOfTheFragmentsItLeavesOut) {
+  const auto withFragments = [](std::string id, const std::vector<std::string>& sigla) {
+    CollInput input = section(std::move(id), "a b", {{"W", "a c"}});
+    for (const std::string& siglum : sigla) input.ciFragments.push_back({siglum, {"m-1", "a", "m-1", "a", {}}});
+    return input;
+  };
+  struct Case {
+    const char* name;
+    CollInput input;
+    std::optional<std::string> expected;
+  };
+  const std::string head = "Ignoring ";
+  const std::string middle =
+      " fragment(s) of a section that CollateX collates: it collates only the witnesses that transcribe a section "
+      "whole. DivisionId: D-1, SectionId: ";
+  const std::vector<Case> cases = {
+      {"no fragments", withFragments("D-1-s1", {}), std::nullopt},
+      {"one fragment", withFragments("D-1-s1", {"B"}), head + "1" + middle + "s1, WitnessIds: B"},
+      {"each witness and label once, in the order of the fragments",
+       withFragments("D-1-p-2", {"C", "B", "C", "G"}), head + "4" + middle + "p-2, WitnessIds: C, B, G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fragmentsLeftOutNotice("D-1", c.input), c.expected);
+  }
+}
+
 TEST(CollateXReadings, RefusesAlignmentsThatDoNotFitTheTokens) {
   const std::string prefix = "Invalid input: the CollateX alignment of witness 'W' ";
   struct Case {

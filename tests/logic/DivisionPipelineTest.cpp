@@ -142,6 +142,22 @@ class Pipeline : public fendo::testing::TempDirTest {
     params_.outputPath = (dir_ / "out.xml").string();
   }
 
+  void TearDown() override {
+    ::unsetenv("COLLATEX_JAR");
+    TempDirTest::TearDown();
+  }
+
+  // COLLATEX_JAR names the stand-in for the tool, which runs as it does
+  // without a mode; "" when it can run, else what keeps it from running.
+  static std::string useStandIn() {
+    const std::string problem = fendo::testing::standInProblem();
+    if (!problem.empty()) return problem;
+    ::setenv("COLLATEX_JAR", FENDO_COLLATEX_STANDIN, 1);
+    ::unsetenv("COLLATEX_STANDIN_MODE");
+    ::unsetenv("COLLATEX_STANDIN_RECORD");
+    return "";
+  }
+
   static std::string image(const std::string& witness, const std::string& text) {
     return "divisionId: P\nwitnessId: " + witness + "\ntranscript:\n  - {sectionId: s1, content: '" + text + "'}\n";
   }
@@ -554,10 +570,7 @@ TEST_F(Pipeline, SwitchedOffStagesLogTheirSkipLinesInStageOrder) {
 // witnesses' texts: the own aligner's from the texts it uses up, the outside
 // tool's from the units it leaves whole. Both log the sum over the units.
 TEST_F(Pipeline, BothRoadsOfCollationLogTheSamePairwiseCounts) {
-  if (const std::string problem = fendo::testing::standInProblem(); !problem.empty()) FAIL() << problem;
-  ::setenv("COLLATEX_JAR", FENDO_COLLATEX_STANDIN, 1);
-  ::unsetenv("COLLATEX_STANDIN_MODE");
-  ::unsetenv("COLLATEX_STANDIN_RECORD");
+  if (const std::string problem = useStandIn(); !problem.empty()) FAIL() << problem;
   params_.comparePairwise = true;
   params_.includeStandoff = false;
   params_.modelPath = writeFile("model.yaml",
@@ -590,7 +603,6 @@ TEST_F(Pipeline, BothRoadsOfCollationLogTheSamePairwiseCounts) {
   EXPECT_EQ(pairwiseTable(), expected);
   params_.collateX = "dekker";
   EXPECT_EQ(pairwiseTable(), expected);
-  ::unsetenv("COLLATEX_JAR");
 }
 
 // What the preparation and the edition writer hand back (a fragment that fits
@@ -622,6 +634,110 @@ TEST_F(Pipeline, LostTextAndRepeatedIdentifiersWarn) {
     EXPECT_NE(std::find(log.begin(), log.end(), "Warn: " + firstLine), log.end());
   }
   EXPECT_EQ(log.back(), "Info: DONE");
+}
+
+// Text that the user gave and the edition would leave out, or identifiers it
+// would mix, warn (and fail in production mode); where nothing is left out
+// the division runs as before.
+TEST_F(Pipeline, TextLeftOutAndIdentifiersMixedWarn) {
+  if (const std::string problem = useStandIn(); !problem.empty()) FAIL() << problem;
+  params_.includeStandoff = false;
+  const auto withModel = [this](const std::string& content) {
+    params_.modelPath = writeFile("model.yaml", "division: Prolog\ndivisionId: P\ntranscript:\n"
+                                                "  - {section: One, sectionId: s1, content: '" + content + "'}\n");
+  };
+  const auto fragmentaryB = [this] {
+    params_.imagePaths[1] = writeFile("b.yaml", "divisionId: P\nwitnessId: B\ntranscript:\n  - sectionId: s1\n"
+                                                "    fragments:\n"
+                                                "      - {from: s1-1-3, fromW: war, to: s1-1-3, toW: war, app: lag}\n");
+  };
+  const std::string groupOfA =
+      "Ignoring 1 labelled group(s) of the model for a witness that transcribes the section whole. "
+      "DivisionId: P, Label: A, SectionId: s1";
+  struct Case {
+    std::string name;
+    std::function<void()> setUp;
+    std::vector<std::string> warnings;
+    std::vector<std::string> inEdition;
+    std::vector<std::string> notInEdition;
+  };
+  const std::vector<Case> cases = {
+      {"a group labelled with a witness that reads the section whole",
+       [&] { withModel("Ein König[~A: Kaiser] war da."); }, {groupOfA}, {"wit=\"A\""}, {"aiser"}},
+      {"a group labelled with no witness", [&] { withModel("Ein König[~C: Kaiser] war da."); }, {},
+       {"wit=\"C\">kaiser<"}, {}},
+      {"fragments by the own aligner",
+       [&] {
+         withModel("Ein König[~C: Kaiser] war da.");
+         fragmentaryB();
+       },
+       {}, {"wit=\"B\">lag<", "wit=\"C\">kaiser<"}, {}},
+      {"fragments by the outside tool",
+       [&] {
+         withModel("Ein König[~C: Kaiser] war da.");
+         fragmentaryB();
+         params_.collateX = "dekker";
+       },
+       {"Ignoring 2 fragment(s) of a section that CollateX collates: it collates only the witnesses that transcribe "
+        "a section whole. DivisionId: P, SectionId: s1, WitnessIds: B, C"},
+       {"wit=\"A\""}, {"wit=\"B\"", "wit=\"C\""}},
+      {"whole witnesses by the outside tool", [&] { params_.collateX = "dekker"; }, {}, {"wit=\"A\""}, {}},
+      {"a configured identifier that is not the model's", [&] { params_.divisionIdentifier = "Px"; },
+       {"The configuration's divisionId \"Px\" does not match the model's divisionId \"P\" in '" +
+        params_.modelPath + "': the edition mixes the two"},
+       {"xml:id=\"Px\"", "xml:id=\"P-s1\""}, {}},
+  };
+  const Params intact = params_;
+  const std::string model = fendo::testing::readFile(params_.modelPath);
+  const std::string witnessB = fendo::testing::readFile(params_.imagePaths[1]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    params_ = intact;
+    writeFile("model.yaml", model);
+    writeFile("b.yaml", witnessB);
+    c.setUp();
+    const auto [outcome, log] = run();
+    if (c.warnings.empty()) {
+      EXPECT_TRUE(outcome.isSuccess()) << fendo::utils::show(outcome);
+    } else {
+      EXPECT_EQ(outcome, Outcome<int>(Warning<int>{c.warnings, 0}));
+    }
+    for (const std::string& warning : c.warnings) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), "Warn: " + warning), 1) << fendo::utils::show(log);
+    }
+    const std::string edition = fendo::testing::readFile(params_.outputPath);
+    for (const std::string& text : c.inEdition) EXPECT_NE(edition.find(text), std::string::npos) << text;
+    for (const std::string& text : c.notInEdition) EXPECT_EQ(edition.find(text), std::string::npos) << text;
+  }
+}
+
+// An image of another division fails the preparation; the message names
+// its file, read or left out by the choice of a witness as the model.
+TEST_F(Pipeline, ImagesOfAnotherDivisionAreNamedByTheirFiles) {
+  params_.imagePaths.insert(params_.imagePaths.begin() + 1, (dir_ / "lost.yaml").string());
+  params_.imagePaths.push_back(writeFile("c.yaml", "divisionId: Q\nwitnessId: C\ntranscript:\n"
+                                                   "  - {sectionId: s1, content: Ein König.}\n"));
+  const std::string head = "One or more given divisionIds do not match the model - expected: \"P\", but found: ";
+  struct Case {
+    std::optional<std::string> model;
+    std::string error;
+  };
+  const Case cases[] = {
+      {std::nullopt, head + "\"Q\"\nWitness files: '" + params_.imagePaths[3] + "'"},
+      {"A", head + "\"Q\"\nWitness files: '" + params_.imagePaths[3] + "'"},
+      {"C", ""},  // its own division no longer counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model.value_or("the model"));
+    params_.useImageAsModel = c.model;
+    const auto [outcome, log] = run();
+    if (c.error.empty()) {
+      EXPECT_FALSE(outcome.isFailure()) << fendo::utils::show(outcome);
+      continue;
+    }
+    ASSERT_TRUE(outcome.isFailure());
+    EXPECT_EQ(outcome.errors(), std::vector<std::string>{c.error});
+  }
 }
 
 TEST_F(Pipeline, ANameNoNamespaceAwareReaderCanReadFailsTheDivisionBeforeTheEditionIsWritten) {

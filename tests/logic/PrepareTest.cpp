@@ -114,6 +114,7 @@ TEST(Prepare, ChecksGiveTheirExactMessages) {
   };
   const Ids sections = {"s1", "s2", "s3"};
   const std::string head = "Sections of witness W do not match sections of model.\nExpected: s1, s2, s3\n";
+  const Ids files = {"/w/a.yaml", "/w/b.yaml", "/w/c, d.json"};
   const std::vector<Case> cases = {
       {"distinct sections", validateModelSectionIds({"s1", "s2"}), std::nullopt},
       {"no sections", validateModelSectionIds({}), std::nullopt},
@@ -126,6 +127,20 @@ TEST(Prepare, ChecksGiveTheirExactMessages) {
        "One or more given divisionIds do not match the model - expected: \"D1\", but found: \"d1\", \"d1\""},
       {"quotes and other characters escaped", validateDivisionIds("D\"1", {"\u00e9\\"}),
        "One or more given divisionIds do not match the model - expected: \"D\\\"1\", but found: \"\\233\\\\\""},
+      {"the files of the images named", validateDivisionIds("D1", {"d1", "D1", "D2"}, files),
+       "One or more given divisionIds do not match the model - expected: \"D1\", but found: \"d1\", \"D2\"\n"
+       "Witness files: '/w/a.yaml', '/w/c, d.json'"},
+      {"files of images that all match", validateDivisionIds("D1", {"D1", "D1", "D1"}, files), std::nullopt},
+      {"as many files as images, or none named", validateDivisionIds("D1", {"D2"}, files),
+       "One or more given divisionIds do not match the model - expected: \"D1\", but found: \"D2\""},
+      {"the configuration's identifier, the model's", validateConfiguredDivisionId("D1", "D1", "/w/m.yaml"),
+       std::nullopt},
+      {"a configured identifier not the model's", validateConfiguredDivisionId("Rut4x", "Rut4", "/w/m.yaml"),
+       "The configuration's divisionId \"Rut4x\" does not match the model's divisionId \"Rut4\" in "
+       "'/w/m.yaml': the edition mixes the two"},
+      {"a configured identifier in another letter case", validateConfiguredDivisionId("d\"1", "D\"1", "m.xml"),
+       "The configuration's divisionId \"d\\\"1\" does not match the model's divisionId \"D\\\"1\" in "
+       "'m.xml': the edition mixes the two"},
       {"all witnesses listed", validateWitnessIds({"A", "B", "A"}), "Witnesses are not unique: A, B, A"},
       {"distinct witnesses", validateWitnessIds({"A", "B"}), std::nullopt},
       {"same sections", validateWitnessSections(sections, "W", sections), std::nullopt},
@@ -154,13 +169,16 @@ TEST(Prepare, ChecksGiveTheirExactMessages) {
   EXPECT_TRUE(named->starts_with("Sections of witness B do not")) << *named;
 }
 
+/// A division to prepare, and outcome() of its preparation.
+struct DivisionCase {
+  const char* name;
+  ParsedModel model;
+  std::vector<ParsedImage> images;
+  std::string expected;
+};
+
 TEST(Prepare, BuildsTheUnitsOfSmallDivisionsOrRefusesThem) {
-  struct Case {
-    const char* name;
-    ParsedModel model;
-    std::vector<ParsedImage> images;
-    std::string expected;
-  };
+  using Case = DivisionCase;
   const std::string witnessB1 = " | B: B-0-1=<anchor> B-1-1=a B-1-2=b B-1-3=<anchor>";
   const std::string witnessB3 = " | B: B-0-1=<anchor> B-1-1=e B-1-2=<anchor>";
   const std::string wrongReport =
@@ -241,6 +259,63 @@ TEST(Prepare, BuildsTheUnitsOfSmallDivisionsOrRefusesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(prepareCollInput(c.model, c.images)), c.expected);
+  }
+}
+
+// The files come in image order beside the images; the message names those
+// of another division.
+TEST(Prepare, NamesTheFilesOfImagesOfAnotherDivision) {
+  const Ids files = {"/w/a.yaml", "/w/b.json"};
+  const auto result =
+      prepareCollInput(threeSections(), {completeA(), image("D2", "B", {{"S1", "a b"}, {"S2", "c d"}, {"S3", "e"}})},
+                       WitnessTexts::Lists, files);
+  EXPECT_EQ(outcome(result),
+            "error: One or more given divisionIds do not match the model - expected: \"D1\", but found: \"D2\"\n"
+            "Witness files: '/w/b.json'");
+}
+
+// A labelled group of the model gives a fragment under its label; where the
+// label names a witness that transcribes the section whole, that witness's
+// text already reads there, and the group is left out with a notice.
+TEST(Prepare, LeavesOutGroupsLabelledWithAWitnessThatTranscribesTheSectionWhole) {
+  using Case = DivisionCase;
+  const std::string ignoredA1 =
+      "notice: Ignoring 2 labelled group(s) of the model for a witness that transcribes the section whole. "
+      "DivisionId: D1, Label: A, SectionId: S1\n";
+  const std::vector<Case> cases = {
+      {"whole in one section, in fragments in the other",
+       model("D1", {{"S1", "a[~A: x] b[~A,G: y]"}, {"S2", "c[~A: z] d"}}),
+       {image("D1", "A", {{"S1", "a b"}, {"S2", std::nullopt}})},
+       unitS1 + witnessA1 + " | G S1-1-2..S1-1-2: stvFrg-0-1=y\n" + unitS2 +
+           " | A S2-1-1..S2-1-1: stvFrg-0-1=z\n" + ignoredA1},
+      {"a label that names no witness", model("D1", {{"S1", "a[~a: x] b[~Z: y]"}}), {image("D1", "A", {{"S1", "a b"}})},
+       unitS1 + witnessA1 + " | a S1-1-1..S1-1-1: stvFrg-0-1=x | Z S1-1-2..S1-1-2: stvFrg-0-1=y\n"},
+      {"no witnesses: collation switched off", model("D1", {{"S1", "a[~A: x] b"}}), {},
+       "D1-S1 (name S1): D1-S1-top=<anchor> S1-1-1=a S1-1-2=b D1-S1-bottom=<anchor>"
+       " | A S1-1-1..S1-1-1: stvFrg-0-1=x\n"},
+      {"one notice for each witness, in the order met",
+       model("D1", {{"S1", "a[~B: x] b[~A: y][~B: z]"}}),
+       {image("D1", "A", {{"S1", "a b"}}), image("D1", "B", {{"S1", "a b"}})},
+       unitS1 + witnessA1 + " | B: B-0-1=<anchor> B-1-1=a B-1-2=b B-1-3=<anchor>\n"
+           "notice: Ignoring 2 labelled group(s) of the model for a witness that transcribes the section whole. "
+           "DivisionId: D1, Label: B, SectionId: S1\n"
+           "notice: Ignoring 1 labelled group(s) of the model for a witness that transcribes the section whole. "
+           "DivisionId: D1, Label: A, SectionId: S1\n"},
+      // Left out, the group is not checked against the model either.
+      {"a group left out at a repeated identifier", model("D1", {{"S1", "a[:k] b[:k][~A: x]"}}),
+       {image("D1", "A", {{"S1", "a b"}})},
+       "D1-S1 (name S1): D1-S1-top=<anchor> k=a k=b D1-S1-bottom=<anchor>" + witnessA1 +
+           "\nnotice: Ignoring 1 labelled group(s) of the model for a witness that transcribes the section whole. "
+           "DivisionId: D1, Label: A, SectionId: S1\nnotice: Identifier 'k' is given more than once in the model, "
+           "in section S1: the edition would repeat it.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(prepareCollInput(c.model, c.images)), c.expected);
+    // The packed texts of the own aligner's road leave out the same groups.
+    const auto packed = prepareCollInput(c.model, c.images, WitnessTexts::Packed);
+    ASSERT_TRUE(packed.ok());
+    EXPECT_EQ(packed.value().notices, prepareCollInput(c.model, c.images).value().notices);
   }
 }
 
