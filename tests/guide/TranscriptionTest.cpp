@@ -26,6 +26,16 @@ using input::ParsedStructs;
 // "edition:" lines.
 constexpr std::string_view kArrow = "→";
 
+/// A line of what the markup becomes as the page must show it. The two lines
+/// of an error that quote the text keep their trailing blanks, which Fendo
+/// writes (the blank before the place of the mistake, or after "failed at:"
+/// at the end of the text); every other line is compared without them.
+std::string comparable(std::string line) {
+  if (line.starts_with("following:") || line.starts_with("failed at:")) return line;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 std::string shown(const std::string& text) {
   return text.empty() ? "\"\"" : text;
 }
@@ -121,13 +131,14 @@ struct Example {
 Example splitExample(const Block& block) {
   Example example;
   bool result = false;
-  for (const std::string& line : linesOf(block.text)) {
-    if (line.starts_with(kArrow)) {
+  for (const std::string& exact : exactLinesOf(block.text)) {
+    if (exact.starts_with(kArrow)) {
       result = true;
-      std::string said = line.substr(kArrow.size());
+      std::string said = exact.substr(kArrow.size());
       if (said.starts_with(' ')) said.erase(0, 1);
-      example.expected.push_back(std::move(said));
+      example.expected.push_back(comparable(std::move(said)));
     } else if (!result) {
+      std::string line = comparable(exact);
       example.markup += (example.markup.empty() ? "" : "\n") + line;
     }
   }
@@ -147,9 +158,9 @@ std::vector<std::string> actualLines(const Block& block, const Example& example)
   }
   const auto parsed = input::parseTranscription(options.value(), example.markup);
   if (!parsed.ok()) {
-    const std::vector<std::string> error = linesOf(parsed.error());
+    const std::vector<std::string> error = exactLinesOf(parsed.error());
     for (std::size_t i = 0; i < error.size(); ++i)
-      out.push_back((i == 0 ? "error " : "") + error[i]);
+      out.push_back(comparable((i == 0 ? "error " : "") + error[i]));
     return out;
   }
   describe(out, parsed.value(), "");
@@ -172,13 +183,11 @@ TEST_F(Guide, TranscriptionExamplesBecomeWhatThePageSays) {
     SCOPED_TRACE(block.where("docs/transcription.md"));
     const Example example = splitExample(block);
     EXPECT_FALSE(example.expected.empty()) << "an example without its result";
-    // Both as the page would show them, trailing blanks dropped.
+    // Both as the page would show them; the lines are comparable already.
     const auto asPage = [](const std::vector<std::string>& lines) {
       std::string text;
       for (const std::string& line : lines) text += std::string(kArrow) + " " + line + "\n";
-      std::string out;
-      for (const std::string& line : linesOf(text)) out += line + "\n";
-      return out;
+      return text;
     };
     EXPECT_EQ(asPage(actualLines(block, example)), asPage(example.expected)) << "for the markup\n"
                                                                              << example.markup;
