@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "input/ParseOptions.h"
 #include "input/TranscriptionParser.h"
 #include "logic/Prepare.h"
+#include "logic/Types.h"
 #include "types/TokenOps.h"
 #include "types/TokenXml.h"
 
@@ -110,15 +113,33 @@ std::string collatedKeys(const ParsedStructs& structs) {
   return out.empty() ? "(nothing)" : out;
 }
 
-/// The TEI of the text as the model of section "s" of division "D",
-/// without the anchors that frame the section.
-std::string editionOf(const ParsedStructs& structs) {
+/// The text as the model of section "s" of division "D" holds it in the
+/// edition, framed by the section's two anchors.
+logic::IdStructs editionContent(const ParsedStructs& structs) {
   std::vector<types::ModelSection<ParsedStructs>> sections;
   sections.push_back(types::mkModelSection(std::string("S"), std::string("s"), structs));
   auto prepared = logic::prepareModelSections("D", std::move(sections));
-  auto reduced = logic::reduceModelSection(std::move(prepared.front()));
-  auto& content = reduced.edContent;
+  return logic::reduceModelSection(std::move(prepared.front())).edContent;
+}
+
+/// The TEI of the text as the model of a section, without the anchors.
+std::string editionOf(const ParsedStructs& structs) {
+  const logic::IdStructs content = editionContent(structs);
   return types::idFendoStructToXml(logic::IdStructs(content.begin() + 1, content.end() - 1));
+}
+
+/// The lemma of an apparatus entry over the text from its first word to its
+/// last, as an omission of the whole text gets it.
+std::string lemmaOf(const ParsedStructs& structs) {
+  const logic::EditionTokens edition(editionContent(structs));
+  std::optional<std::size_t> first, last;
+  for (std::size_t k = 0; k < edition.tokens().size(); ++k) {
+    if (edition.tokens()[k].word() == nullptr) continue;
+    if (!first) first = k;
+    last = k;
+  }
+  if (!first) return "(no word)";
+  return edition.lemmaAt(*first, *last).value_or("(none)");
 }
 
 /// What the page says of the markup, and what the parser makes of it, both
@@ -191,6 +212,29 @@ TEST_F(Guide, TranscriptionExamplesBecomeWhatThePageSays) {
     };
     EXPECT_EQ(asPage(actualLines(block, example)), asPage(example.expected)) << "for the markup\n"
                                                                              << example.markup;
+  }
+}
+
+// A block marked "lemmas" holds lines "markup → lemma": the lemma that an
+// entry of the apparatus over the markup, from its first word to its last,
+// gets in the edition.
+TEST_F(Guide, LemmasAreSpacedAsThePageSays) {
+  constexpr std::string_view kBetween = " → ";
+  const std::vector<Block> blocks = blocksMarked(readPage("transcription.md"), "lemmas");
+  ASSERT_FALSE(blocks.empty()) << "no lemmas in docs/transcription.md";
+  const auto options = input::mkParseOptions(true, true, std::nullopt, std::nullopt);
+  ASSERT_TRUE(options.ok());
+  for (const Block& block : blocks) {
+    SCOPED_TRACE(block.where("docs/transcription.md"));
+    for (const std::string& line : linesOf(block.text)) {
+      if (line.empty()) continue;
+      SCOPED_TRACE(line);
+      const std::size_t at = line.find(kBetween);
+      ASSERT_NE(at, std::string::npos) << "a line without its lemma";
+      const auto parsed = input::parseTranscription(options.value(), line.substr(0, at));
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ(lemmaOf(parsed.value()), line.substr(at + kBetween.size()));
+    }
   }
 }
 
