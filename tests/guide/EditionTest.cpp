@@ -24,6 +24,7 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   const std::map<std::string, ExampleCase> runs = {
       {"dev", {{"--config-file", "Configs.yaml"}, ""}},
       {"prod", {{"--config-file", "Configs.yaml", "--prod"}, ""}},
+      {"model-b", {{"--config-file", "Configs.yaml", "--model", "B", "--div", "KHM1"}, ""}},
       {"misspelt-key",
        {{"--config-file", "Configs.yaml", "--prod", "--div", "KHM2"},
         "",
