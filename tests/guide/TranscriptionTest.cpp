@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GuideSupport.h"
+#include "ProcessSupport.h"
 #include "input/ParseOptions.h"
 #include "input/TranscriptionParser.h"
 #include "logic/Prepare.h"
@@ -236,6 +237,28 @@ TEST_F(Guide, LemmasAreSpacedAsThePageSays) {
       EXPECT_EQ(lemmaOf(parsed.value()), line.substr(at + kBetween.size()));
     }
   }
+}
+
+// The block marked "mistake-log" is the log of the example project of
+// docs/files.md whose witness A has "gieng [=ging es" in its section p2,
+// line for line and byte for byte.
+TEST_F(Guide, MistakeReportIsWhatTheLogHolds) {
+  const std::vector<Block> blocks = blocksMarked(readPage("transcription.md"), "mistake-log");
+  ASSERT_EQ(blocks.size(), 1U);
+  SCOPED_TRACE(blocks.front().where("docs/transcription.md"));
+  writeExamples(fencedBlocks(readPage("files.md")));
+  std::string witness = testing::readFile(dir_ / "witness-a.yaml");
+  const std::size_t at = witness.find("gieng es im");
+  ASSERT_NE(at, std::string::npos);
+  witness.replace(at, std::string_view("gieng").size(), "gieng [=ging");
+  writeFile("witness-a.yaml", witness);
+  testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir_, dir_);
+  const std::vector<std::string> logged =
+      exactLinesOf(testing::readFile(dir_ / "output" / "KHM153.log"));
+  const std::vector<std::string> shown = exactLinesOf(blocks.front().text);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(std::search(logged.begin(), logged.end(), shown.begin(), shown.end()), logged.end())
+      << "the log reads\n" << testing::readFile(dir_ / "output" / "KHM153.log");
 }
 
 }  // namespace
