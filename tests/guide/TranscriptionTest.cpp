@@ -258,7 +258,8 @@ TEST_F(Guide, MistakeReportIsWhatTheLogHolds) {
   const std::vector<std::string> shown = exactLinesOf(blocks.front().text);
   ASSERT_FALSE(shown.empty());
   EXPECT_NE(std::search(logged.begin(), logged.end(), shown.begin(), shown.end()), logged.end())
-      << "the log reads\n" << testing::readFile(dir_ / "output" / "KHM153.log");
+      << "the log reads\n"
+      << testing::readFile(dir_ / "output" / "KHM153.log");
 }
 
 }  // namespace
