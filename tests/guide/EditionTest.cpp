@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExampleRun.h"
@@ -23,6 +24,7 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   const std::map<std::string, ExampleCase> runs = {
       {"dev", {{"--config-file", "Configs.yaml"}, ""}},
       {"prod", {{"--config-file", "Configs.yaml", "--prod"}, ""}},
+      {"model-b", {{"--config-file", "Configs.yaml", "--model", "B", "--div", "KHM1"}, ""}},
       {"misspelt-key",
        {{"--config-file", "Configs.yaml", "--prod", "--div", "KHM2"},
         "",
@@ -37,11 +39,29 @@ TEST_F(Guide, EditionExcerptsAreWhatTheExampleWrites) {
   }
 }
 
+/// The rules file whose classes are empty but the one that `rule` gives as
+/// "class: value" (none when `rule` is empty).
+std::string rulesFile(const std::string& rule) {
+  std::string out;
+  const std::string named = rule.substr(0, rule.find(':'));
+  for (const char* name :
+       {"alphabet", "assimilation", "anywhere", "prefix", "suffix", "wholeWord", "unchanged"}) {
+    if (!rule.empty() && named == name) {
+      out += rule + "\n";
+    } else {
+      out += std::string(name) + (std::string_view(name) == "unchanged" ? ": []\n" : ": {}\n");
+    }
+  }
+  return out;
+}
+
 /// The edition, as `xmllint --format` shows it, of a division D in `dir`
 /// whose one section s reads `model` and whose witness A reads `witness`,
-/// run in development mode with the given settings ("{}" for none).
+/// run in development mode with the given settings ("{}" for none) and,
+/// when `rule` is not empty, a rules file of that one class.
 std::string oneSectionEdition(const std::filesystem::path& dir, const std::string& model,
-                              const std::string& witness, const std::string& settings) {
+                              const std::string& witness, const std::string& settings,
+                              const std::string& rule = "") {
   const auto quoted = [](const std::string& text) {
     return "\"" + std::regex_replace(text, std::regex("\""), "\\\"") + "\"";
   };
@@ -51,20 +71,24 @@ std::string oneSectionEdition(const std::filesystem::path& dir, const std::strin
   std::ofstream(dir / "witness.yaml", std::ios::binary)
       << "divisionId: D\nwitnessId: A\ntranscript:\n  - {sectionId: s, content: "
       << quoted(witness) << "}\n";
+  if (!rule.empty()) std::ofstream(dir / "rules.yaml", std::ios::binary) << rulesFile(rule);
   std::ofstream(dir / "Configs.yaml", std::ios::binary)
       << "settings: " << settings << "\nrepoRoot: .\nrelPaths:\n"
       << "  - {division: D, divisionId: D, process: true, model: model.yaml, "
-         "images: [witness.yaml],\n     standoff: [], output: D.xml}\n";
+         "images: [witness.yaml],\n     standoff: [], output: D.xml"
+      << (rule.empty() ? "" : ", normRules: rules.yaml") << "}\n";
   const auto run = testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir, dir);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   return indented(testing::readFile(dir / "D.xml"));
 }
 
 /// The two texts of a block that gives a model and a witness, each on a
-/// line of its own after "model" or "witness"; the block's other lines.
+/// line of its own after "model" or "witness", and the one class of rules
+/// after "rules" when it has one; the block's other lines.
 struct TwoTexts {
   std::string model;
   std::string witness;
+  std::string rule;
   std::vector<std::string> rest;
 };
 
@@ -78,6 +102,8 @@ TwoTexts twoTexts(const Block& block) {
       texts.model = rest;
     } else if (first == "witness") {
       texts.witness = rest;
+    } else if (first == "rules") {
+      texts.rule = rest;
     } else {
       texts.rest.push_back(line);
     }
@@ -110,23 +136,28 @@ TEST_F(Guide, MilestonesAreAnchoredWhereThePageSays) {
 }
 
 // A block marked "alignment" gives a model and a witness text of one
-// section; the block after it, marked "apparatus", the list of variants
-// that Fendo's own aligner makes of them, as `xmllint --format` shows it.
+// section (and a class of rules); the block after it, marked "apparatus",
+// the list of variants that Fendo's own aligner makes of them, as
+// `xmllint --format` shows it. The edition page and the markup page (its
+// labelled groups) have such examples.
 TEST_F(Guide, AlignmentExamplesGiveTheApparatusThePageShows) {
-  const std::vector<Block> blocks = fencedBlocks(readPage("edition.md"));
-  int examples = 0;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!blocks[i].marked("alignment")) continue;
-    SCOPED_TRACE(blocks[i].where("docs/edition.md"));
-    ASSERT_LT(i + 1, blocks.size());
-    ASSERT_TRUE(blocks[i + 1].marked("apparatus")) << "no apparatus after the alignment";
-    const TwoTexts texts = twoTexts(blocks[i]);
-    const std::string edition = oneSectionEdition(dir_, texts.model, texts.witness, "{}");
-    const std::vector<std::string> shown = linesOf(blocks[i + 1].text);
-    EXPECT_EQ(missingChunk({shown}, linesOf(edition)), "") << "the edition reads\n" << edition;
-    ++examples;
+  for (const std::string page : {"edition.md", "transcription.md"}) {
+    const std::vector<Block> blocks = fencedBlocks(readPage(page));
+    int examples = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (!blocks[i].marked("alignment")) continue;
+      SCOPED_TRACE(blocks[i].where("docs/" + page));
+      ASSERT_LT(i + 1, blocks.size());
+      ASSERT_TRUE(blocks[i + 1].marked("apparatus")) << "no apparatus after the alignment";
+      const TwoTexts texts = twoTexts(blocks[i]);
+      const std::string edition =
+          oneSectionEdition(dir_, texts.model, texts.witness, "{}", texts.rule);
+      const std::vector<std::string> shown = linesOf(blocks[i + 1].text);
+      EXPECT_EQ(missingChunk({shown}, linesOf(edition)), "") << "the edition reads\n" << edition;
+      ++examples;
+    }
+    EXPECT_GT(examples, 0) << "no alignment examples in docs/" << page;
   }
-  EXPECT_GT(examples, 0) << "no alignment examples in docs/edition.md";
 }
 
 // At level None, and at Fail when nothing fails, no log is written and the

@@ -99,6 +99,18 @@ inline std::vector<std::string> linesOf(std::string_view text) {
   return lines;
 }
 
+/// The lines of a text without their line feeds (and carriage returns), their
+/// trailing blanks kept: for the lines that a page quotes byte for byte.
+inline std::vector<std::string> exactLinesOf(std::string_view text) {
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(text)};
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 /// The fixture of every test of the guide (suite "Guide", or instantiated
 /// as "Guide/…" when parameterised): a scratch directory into which a page's
 /// examples can be written.

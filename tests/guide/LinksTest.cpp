@@ -1,5 +1,6 @@
-// The links of the README and of the pages of docs/: every link within the
-// project leads to a file, and every link to a heading to a heading there.
+// The links of the README, of the pages of docs/ and of the notes beside the
+// benchmarks: every link within the project leads to a file, and every link
+// to a heading to a heading there.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -46,7 +47,9 @@ std::set<std::string> anchorsOf(const std::string& page) {
 
 TEST_F(Guide, LinksLeadToPagesAndHeadings) {
   const fs::path docs = FENDO_DOCS;
-  std::vector<fs::path> pages = {docs.parent_path() / "README.md"};
+  // The notes beside the benchmarks link into the guide, and the guide to them.
+  std::vector<fs::path> pages = {docs.parent_path() / "README.md",
+                                 docs.parent_path() / "bench" / "README.md"};
   for (const auto& entry : fs::directory_iterator(docs)) {
     if (entry.path().extension() == ".md") pages.push_back(entry.path());
   }
@@ -57,7 +60,7 @@ TEST_F(Guide, LinksLeadToPagesAndHeadings) {
          it != std::sregex_iterator(); ++it) {
       const std::string target = (*it)[1];
       if (target.find("://") != std::string::npos) continue;
-      SCOPED_TRACE(page.filename().string() + ": " + target);
+      SCOPED_TRACE(page.lexically_relative(docs.parent_path()).string() + ": " + target);
       const std::size_t hash = target.find('#');
       const fs::path file = hash == 0 ? page : page.parent_path() / target.substr(0, hash);
       ASSERT_TRUE(fs::exists(file));

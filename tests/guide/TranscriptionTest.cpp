@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "GuideSupport.h"
+#include "ProcessSupport.h"
 #include "input/ParseOptions.h"
 #include "input/TranscriptionParser.h"
 #include "logic/Prepare.h"
+#include "logic/Types.h"
 #include "types/TokenOps.h"
 #include "types/TokenXml.h"
 
@@ -25,6 +29,16 @@ using input::ParsedStructs;
 // indented by two blanks), then optionally "model:", "witness:" and
 // "edition:" lines.
 constexpr std::string_view kArrow = "→";
+
+/// A line of what the markup becomes as the page must show it. The two lines
+/// of an error that quote the text keep their trailing blanks, which Fendo
+/// writes (the blank before the place of the mistake, or after "failed at:"
+/// at the end of the text); every other line is compared without them.
+std::string comparable(std::string line) {
+  if (line.starts_with("following:") || line.starts_with("failed at:")) return line;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
 
 std::string shown(const std::string& text) {
   return text.empty() ? "\"\"" : text;
@@ -100,15 +114,33 @@ std::string collatedKeys(const ParsedStructs& structs) {
   return out.empty() ? "(nothing)" : out;
 }
 
-/// The TEI of the text as the model of section "s" of division "D",
-/// without the anchors that frame the section.
-std::string editionOf(const ParsedStructs& structs) {
+/// The text as the model of section "s" of division "D" holds it in the
+/// edition, framed by the section's two anchors.
+logic::IdStructs editionContent(const ParsedStructs& structs) {
   std::vector<types::ModelSection<ParsedStructs>> sections;
   sections.push_back(types::mkModelSection(std::string("S"), std::string("s"), structs));
   auto prepared = logic::prepareModelSections("D", std::move(sections));
-  auto reduced = logic::reduceModelSection(std::move(prepared.front()));
-  auto& content = reduced.edContent;
+  return logic::reduceModelSection(std::move(prepared.front())).edContent;
+}
+
+/// The TEI of the text as the model of a section, without the anchors.
+std::string editionOf(const ParsedStructs& structs) {
+  const logic::IdStructs content = editionContent(structs);
   return types::idFendoStructToXml(logic::IdStructs(content.begin() + 1, content.end() - 1));
+}
+
+/// The lemma of an apparatus entry over the text from its first word to its
+/// last, as an omission of the whole text gets it.
+std::string lemmaOf(const ParsedStructs& structs) {
+  const logic::EditionTokens edition(editionContent(structs));
+  std::optional<std::size_t> first, last;
+  for (std::size_t k = 0; k < edition.tokens().size(); ++k) {
+    if (edition.tokens()[k].word() == nullptr) continue;
+    if (!first) first = k;
+    last = k;
+  }
+  if (!first) return "(no word)";
+  return edition.lemmaAt(*first, *last).value_or("(none)");
 }
 
 /// What the page says of the markup, and what the parser makes of it, both
@@ -121,13 +153,14 @@ struct Example {
 Example splitExample(const Block& block) {
   Example example;
   bool result = false;
-  for (const std::string& line : linesOf(block.text)) {
-    if (line.starts_with(kArrow)) {
+  for (const std::string& exact : exactLinesOf(block.text)) {
+    if (exact.starts_with(kArrow)) {
       result = true;
-      std::string said = line.substr(kArrow.size());
+      std::string said = exact.substr(kArrow.size());
       if (said.starts_with(' ')) said.erase(0, 1);
-      example.expected.push_back(std::move(said));
+      example.expected.push_back(comparable(std::move(said)));
     } else if (!result) {
+      std::string line = comparable(exact);
       example.markup += (example.markup.empty() ? "" : "\n") + line;
     }
   }
@@ -147,9 +180,9 @@ std::vector<std::string> actualLines(const Block& block, const Example& example)
   }
   const auto parsed = input::parseTranscription(options.value(), example.markup);
   if (!parsed.ok()) {
-    const std::vector<std::string> error = linesOf(parsed.error());
+    const std::vector<std::string> error = exactLinesOf(parsed.error());
     for (std::size_t i = 0; i < error.size(); ++i)
-      out.push_back((i == 0 ? "error " : "") + error[i]);
+      out.push_back(comparable((i == 0 ? "error " : "") + error[i]));
     return out;
   }
   describe(out, parsed.value(), "");
@@ -172,17 +205,61 @@ TEST_F(Guide, TranscriptionExamplesBecomeWhatThePageSays) {
     SCOPED_TRACE(block.where("docs/transcription.md"));
     const Example example = splitExample(block);
     EXPECT_FALSE(example.expected.empty()) << "an example without its result";
-    // Both as the page would show them, trailing blanks dropped.
+    // Both as the page would show them; the lines are comparable already.
     const auto asPage = [](const std::vector<std::string>& lines) {
       std::string text;
       for (const std::string& line : lines) text += std::string(kArrow) + " " + line + "\n";
-      std::string out;
-      for (const std::string& line : linesOf(text)) out += line + "\n";
-      return out;
+      return text;
     };
     EXPECT_EQ(asPage(actualLines(block, example)), asPage(example.expected)) << "for the markup\n"
                                                                              << example.markup;
   }
+}
+
+// A block marked "lemmas" holds lines "markup → lemma": the lemma that an
+// entry of the apparatus over the markup, from its first word to its last,
+// gets in the edition.
+TEST_F(Guide, LemmasAreSpacedAsThePageSays) {
+  constexpr std::string_view kBetween = " → ";
+  const std::vector<Block> blocks = blocksMarked(readPage("transcription.md"), "lemmas");
+  ASSERT_FALSE(blocks.empty()) << "no lemmas in docs/transcription.md";
+  const auto options = input::mkParseOptions(true, true, std::nullopt, std::nullopt);
+  ASSERT_TRUE(options.ok());
+  for (const Block& block : blocks) {
+    SCOPED_TRACE(block.where("docs/transcription.md"));
+    for (const std::string& line : linesOf(block.text)) {
+      if (line.empty()) continue;
+      SCOPED_TRACE(line);
+      const std::size_t at = line.find(kBetween);
+      ASSERT_NE(at, std::string::npos) << "a line without its lemma";
+      const auto parsed = input::parseTranscription(options.value(), line.substr(0, at));
+      ASSERT_TRUE(parsed.ok()) << parsed.error();
+      EXPECT_EQ(lemmaOf(parsed.value()), line.substr(at + kBetween.size()));
+    }
+  }
+}
+
+// The block marked "mistake-log" is the log of the example project of
+// docs/files.md whose witness A has "gieng [=ging es" in its section p2,
+// line for line and byte for byte.
+TEST_F(Guide, MistakeReportIsWhatTheLogHolds) {
+  const std::vector<Block> blocks = blocksMarked(readPage("transcription.md"), "mistake-log");
+  ASSERT_EQ(blocks.size(), 1U);
+  SCOPED_TRACE(blocks.front().where("docs/transcription.md"));
+  writeExamples(fencedBlocks(readPage("files.md")));
+  std::string witness = testing::readFile(dir_ / "witness-a.yaml");
+  const std::size_t at = witness.find("gieng es im");
+  ASSERT_NE(at, std::string::npos);
+  witness.replace(at, std::string_view("gieng").size(), "gieng [=ging");
+  writeFile("witness-a.yaml", witness);
+  testing::runFendo({"--config-file", "Configs.yaml", "--dev"}, dir_, dir_);
+  const std::vector<std::string> logged =
+      exactLinesOf(testing::readFile(dir_ / "output" / "KHM153.log"));
+  const std::vector<std::string> shown = exactLinesOf(blocks.front().text);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(std::search(logged.begin(), logged.end(), shown.begin(), shown.end()), logged.end())
+      << "the log reads\n"
+      << testing::readFile(dir_ / "output" / "KHM153.log");
 }
 
 }  // namespace
