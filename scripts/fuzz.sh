@@ -40,6 +40,7 @@ dictionaries() {
     fuzz_model_xml) echo xml transcription ;;
     fuzz_standoff_xml | fuzz_graphml) echo xml ;;
     fuzz_args) echo args ;;
+    fuzz_align) ;; # bytes that choose shapes and seed words: no markup
   esac
 }
 

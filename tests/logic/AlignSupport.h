@@ -245,7 +245,7 @@ inline std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
       {"one word against runs of it of decreasing length", same, decreasingRuns(length, longest)},
       {"runs of one word of decreasing length against it", decreasingRuns(length, longest), same},
       {"runs of decreasing length against a shorter text of them", decreasingRuns(length, longest),
-       decreasingRuns(length / 2, longest - 2)},
+       decreasingRuns(length / 2, longest > 2 ? longest - 2 : 1)},
   };
 }
 
