@@ -133,13 +133,15 @@ TextPair hard(Input& in) {
 }
 
 // One word against runs of it of decreasing length, and in both texts one
-// word in 50 (or in 10 to 80) another, at random.
+// word in 10 to 320 another at random, or none.
 TextPair noisyDecreasingRuns(Input& in) {
   const std::size_t length = in.length(kMostWords);
   TextPair texts{"one word against runs of it of decreasing length, with noise", Words(length, "a"),
                  logic::testing::decreasingRuns(length, logic::testing::longestDecreasingRun(length))};
-  const unsigned every = (in.variant() & 7U) == 0 ? 50 : 10U << ((in.variant() & 7U) / 2);
+  constexpr unsigned kEvery[] = {0, 50, 10, 20, 40, 80, 160, 320};
+  const unsigned every = kEvery[in.variant() % std::size(kEvery)];
   for (Words* text : {&texts.model, &texts.witness}) {
+    if (every == 0) break;
     for (std::string& word : *text) {
       if (in.rng() % every == 0) word = "y";
     }
