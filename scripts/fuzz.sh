@@ -40,6 +40,7 @@ dictionaries() {
     fuzz_model_xml) echo xml transcription ;;
     fuzz_standoff_xml | fuzz_graphml) echo xml ;;
     fuzz_args) echo args ;;
+    fuzz_align) ;; # bytes that choose shapes and seed words: no markup
   esac
 }
 
@@ -54,8 +55,11 @@ run() {
   mkdir -p "$corpus" "$crashes"
   : >"$dict"
   for d in $(dictionaries "$target"); do cat "fuzz/dicts/$d.dict" >>"$dict"; done
+  # libFuzzer refuses an empty dictionary.
+  local dictionary=()
+  if [[ -s $dict ]]; then dictionary=(-dict="$dict"); fi
   # shellcheck disable=SC2086 # FUZZ_ARGS is a list of options
-  "$build/fuzz/$target" "$corpus" "fuzz/seeds/$target" -dict="$dict" \
+  "$build/fuzz/$target" "$corpus" "fuzz/seeds/$target" "${dictionary[@]}" \
     -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
     -artifact_prefix="$crashes/" -print_final_stats=1 -close_fd_mask=2 ${FUZZ_ARGS:-} \
     >"$logs/$target.log" 2>&1

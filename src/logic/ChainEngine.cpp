@@ -208,8 +208,9 @@ class RunStarts {
 // length likewise.
 class ChainEngine {
  public:
-  ChainEngine(Windows keys, AnchorSearch search)
+  ChainEngine(Windows keys, AnchorSearch search, AnchorSearchReport& report)
       : search_(search),
+        report_(report),
         rows_(static_cast<Pos>(keys.model.size())),
         cols_(static_cast<Pos>(keys.witness.size())),
         keyIndex_(indexPositions(keys.witness, keys.count, nullptr, true)),
@@ -352,7 +353,9 @@ class ChainEngine {
         // No gap holds a run of notShared: the index searches below it, and
         // where it gives up, the passes go on from the anchors it took.
         indexed = true;
+        ++report_.indexed;
         if (takeAnchorsByIndex(notShared, true)) return;
+        ++report_.handedBack;
         above = notShared;
         continue;
       }
@@ -540,6 +543,7 @@ class ChainEngine {
   }
 
   AnchorSearch search_;
+  AnchorSearchReport& report_;
   Pos rows_;
   Pos cols_;
   PositionIndex keyIndex_;
@@ -591,8 +595,9 @@ bool runBelow(const Run& a, const Run& b) {
   return a.j > b.j;
 }
 
-std::vector<Link> chainLinks(Windows keys, AnchorSearch search) {
-  return ChainEngine(std::move(keys), search).run();
+std::vector<Link> chainLinks(Windows keys, AnchorSearch search, AnchorSearchReport* report) {
+  AnchorSearchReport unread;
+  return ChainEngine(std::move(keys), search, report != nullptr ? *report : unread).run();
 }
 
 }  // namespace fendo::logic::aligner

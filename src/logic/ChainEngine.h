@@ -2,6 +2,7 @@
 // extraction yields, found from the numbered keys without listing matches.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -48,9 +49,19 @@ using Anchors = std::set<Run, ByRow>;
 /// searches start at once and hand back to passes after a few.
 enum class AnchorSearch { Adaptive, Passes, Searches, Handover };
 
+/// What the search of the anchors did, for the tests to see which way it
+/// went: how often the suffix index took over from the passes, and how often
+/// it gave up and handed back to them.
+struct AnchorSearchReport {
+  std::size_t indexed = 0;
+  std::size_t handedBack = 0;
+};
+
 /// The links of extractChains(allMatches(...)) in model order, from keys
-/// numbered by internKeys or denseKeyIds (every model key numbered).
+/// numbered by internKeys or denseKeyIds (every model key numbered); what
+/// the search did goes to `report` if given.
 [[nodiscard]] std::vector<types::Link> chainLinks(Windows keys,
-                                                  AnchorSearch search = AnchorSearch::Adaptive);
+                                                  AnchorSearch search = AnchorSearch::Adaptive,
+                                                  AnchorSearchReport* report = nullptr);
 
 }  // namespace fendo::logic::aligner

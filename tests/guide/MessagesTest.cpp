@@ -405,6 +405,7 @@ TEST_F(Guide, MessageCheckCatchesRewording) {
       {"Sections of the witness ", false},
       {" do not fit sections of model.", false},
       {"Invalid input: no graph", false},  // the literal goes on
+      {"witness Expected", false},         // the second literal goes on
       {"Sections of", false},
       {"Expected: \nActually: ", false},  // two files
   };

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "logic/AlignSupport.h"
 #include "logic/AlignWindows.h"
 #include "logic/ChainEngine.h"
 #include "logic/FewWords.h"
@@ -22,115 +23,7 @@
 namespace fendo::logic {
 namespace {
 
-using Links = std::vector<Link>;
-
-// The aligner exactly as the rules read: every pair compared, one candidate
-// chain per link, recursion on the groups. Quadratic and deep, so test-only.
-namespace literal {
-
-Links allMatches(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
-  Links out;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    for (std::size_t j = 0; j < witness.size(); ++j) {
-      if (witness[j] == model[i]) out.push_back({std::int64_t(i), std::int64_t(j)});
-    }
-  }
-  return out;
-}
-
-Links chainFrom(Link first, std::span<const Link> rest) {
-  Links chain{first};
-  Link last = first;
-  for (const Link& next : rest) {
-    if (next.model == last.model + 1 && next.witness == last.witness + 1) {
-      chain.push_back(next);
-      last = next;
-    } else if (next.model != last.model && next.model != last.model + 1) {
-      break;
-    }
-  }
-  return chain;
-}
-
-Links leftmostLongestChain(std::span<const Link> links) {
-  Links best;
-  for (std::size_t k = 0; k < links.size(); ++k) {
-    Links candidate = chainFrom(links[k], links.subspan(k + 1));
-    if (k == 0 || candidate.size() > best.size()) best = std::move(candidate);
-  }
-  return best;
-}
-
-ChainSplit extractLongestChainAndCleanup(std::span<const Link> matches) {
-  ChainSplit out;
-  out.chain = leftmostLongestChain(matches);
-  Links rest;
-  for (const Link& link : matches) {
-    const bool shares = std::any_of(out.chain.begin(), out.chain.end(), [&](const Link& c) {
-      return c.model == link.model || c.witness == link.witness;
-    });
-    if (!shares) rest.push_back(link);
-  }
-  if (out.chain.size() >= 6) {
-    const Link first = out.chain.front(), last = out.chain.back();
-    for (const Link& link : rest) {
-      if (link.model < first.model && link.witness < first.witness) out.before.push_back(link);
-      if (link.model > last.model && link.witness > last.witness) out.after.push_back(link);
-    }
-  } else {
-    out.before = rest;
-  }
-  return out;
-}
-
-bool allDistinct(const std::vector<std::int64_t>& values) {
-  std::set<std::int64_t> seen;
-  for (std::int64_t v : values) {
-    if (!seen.insert(v).second) return false;
-  }
-  return true;
-}
-
-bool oneToOne(const Links& links) {
-  std::vector<std::int64_t> models, witnesses;
-  for (const Link& link : links) {
-    models.push_back(link.model);
-    witnesses.push_back(link.witness);
-  }
-  return allDistinct(models) && allDistinct(witnesses);
-}
-
-Chains extractChains(std::span<const Link> matches) {
-  ChainSplit split = extractLongestChainAndCleanup(matches);
-  Chains out;
-  out.chains.push_back(split.chain);
-  if (split.chain.size() >= 2) {
-    for (const Links& group : {split.before, split.after}) {
-      Chains sub = extractChains(group);
-      out.chains.insert(out.chains.end(), sub.chains.begin(), sub.chains.end());
-      out.loose.insert(out.loose.end(), sub.loose.begin(), sub.loose.end());
-    }
-  } else if (oneToOne(split.before)) {
-    out.loose = split.before;
-  } else {
-    Chains sub = extractChains(split.before);
-    out.chains.insert(out.chains.end(), sub.chains.begin(), sub.chains.end());
-    out.loose = sub.loose;
-  }
-  return out;
-}
-
-Alignment align(const std::vector<std::string>& model, const std::vector<std::string>& witness) {
-  const Chains chains = extractChains(allMatches(model, witness));
-  Links links;
-  for (const Links& chain : chains.chains) links.insert(links.end(), chain.begin(), chain.end());
-  links.insert(links.end(), chains.loose.begin(), chains.loose.end());
-  std::stable_sort(links.begin(), links.end(),
-                   [](const Link& a, const Link& b) { return a.model < b.model; });
-  return types::mkAlignment(links, std::int64_t(model.size()), std::int64_t(witness.size()));
-}
-
-}  // namespace literal
+using namespace testing;
 
 // The aligner Fendo had before its run search was made linear: every maximal
 // run of two or more matches listed through witness bigrams, and the runs of
@@ -502,11 +395,6 @@ std::vector<std::string> edited(std::mt19937& rng, std::vector<std::string> text
   return out;
 }
 
-struct TextPair {
-  std::string name;
-  std::vector<std::string> model, witness;
-};
-
 // Every way Fendo aligns two texts gives the judge's alignment: the entry
 // point, the engine with each way of searching for anchors and, where one
 // text is short, the path for a short text with its keys numbered from
@@ -562,109 +450,6 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnRandomTexts) {
   }
 }
 
-// Words drawn from a Zipf-distributed vocabulary, as in running text.
-std::vector<std::string> prose(std::mt19937& rng, std::size_t length, std::size_t vocabulary) {
-  std::vector<double> weights(vocabulary);
-  for (std::size_t k = 0; k < vocabulary; ++k) weights[k] = 1.0 / double(k + 1);
-  std::discrete_distribution<std::size_t> word(weights.begin(), weights.end());
-  std::vector<std::string> text(length);
-  for (std::string& w : text) w = std::to_string(word(rng));
-  return text;
-}
-
-// A witness of a text: `percent` of its words substituted (from the same
-// vocabulary), omitted or added, and a few short phrases moved.
-std::vector<std::string> witnessOf(std::mt19937& rng, const std::vector<std::string>& model,
-                                   std::size_t vocabulary, int percent) {
-  std::uniform_int_distribution<int> die(0, 4 * 100 - 1);
-  std::uniform_int_distribution<std::size_t> anyWord(0, vocabulary - 1);
-  std::vector<std::string> out;
-  for (const std::string& w : model) {
-    const int roll = die(rng);
-    if (roll < 2 * percent) {
-      out.push_back(std::to_string(anyWord(rng)));
-    } else if (roll < 3 * percent) {
-      continue;
-    } else {
-      out.push_back(w);
-      if (roll < 4 * percent) out.push_back(std::to_string(anyWord(rng)));
-    }
-  }
-  for (std::size_t moved = 0; out.size() > 20 && moved < out.size() / 500 + 1; ++moved) {
-    std::uniform_int_distribution<std::size_t> at(0, out.size() - 8);
-    const auto from = out.begin() + std::ptrdiff_t(at(rng));
-    std::rotate(from, from + 2, from + 5);
-  }
-  return out;
-}
-
-std::vector<std::string> alternatingWords(std::size_t length, std::size_t first) {
-  std::vector<std::string> text(length);
-  for (std::size_t k = 0; k < length; ++k) text[k] = (k + first) % 2 == 0 ? "a" : "b";
-  return text;
-}
-
-// About `length` words in runs of √length alternating words, each opening on
-// either word at random and closed by a third: against alternating words,
-// every run matches whole on every other diagonal.
-std::vector<std::string> alternatingRuns(std::mt19937& rng, std::size_t length) {
-  const auto runs = static_cast<std::size_t>(std::lround(std::sqrt(double(length))));
-  std::vector<std::string> text;
-  for (std::size_t r = 0; r < runs; ++r) {
-    const std::vector<std::string> run = alternatingWords(runs - 1, rng() % 2);
-    text.insert(text.end(), run.begin(), run.end());
-    text.emplace_back("c");
-  }
-  return text;
-}
-
-// About `length` words of one word in runs of strictly decreasing length,
-// each closed by another word, the first `first` long: against the one word
-// throughout, every length from `first` down is the longest run of what is
-// left, once.
-std::vector<std::string> decreasingRuns(std::size_t length, std::size_t first) {
-  std::vector<std::string> text;
-  for (std::size_t run = first; text.size() < length; run = run > 1 ? run - 1 : first) {
-    text.insert(text.end(), run, "a");
-    text.emplace_back("x");
-  }
-  text.resize(length);
-  return text;
-}
-
-// The texts that are worst for a run search, about `length` words each: runs
-// on every diagonal, runs chopped short all over, few runs at all.
-std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
-  const std::vector<std::string> same(length, "a"), text = prose(rng, length, 3);
-  std::size_t longest = 1;  // runs of longest, longest - 1, ... 1 fill the length
-  while ((longest + 1) * (longest + 2) / 2 <= length) ++longest;
-  std::vector<std::string> sameBroken = same;
-  for (std::size_t k = 9; k < length; k += 10) sameBroken[k] = "x";
-  const std::vector<std::string> alternating = alternatingWords(length, 0);
-  std::vector<std::string> refrain;  // a phrase of seven words between other words
-  for (std::size_t k = 0; refrain.size() < length; ++k) {
-    for (const char* w : {"r", "e", "f", "r", "a", "i", "n"}) refrain.emplace_back(w);
-    refrain.push_back(std::to_string(k % 5));
-  }
-  return {
-      {"one word, the witness one longer", same, std::vector<std::string>(length + 1, "a")},
-      {"one word, the witness half as long", same, std::vector<std::string>(length / 2, "a")},
-      {"one word, every tenth word in the witness another", same, sameBroken},
-      {"two words alternating, the witness from the other", alternating,
-       alternatingWords(length + 1, 1)},
-      {"two words alternating with a few changed", alternating, witnessOf(rng, alternating, 2, 5)},
-      {"alternating against its reverse", alternating, {alternating.rbegin(), alternating.rend()}},
-      {"a text against its reverse", text, {text.rbegin(), text.rend()}},
-      {"a refrain", refrain, witnessOf(rng, refrain, 5, 5)},
-      {"two words alternating against runs of them", alternating, alternatingRuns(rng, length)},
-      {"runs of two words alternating against them", alternatingRuns(rng, length), alternating},
-      {"one word against runs of it of decreasing length", same, decreasingRuns(length, longest)},
-      {"runs of one word of decreasing length against it", decreasingRuns(length, longest), same},
-      {"runs of decreasing length against a shorter text of them", decreasingRuns(length, longest),
-       decreasingRuns(length / 2, longest - 2)},
-  };
-}
-
 TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
   // The literal aligner is cubic in the matches: a few hundred words of a
   // small vocabulary is as long as it can judge.
@@ -682,37 +467,6 @@ TEST(Align, FastAlignerEqualsTheLiteralOneOnLongRepetitiveTexts) {
     cases.push_back({"unrelated", model, prose(rng, 150, vocabulary)});
   }
   for (const TextPair& c : cases) expectAlignsAs(c, literal::align(c.model, c.witness));
-}
-
-// A few words of a long text (kept in order, or a passage of it as it is or
-// edited) or words of its vocabulary at random, with one that the long text
-// lacks.
-std::vector<std::string> fewWordsOf(std::mt19937& rng, const std::vector<std::string>& text,
-                                    std::size_t count, int alphabet) {
-  std::vector<std::string> out;
-  const auto passage = [&] {
-    const std::size_t from = rng() % (text.size() - count);
-    return std::vector<std::string>(text.begin() + std::ptrdiff_t(from),
-                                    text.begin() + std::ptrdiff_t(from + count));
-  };
-  switch (rng() % 4) {
-    case 0: {
-      std::vector<std::size_t> at(count);
-      for (std::size_t& k : at) k = rng() % text.size();
-      std::sort(at.begin(), at.end());
-      for (const std::size_t k : at) out.push_back(text[k]);
-      break;
-    }
-    case 1:
-      out = passage();
-      break;
-    case 2:
-      out = witnessOf(rng, passage(), std::size_t(alphabet), 5);
-      break;
-    default:
-      for (std::size_t k = 0; k < count; ++k) out.push_back(std::to_string(rng() % unsigned(alphabet + 1)));
-  }
-  return out;
 }
 
 TEST(Align, ShortTextsAgainstALongOneAlignAsTheJudgesDo) {
@@ -749,6 +503,26 @@ TEST(Align, ShortTextsAgainstALongOneAlignAsTheJudgesDo) {
                                  std::vector<std::string>(32, "a")});
   for (const TextPair& c : judgedLiterally) expectAlignsAs(c, literal::align(c.model, c.witness));
   for (const TextPair& c : judgedByThePrevious) expectAlignsAs(c, previous::align(c.model, c.witness));
+}
+
+TEST(Align, ShortTextsAtTheBoundsOfTheirPathAlignAsTheJudgeDoes) {
+  std::mt19937 rng(41);
+  // Against a text kLongerBy times as long, which the entry point aligns
+  // from the short text up to its bound and by the engine past it; the
+  // short text ends as the long one does, in a run of an anchor's length
+  // after a word the long text lacks, which only the last window of each
+  // text starts (the table of windows serves from 449 tokens).
+  for (const std::size_t size : {std::size_t{449}, aligner::kFewTokens, aligner::kFewTokens + 1}) {
+    const std::vector<std::string> text = prose(rng, aligner::kLongerBy * size, 4000);
+    std::vector<std::string> few = fewWordsOf(rng, text, size, 4000);
+    few.resize(size, "absent");  // an edited passage may have come out longer or shorter
+    std::copy(text.end() - aligner::kAnchor, text.end(), few.end() - aligner::kAnchor);
+    few[size - aligner::kAnchor - 1] = "absent";
+    for (const TextPair& c : {TextPair{"short text as the witness", text, few},
+                              TextPair{"short text as the model", few, text}}) {
+      expectAlignsAs(c, previous::align(c.model, c.witness));
+    }
+  }
 }
 
 TEST(Align, ShortTextWhoseRunsCostTheEngineLessGoesToTheEngine) {
@@ -804,6 +578,36 @@ TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
                               aligner::AnchorSearch::Handover}) {
       ASSERT_EQ(engineLinks(c.model, c.witness, search), passes);
     }
+  }
+}
+
+TEST(Align, AdaptiveSearchThatGivesUpHandsBackToThePassesWithTheSameLinks) {
+  // Runs of one word of decreasing length: the passes find a few lengths of
+  // an anchor or two each, the index takes over, and its searches, each
+  // finding that a row or column reaches less far in its gap than against
+  // the whole other text, cost more than passes would; edits leave gaps
+  // that the index has not reached when it gives up. The literal judge
+  // cannot judge so many matches; the rules over match lists, held to it
+  // above, do.
+  std::mt19937 rng(1);
+  const std::vector<std::string> runs = decreasingRuns(550, longestDecreasingRun(550));
+  const std::vector<std::string> longer = decreasingRuns(1150, longestDecreasingRun(1150));
+  const TextPair cases[] = {
+      {"one word against runs of it of decreasing length", std::vector<std::string>(550, "a"), runs},
+      {"runs of decreasing length against them with 5% edited", longer,
+       witnessOf(rng, longer, 3, 5)},
+  };
+  for (const TextPair& c : cases) {
+    SCOPED_TRACE(c.name);
+    aligner::AnchorSearchReport report;
+    const Links links = aligner::chainLinks(aligner::internKeys(views(c.model), views(c.witness)),
+                                            aligner::AnchorSearch::Adaptive, &report);
+    EXPECT_EQ(report.indexed, 1U);
+    EXPECT_EQ(report.handedBack, 1U);
+    const Links judged = inModelOrder(extractChains(allMatches(views(c.model), views(c.witness))));
+    EXPECT_EQ(links, judged);
+    expectAlignsAs(c, types::mkAlignment(judged, std::int64_t(c.model.size()),
+                                         std::int64_t(c.witness.size())));
   }
 }
 
