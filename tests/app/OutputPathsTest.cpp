@@ -328,7 +328,7 @@ TEST_F(OutputPaths, ManyDivisionsWithAFifoLogEachRunUnderALowLimitOfOpenFiles) {
       runFendo({"--config-file", "Configs.yaml"}, work_, dir_, {}, {.openFiles = kOpenFiles});
   EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
   EXPECT_EQ(fifoRun.err, "");
-  EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
+  EXPECT_TRUE(sameText(withoutTimes(fifoRun.out), withoutTimes(plainRun.out)));
   for (int k = 1; k <= kDivisions; ++k) {
     SCOPED_TRACE("division " + std::to_string(k));
     EXPECT_TRUE(sameText(cats[static_cast<std::size_t>(k - 1)]->finish(),

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -382,29 +383,43 @@ TEST_F(FileOutputTest, AFifoWithoutReaderFailsOnceTheWaitIsOver) {
 /// just before Fendo may, and reads it to its end on a thread of its own.
 class LateReader {
  public:
-  LateReader(const fs::path& fifo, std::chrono::milliseconds delay)
-      : thread_([this, fifo, delay] {
+  LateReader(fs::path fifo, std::chrono::milliseconds delay)
+      : fifo_(std::move(fifo)), thread_([this, delay] {
           std::this_thread::sleep_for(delay);
           // Blocks until a writer comes, as cat's open does.
-          const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-          if (fd < 0) return;
-          char buffer[4096];
-          for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
-          ::close(fd);
+          const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd >= 0) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+              text_.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+          }
+          done_ = true;
         }) {}
   LateReader(const LateReader&) = delete;
   LateReader& operator=(const LateReader&) = delete;
-  ~LateReader() {
-    if (thread_.joinable()) thread_.join();
-  }
-  /// Everything it read, once every writer has closed the FIFO.
+  ~LateReader() { (void)text(); }
+  /// Everything it read, once every writer has closed the FIFO. A reader
+  /// that no write reached is let go by a writer that writes nothing.
   std::string text() {
+    if (!thread_.joinable()) return text_;
+    while (!done_) {
+      const int writer = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) {
+        ::close(writer);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     thread_.join();
     return text_;
   }
 
  private:
+  fs::path fifo_;
   std::string text_;
+  std::atomic<bool> done_ = false;
   std::thread thread_;
 };
 
@@ -443,8 +458,10 @@ TEST_F(FileOutputTest, OnlyAFifoIsWaitedOn) {
   ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  // A wait far longer than the test would take if it waited.
-  HeldFifos fifos(std::chrono::minutes(10));
+  // A wait far longer than a failed open takes.
+  constexpr std::chrono::seconds kWait{2};
+  HeldFifos fifos(kWait);
+  const auto start = std::chrono::steady_clock::now();
   try {
     writeUtf8(socketPath.string(), "x", fifos);
     ADD_FAILURE() << "no error";
@@ -457,6 +474,7 @@ TEST_F(FileOutputTest, OnlyAFifoIsWaitedOn) {
   } catch (const InternalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot open " + socketPath.string() + ": No such device or address");
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWait);
   ::close(listener);
 }
 
