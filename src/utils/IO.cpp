@@ -340,12 +340,12 @@ bool namesFolder(std::string_view path) {
 }
 
 /// Brings what is written to `fd` to the disk with `sync`: 0, or the errno
-/// that stopped it. A file system that cannot do so for such a file says
-/// EINVAL; it has nothing more to give.
+/// that stopped it. A file system that cannot sync such a file says EINVAL:
+/// it keeps nothing back that a sync would bring out.
 int syncToDisk(int (*sync)(int), int fd) {
   while (sync(fd) != 0) {
     if (errno == EINTR) continue;
-    return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+    return errno == EINVAL ? 0 : errno;
   }
   return 0;
 }
@@ -414,12 +414,16 @@ void HeldFifos::plan(const struct stat& info, std::size_t step) {
 }
 
 void HeldFifos::endStep(std::size_t step) {
-  std::erase_if(fds_, [this, step](const auto& held) {
-    const auto planned = lastSteps_.find(held.first);
-    if (planned == lastSteps_.end() || planned->second > step) return false;
-    ::close(held.second);
-    return true;
-  });
+  for (auto held = fds_.begin(); held != fds_.end();) {
+    const auto planned = lastSteps_.find(held->first);
+    if (planned == lastSteps_.end() || planned->second > step) {
+      ++held;
+      continue;
+    }
+    // Whatever was written is in the FIFO already: closing loses nothing.
+    ::close(held->second);
+    held = fds_.erase(held);
+  }
 }
 
 std::optional<struct stat> heldFifoAt(const std::string& path) {

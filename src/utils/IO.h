@@ -45,9 +45,10 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 /// The FIFOs that the outputs of a run write in place, each opened at its
 /// first write and held open until no later output of the run writes it, so
 /// that a reader such as `cat all.fifo > all.xml` sees one stream from the
-/// run's first write to its last. A FIFO reached by several outputs or paths
-/// is opened once. The run tells beforehand which step (a division) writes
-/// each FIFO last; a FIFO it did not plan for is held until the holder ends.
+/// run's first write to its last, and the run holds no more FIFOs than it
+/// must. A FIFO reached by several outputs or paths is opened once. The run
+/// plans beforehand which of its steps (its divisions) writes each FIFO
+/// last; a FIFO it did not plan for is held until the holder ends.
 class HeldFifos {
  public:
   /// How long the open of a FIFO waits for its reader: one started just

@@ -211,6 +211,20 @@ std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(
   return config;
 }
 
+/// The outputs of division k in files of their own in out/.
+DivisionFiles plainFiles(int k) {
+  const std::string v = "out/V" + std::to_string(k);
+  return {v + ".xml", v + "-norms.md", v + ".log"};
+}
+
+/// Runs sharedCorpusConfig in `work`, the console captured in `capture`.
+ProcessResult runCorpus(const fs::path& work, const fs::path& capture, int divisions,
+                        const std::function<DivisionFiles(int)>& files,
+                        const fendo::testing::FendoStreams& streams = {}) {
+  std::ofstream(work / "Configs.yaml") << sharedCorpusConfig(divisions, files);
+  return runFendo({"--config-file", "Configs.yaml"}, work, capture, {}, streams);
+}
+
 // The editions and statistics of every division go into one FIFO (the
 // statistics through a link to it), the logs into another, each read by a
 // cat that stops at the end of its FIFO: each cat gets, in every run, what
@@ -220,20 +234,15 @@ TEST_F(OutputPaths, ACatReadingASharedFifoGetsEveryOutputOfTheRun) {
   ASSERT_EQ(::mkfifo((work_ / "out" / "all.fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((work_ / "out" / "logs.fifo").c_str(), 0600), 0);
   fs::create_symlink("all.fifo", work_ / "out" / "norms.md");
-  const auto plain = [](int k) {
-    const std::string v = "out/V" + std::to_string(k);
-    return DivisionFiles{v + ".xml", v + "-norms.md", v + ".log"};
-  };
   const auto shared = [](int) { return DivisionFiles{"out/all.fifo", "out/norms.md", "out/logs.fifo"}; };
   for (const int divisions : {2, 3}) {
     SCOPED_TRACE(std::to_string(divisions) + " divisions");
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, plain);
-    const ProcessResult plainRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+    const ProcessResult plainRun = runCorpus(work_, dir_, divisions, plainFiles);
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
     std::string editions;
     std::string logs;
     for (int k = 1; k <= divisions; ++k) {
-      const DivisionFiles files = plain(k);
+      const DivisionFiles files = plainFiles(k);
       // The statistics are written before the edition.
       editions += readFile(work_ / files.statistics) + readFile(work_ / files.edition);
       // The log names its outputs.
@@ -241,13 +250,12 @@ TEST_F(OutputPaths, ACatReadingASharedFifoGetsEveryOutputOfTheRun) {
     }
     ASSERT_GT(editions.size(), 0u);
 
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, shared);
     for (int run = 1; run <= 3; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       FifoCat editionCat(work_ / "out" / "all.fifo", dir_ / "editions.txt");
       FifoCat logCat(work_ / "out" / "logs.fifo", dir_ / "logs.txt");
       ASSERT_TRUE(editionCat.ready() && logCat.ready());
-      const ProcessResult fifoRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+      const ProcessResult fifoRun = runCorpus(work_, dir_, divisions, shared);
       EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
       EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
       EXPECT_TRUE(sameText(editionCat.finish(), editions));
@@ -262,36 +270,30 @@ TEST_F(OutputPaths, ACatReadingASharedFifoGetsEveryOutputOfTheRun) {
 TEST_F(OutputPaths, ACatReadingAFifoOfEditionsAloneGetsEveryEdition) {
   ASSERT_TRUE(fendo::testing::onPath("cat"));
   ASSERT_EQ(::mkfifo((work_ / "out" / "editions.fifo").c_str(), 0600), 0);
-  const auto plain = [](int k) {
-    const std::string v = "out/V" + std::to_string(k);
-    return DivisionFiles{v + ".xml", v + "-norms.md", v + ".log"};
-  };
-  const auto shared = [&plain](int k) {
-    DivisionFiles files = plain(k);
+  const auto shared = [](int k) {
+    DivisionFiles files = plainFiles(k);
     files.edition = "out/editions.fifo";
     return files;
   };
   for (const int divisions : {2, 3}) {
     SCOPED_TRACE(std::to_string(divisions) + " divisions");
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, plain);
-    const ProcessResult plainRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+    const ProcessResult plainRun = runCorpus(work_, dir_, divisions, plainFiles);
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
     std::string editions;
-    for (int k = 1; k <= divisions; ++k) editions += readFile(work_ / plain(k).edition);
+    for (int k = 1; k <= divisions; ++k) editions += readFile(work_ / plainFiles(k).edition);
     ASSERT_GT(editions.size(), 0u);
 
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, shared);
     for (int run = 1; run <= 3; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       FifoCat cat(work_ / "out" / "editions.fifo", dir_ / "editions.txt");
       ASSERT_TRUE(cat.ready());
-      const ProcessResult fifoRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+      const ProcessResult fifoRun = runCorpus(work_, dir_, divisions, shared);
       EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
       EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
       EXPECT_TRUE(sameText(cat.finish(), editions));
       for (int k = 1; k <= divisions; ++k) {
         EXPECT_EQ(readFile(work_ / shared(k).log),
-                  withOutputsAt(readFile(work_ / plain(k).log), workPath_, plain(k), shared(k)));
+                  withOutputsAt(readFile(work_ / plainFiles(k).log), workPath_, plainFiles(k), shared(k)));
       }
     }
   }
@@ -304,35 +306,28 @@ TEST_F(OutputPaths, ManyDivisionsWithAFifoLogEachRunUnderALowLimitOfOpenFiles) {
   ASSERT_TRUE(fendo::testing::onPath("cat"));
   constexpr int kDivisions = 200;
   constexpr rlim_t kOpenFiles = 64;
-  const auto plain = [](int k) {
-    const std::string v = "out/V" + std::to_string(k);
-    return DivisionFiles{v + ".xml", v + "-norms.md", v + ".log"};
-  };
-  const auto fifos = [&plain](int k) {
-    DivisionFiles files = plain(k);
+  const auto fifos = [](int k) {
+    DivisionFiles files = plainFiles(k);
     files.log = "out/L" + std::to_string(k) + ".fifo";
     return files;
   };
-  std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(kDivisions, plain);
-  const ProcessResult plainRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+  const ProcessResult plainRun = runCorpus(work_, dir_, kDivisions, plainFiles);
   ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
 
-  std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(kDivisions, fifos);
   std::vector<std::unique_ptr<FifoCat>> cats;
   for (int k = 1; k <= kDivisions; ++k) {
     ASSERT_EQ(::mkfifo((work_ / fifos(k).log).c_str(), 0600), 0);
     cats.push_back(std::make_unique<FifoCat>(work_ / fifos(k).log, dir_ / ("L" + std::to_string(k) + ".txt")));
     ASSERT_TRUE(cats.back()->ready());
   }
-  const ProcessResult fifoRun =
-      runFendo({"--config-file", "Configs.yaml"}, work_, dir_, {}, {.openFiles = kOpenFiles});
+  const ProcessResult fifoRun = runCorpus(work_, dir_, kDivisions, fifos, {.openFiles = kOpenFiles});
   EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
   EXPECT_EQ(fifoRun.err, "");
   EXPECT_TRUE(sameText(withoutTimes(fifoRun.out), withoutTimes(plainRun.out)));
   for (int k = 1; k <= kDivisions; ++k) {
     SCOPED_TRACE("division " + std::to_string(k));
     EXPECT_TRUE(sameText(cats[static_cast<std::size_t>(k - 1)]->finish(),
-                         withOutputsAt(readFile(work_ / plain(k).log), workPath_, plain(k), fifos(k))));
+                         withOutputsAt(readFile(work_ / plainFiles(k).log), workPath_, plainFiles(k), fifos(k))));
   }
 }
 
@@ -344,20 +339,19 @@ TEST_F(OutputPaths, ARunThatWouldHoldMoreFifosThanTheLimitAllowsSaysSo) {
   constexpr rlim_t kOpenFiles = 32;
   // Division k and division 2·kFifos + 1 − k write their logs to FIFO k.
   const auto files = [](int k) {
-    const std::string v = "out/V" + std::to_string(k);
-    const int fifo = std::min(k, 2 * kFifos + 1 - k);
-    return DivisionFiles{v + ".xml", v + "-norms.md", "out/L" + std::to_string(fifo) + ".fifo"};
+    DivisionFiles out = plainFiles(k);
+    out.log = "out/L" + std::to_string(std::min(k, 2 * kFifos + 1 - k)) + ".fifo";
+    return out;
   };
-  std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(2 * kFifos, files);
   std::vector<std::unique_ptr<FifoCat>> cats;
   for (int k = 1; k <= kFifos; ++k) {
     ASSERT_EQ(::mkfifo((work_ / files(k).log).c_str(), 0600), 0);
     cats.push_back(std::make_unique<FifoCat>(work_ / files(k).log, dir_ / ("L" + std::to_string(k) + ".txt")));
     ASSERT_TRUE(cats.back()->ready());
   }
-  const std::map<std::string, std::string> before = entriesBelow(work_, work_ / "corpus");
-  const ProcessResult run =
-      runFendo({"--config-file", "Configs.yaml"}, work_, dir_, {}, {.openFiles = kOpenFiles});
+  std::map<std::string, std::string> before = entriesBelow(work_, work_ / "corpus");
+  before.emplace("Configs.yaml", "file");
+  const ProcessResult run = runCorpus(work_, dir_, 2 * kFifos, files, {.openFiles = kOpenFiles});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   const std::regex message(

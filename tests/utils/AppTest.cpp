@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -82,11 +83,15 @@ TEST_F(AppTest, LogsEveryDivisionsParameterBlock) {
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
 }
 
+// A configuration whose one division is skipped: the run writes only console text.
+constexpr std::string_view kSkippedDivision =
+    "repoRoot: corpus\n"
+    "relPaths:\n"
+    "- {division: Prolog, divisionId: p1, process: false,\n"
+    "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+
 TEST_F(AppTest, LostStandardOutputFailsTheRun) {
-  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
-                                      "relPaths:\n"
-                                      "- {division: Prolog, divisionId: p1, process: false,\n"
-                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  std::ofstream(dir_ / "run.yaml") << kSkippedDivision;
   // Standard output is captured in a file that is the full device.
   const fs::path full = dir_ / "full";
   fs::create_directories(full);
@@ -104,10 +109,7 @@ TEST_F(AppTest, LostStandardOutputFailsTheRun) {
 // standard output fails with the reason, at the first console text or at
 // the end of the run.
 TEST_F(AppTest, StandardOutputThatCannotBeWrittenGivesItsReason) {
-  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
-                                      "relPaths:\n"
-                                      "- {division: Prolog, divisionId: p1, process: false,\n"
-                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  std::ofstream(dir_ / "run.yaml") << kSkippedDivision;
   for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--config-file", "run.yaml"}}) {
     SCOPED_TRACE(args.front());
     int pipe[2];
