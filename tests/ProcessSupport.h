@@ -118,7 +118,10 @@ inline pid_t startFendo(const std::vector<std::string>& args, const std::filesys
   const rlimit own = limit;
   if (streams.openFiles > 0) {
     limit.rlim_cur = streams.openFiles;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return -1;
+    }
   }
   struct sigaction former {};
   if (streams.ignoreSigpipe) {
