@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const int code = run(args);
     // Output that never arrived (a full disk, a closed pipe) fails the run.
     if (!std::cout.flush()) {
-      std::cerr << "fendo: cannot write to standard output\n";
+      std::cerr << "fendo: " << fendo::utils::standardOutputFailure(std::cout) << '\n';
       return 1;
     }
     return code;

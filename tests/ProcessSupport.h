@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,8 @@ struct FendoStreams {
   bool closeInput = false;   // descriptor 0 closed
   bool closeOutput = false;  // descriptor 1 closed
   int output = -1;           // descriptor 1 onto this one (a pipe the test reads), not the capture file
+  rlim_t openFiles = 0;      // the limit of open files fendo starts with (ulimit -n); 0: the test's own
+  bool ignoreSigpipe = false;  // fendo starts with SIGPIPE ignored, as some parents start it
 };
 
 /// The environment of a fendo run in `dir`: the test's own without the
@@ -107,9 +111,29 @@ inline pid_t startFendo(const std::vector<std::string>& args, const std::filesys
   }
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  // A child takes the limits and the ignored signals of its parent: the
+  // test's are changed for the moment of the start.
+  rlimit limit {};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const rlimit own = limit;
+  if (streams.openFiles > 0) {
+    limit.rlim_cur = streams.openFiles;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return -1;
+    }
+  }
+  struct sigaction former {};
+  if (streams.ignoreSigpipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &former);
+  }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (streams.ignoreSigpipe) ::sigaction(SIGPIPE, &former, nullptr);
+  if (streams.openFiles > 0) ::setrlimit(RLIMIT_NOFILE, &own);
   return spawned == 0 ? pid : -1;
 }
 

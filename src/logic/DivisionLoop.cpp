@@ -1,6 +1,9 @@
 // The loop over the divisions of a run.
 #include "logic/DivisionLoop.h"
 
+#include <sys/stat.h>
+
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -184,6 +187,64 @@ Outcome<Unit> runPipeline(const Params& params, const std::optional<Refusal>& re
       &out, &cache.fifos);
 }
 
+/// What a division opens at once besides the FIFOs that the run holds: an
+/// input file, a temporary file beside an output, a device, the pipes of a
+/// child (git, the outside tool), with room to spare.
+constexpr std::size_t kDivisionDescriptors = 10;
+
+/// Plans in `fifos` the last division that writes each FIFO, of the
+/// divisions that run, so that each is closed once that division ends. Gives
+/// the failure of a run that would hold more FIFOs open at once than the
+/// limit of open files leaves room for: found now, it fails no division
+/// halfway, and no other file's open is blamed.
+std::optional<std::string> planFifos(const RunParams& run,
+                                     const std::vector<std::optional<Refusal>>& refusals,
+                                     utils::HeldFifos& fifos) {
+  // Each FIFO's first and last writer; divisions come in order.
+  std::map<std::pair<dev_t, ino_t>, std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t d = 0; d < run.divisions.size(); ++d) {
+    const Params& params = run.divisions[d];
+    if (!params.processFlag || refusals[d]) continue;
+    for (const ParamsFile& file : utils::paramsFiles(params)) {
+      if (file.isInput) continue;
+      const std::optional<struct stat> fifo = utils::heldFifoAt(*file.path);
+      if (!fifo) continue;
+      fifos.plan(*fifo, d);
+      spans.try_emplace({fifo->st_dev, fifo->st_ino}, d, d).first->second.second = d;
+    }
+  }
+  if (spans.empty()) return std::nullopt;
+  // The FIFOs held while a division runs: those it or an earlier one opened
+  // and it or a later one writes.
+  std::vector<std::size_t> opened(run.divisions.size() + 1);
+  std::vector<std::size_t> closed(run.divisions.size() + 1);
+  for (const auto& [fifo, span] : spans) {
+    ++opened[span.first];
+    ++closed[span.second + 1];
+  }
+  std::size_t held = 0;
+  std::size_t peak = 0;
+  std::size_t peakDivision = 0;
+  for (std::size_t d = 0; d < run.divisions.size(); ++d) {
+    held = held + opened[d] - closed[d];
+    if (held > peak) {
+      peak = held;
+      peakDivision = d;
+    }
+  }
+  const std::optional<std::size_t> room = utils::descriptorRoom();
+  const std::optional<std::size_t> limit = utils::descriptorLimit();
+  if (!room || !limit) return std::nullopt;
+  const std::size_t forFifos = *room > kDivisionDescriptors ? *room - kDivisionDescriptors : 0;
+  if (peak <= forFifos) return std::nullopt;
+  return "The run must hold " + std::to_string(peak) + " FIFOs open at once, in division " +
+         run.divisions[peakDivision].divisionIdentifier + ", but the limit of open files (" +
+         std::to_string(*limit) + ") leaves room for " + std::to_string(forFifos) +
+         ". A FIFO stays open from the first division that writes it to the last one: raise the "
+         "limit (ulimit -n), or let each FIFO be written by divisions that follow one another. "
+         "No division is processed.";
+}
+
 }  // namespace
 
 std::vector<std::optional<Refusal>> outputClashes(const RunParams& run) {
@@ -224,10 +285,17 @@ Outcome<Unit> runDivisions(const RunParams& run, std::ostream& out) {
   const std::vector<std::optional<Refusal>> refusals = files.refusals();
   // Freed, with the memo of the forms met, when the run ends.
   RunCache cache;
+  if (const std::optional<std::string> problem = planFifos(run, refusals, cache.fifos)) {
+    out << *problem << '\n';
+    return utils::Failure{{*problem}, {}};
+  }
   Outcome<Unit> combined = utils::Success{utils::unit};
   for (std::size_t d = 0; d < run.divisions.size(); ++d) {
     combined = divisionStep(std::move(combined), run.divisions[d], refusals[d], files.guard(d),
                             utils::witnessSelectionWarning(run, d), cache, out);
+    // A FIFO that no later division writes is let go: its reader sees its
+    // end, and the run never holds more FIFOs than it needs.
+    cache.fifos.endStep(d);
   }
   return combined;
 }

@@ -55,7 +55,10 @@ struct Refusal {
 /// divisionStep over every division in order, from a Success, with the
 /// refusals of outputClashes, the warnings of witnessSelectionWarning and
 /// one cache for the run; each division's tool guards the files that its
-/// outputs are checked against.
+/// outputs are checked against. Each FIFO that the outputs write is closed
+/// once the last division that writes it has run; a run that would hold
+/// more FIFOs open at once than the limit of open files leaves room for
+/// fails before its first division, its message printed on `out`.
 [[nodiscard]] utils::Outcome<utils::Unit> runDivisions(const utils::RunParams& run,
                                                        std::ostream& out);
 

@@ -43,7 +43,8 @@ class RevisionCache {
 struct RunCache {
   norms::NormCache norms;
   RevisionCache revisions;
-  // Held open until the run ends, so that a FIFO's reader sees one stream.
+  // Each held open until the last division that writes it ends, so that a
+  // FIFO's reader sees one stream.
   utils::HeldFifos fifos;
 };
 

@@ -91,7 +91,18 @@ bool DescriptorBuffer::drain() {
   if (pending_.empty()) return true;
   const int error = writeAll(fd_, pending_);
   pending_.clear();
+  if (error != 0) error_ = error;
   return error == 0;
+}
+
+std::string standardOutputFailure(const std::ostream& out) {
+  std::string message = "cannot write to standard output";
+  const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
+  if (buffer != nullptr && buffer->error() != 0) {
+    message += ": ";
+    message += std::strerror(buffer->error());
+  }
+  return message;
 }
 
 ConsoleStreams::ConsoleStreams()

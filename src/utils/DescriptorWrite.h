@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -24,13 +25,17 @@ namespace fendo::utils {
 /// A stream buffer that writes to a descriptor with writeAll. Texts are
 /// gathered and written once `capacity` bytes are held, at the end of each
 /// line when `lineWise` (as a terminal is written), and on every flush; a
-/// capacity of 0 writes each text at once. A failed write fails the stream.
+/// capacity of 0 writes each text at once. A failed write fails the stream,
+/// and its reason is kept.
 class DescriptorBuffer final : public std::streambuf {
  public:
   DescriptorBuffer(int fd, std::size_t capacity, bool lineWise);
   DescriptorBuffer(const DescriptorBuffer&) = delete;
   DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
   ~DescriptorBuffer() override;
+
+  /// The errno of the last write that failed; 0 while none has.
+  [[nodiscard]] int error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -47,7 +52,13 @@ class DescriptorBuffer final : public std::streambuf {
   // Held here rather than in a put area, so that every character passes
   // overflow and a line's end is seen.
   std::string pending_;
+  int error_ = 0;
 };
+
+/// The message of console text that could not be written to `out`:
+/// "cannot write to standard output", and ": " with the reason when `out`
+/// writes through a DescriptorBuffer that met one.
+[[nodiscard]] std::string standardOutputFailure(const std::ostream& out);
 
 /// Fendo's console text: while it lives, std::cout writes to descriptor 1
 /// and std::cerr to descriptor 2 through DescriptorBuffers, standard output

@@ -1,17 +1,20 @@
 // File and environment services.
 #include "utils/IO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "utils/DescriptorWrite.h"
@@ -138,7 +142,7 @@ int standardStreamOf(const struct stat& info) {
 }
 
 /// Why opening `path` failed with `error`: a FIFO without a reader is named
-/// as such, as Fendo never waits for one.
+/// as such, once the wait for one is over.
 std::string openFailure(const std::string& path, int error) {
   struct stat info {};
   if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
@@ -147,15 +151,32 @@ std::string openFailure(const std::string& path, int error) {
   return std::strerror(error);
 }
 
-/// Opens the existing file at `path` for writing without waiting for a
-/// FIFO's reader; writes then block as usual, so a slow reader loses nothing.
-/// -1 with errno set when it cannot be opened.
-int openWithoutWaiting(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
+/// Opens the existing file at `path` for writing. A FIFO that no process
+/// reads yet is tried again every few milliseconds for `readerWait` at most,
+/// so a reader started just before Fendo gets there; the open itself never
+/// blocks, so a reader that never comes cannot hang the run. Writes then
+/// block as usual, so a slow reader loses nothing. -1 with errno set when it
+/// cannot be opened.
+int openForWriting(const std::string& path, int flags, std::chrono::milliseconds readerWait) {
+  constexpr std::chrono::milliseconds kRetry{5};
+  const auto until = std::chrono::steady_clock::now() + readerWait;
+  while (true) {
+    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      const int status = ::fcntl(fd, F_GETFL);
+      if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+      return fd;
+    }
+    // ENXIO: a FIFO without a reader, or a device or socket that cannot be opened.
+    const int error = errno;
+    struct stat info {};
+    const bool awaitsReader = error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    if (!awaitsReader || std::chrono::steady_clock::now() >= until) {
+      errno = error;
+      return -1;
+    }
+    std::this_thread::sleep_for(kRetry);
+  }
 }
 
 std::string directoryOf(const std::string& path) {
@@ -276,7 +297,7 @@ bool writeInPlace(const std::string& path, std::span<const std::string_view> pie
       return true;
     }
   }
-  Fd fd(openWithoutWaiting(path, 0));
+  Fd fd(openForWriting(path, 0, fifos.readerWait()));
   if (fd.get() < 0) throw InternalError("cannot write " + path + ": " + openFailure(path, errno));
   if (::fstat(fd.get(), &info) != 0) failWrite("cannot write", path, errno);
   if (S_ISREG(info.st_mode)) return false;
@@ -310,7 +331,37 @@ bool writtenInPlace(const std::string& path) {
 
 namespace {
 
-void writePieces(const std::string& path, std::span<const std::string_view> pieces, HeldFifos& fifos) {
+/// Whether the path's last component names a folder whatever is there: it
+/// is empty ("out/"), "." or "..". A rename onto it fails with a reason that
+/// says nothing of the cause ("Not a directory", "Device or resource busy").
+bool namesFolder(std::string_view path) {
+  const std::string_view last = path.substr(path.rfind('/') + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
+/// Brings what is written to `fd` to the disk with `sync`: 0, or the errno
+/// that stopped it. A file system that cannot sync such a file says EINVAL:
+/// it keeps nothing back that a sync would bring out.
+int syncToDisk(int (*sync)(int), int fd) {
+  while (sync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL ? 0 : errno;
+  }
+  return 0;
+}
+
+/// Brings the folder `directory`, into which a file was just renamed, to the
+/// disk, so that the new name survives a power loss as the content does: 0,
+/// or the errno that stopped it. A folder that may be written but not opened
+/// (no read right) cannot be synced by its user, and is left to the system.
+int syncFolder(int (*sync)(int), const std::string& directory) {
+  const Fd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return 0;
+  return syncToDisk(sync, folder.get());
+}
+
+void writePieces(const std::string& path, std::span<const std::string_view> pieces, HeldFifos& fifos,
+                 int (*sync)(int)) {
   if (const std::optional<int> stream = inPlaceStream(path)) {
     if (*stream > 0) {
       writeToStream(*stream, path, pieces);
@@ -320,8 +371,10 @@ void writePieces(const std::string& path, std::span<const std::string_view> piec
   }
   std::string target;
   if (const int error = followLinks(path, target)) failWrite("cannot write", path, error);
+  if (namesFolder(target)) throw InternalError("cannot write " + path + ": the path names a folder");
   if (const int refusal = replaceRefusal(target)) failWrite("cannot write", path, refusal);
-  TempFile temp(directoryOf(target));
+  const std::string directory = directoryOf(target);
+  TempFile temp(directory);
   Fd& fd = temp.fd();
   if (fd.get() < 0) failWrite("cannot create a temporary file for", path, temp.error());
   // mkstemp makes the file private; the output gets the mode it is meant to have.
@@ -329,8 +382,12 @@ void writePieces(const std::string& path, std::span<const std::string_view> piec
   for (const std::string_view piece : pieces) {
     if (const int error = writeAll(fd.get(), piece)) failWrite("cannot write", path, error);
   }
+  // On the disk before it takes the output's name: after a power loss the
+  // name holds the new text or the last good one, never an empty file.
+  if (const int error = syncToDisk(sync, fd.get())) failWrite("cannot write", path, error);
   if (!fd.close()) failWrite("cannot write", path, errno);
   if (const int error = temp.renameTo(target)) failWrite("cannot write", path, error);
+  if (const int error = syncFolder(sync, directory)) failWrite("cannot write", path, error);
 }
 
 }  // namespace
@@ -351,13 +408,71 @@ int HeldFifos::hold(int fd, const struct stat& info) {
   return held->second;
 }
 
-void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos) {
-  writePieces(path, std::span<const std::string_view>(&text, 1), fifos);
+void HeldFifos::plan(const struct stat& info, std::size_t step) {
+  const auto [planned, added] = lastSteps_.try_emplace({info.st_dev, info.st_ino}, step);
+  if (!added) planned->second = std::max(planned->second, step);
 }
 
-void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos) {
+void HeldFifos::endStep(std::size_t step) {
+  for (auto held = fds_.begin(); held != fds_.end();) {
+    const auto planned = lastSteps_.find(held->first);
+    if (planned == lastSteps_.end() || planned->second > step) {
+      ++held;
+      continue;
+    }
+    // Whatever was written is in the FIFO already: closing loses nothing.
+    ::close(held->second);
+    held = fds_.erase(held);
+  }
+}
+
+std::optional<struct stat> heldFifoAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode) || standardStreamOf(info) >= 0) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+std::optional<std::size_t> descriptorLimit() {
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::optional<std::size_t> descriptorRoom() {
+  const std::optional<std::size_t> limit = descriptorLimit();
+  if (!limit) return std::nullopt;
+  // Only descriptors below the limit take a place of it.
+  std::size_t open = 0;
+  if (DIR* const listing = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd == own) continue;
+      if (static_cast<std::size_t>(fd) < *limit) ++open;
+    }
+    ::closedir(listing);
+  } else {
+    // Without /proc each place is asked; a limit that high leaves room enough.
+    constexpr std::size_t kProbed = std::size_t{1} << 16;
+    if (*limit > kProbed) return std::nullopt;
+    for (std::size_t fd = 0; fd < *limit; ++fd) {
+      if (::fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+    }
+  }
+  return *limit > open ? *limit - open : 0;
+}
+
+void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos, int (*sync)(int)) {
+  writePieces(path, std::span<const std::string_view>(&text, 1), fifos, sync);
+}
+
+void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos,
+               int (*sync)(int)) {
   const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  writePieces(path, views, fifos);
+  writePieces(path, views, fifos, sync);
 }
 
 void writeUtf8(const std::string& path, std::string_view text) {
@@ -414,7 +529,7 @@ void AppendedFile::restart() {
     return;
   }
   if (!exists) return;
-  const Fd fd(openWithoutWaiting(target_, O_NOFOLLOW));
+  const Fd fd(openForWriting(target_, O_NOFOLLOW, fifos_->readerWait()));
   if (fd.get() < 0) failWrite("cannot clear log file", path_, errno);
   if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd.get(), 0) != 0) {
     failWrite("cannot clear log file", path_, errno);
@@ -430,9 +545,10 @@ void AppendedFile::append(std::string_view text) {
     if (found == 0 && S_ISFIFO(info.st_mode)) fd_ = fifos_->find(info);
   }
   if (fd_ < 0) {
-    // No waiting for a FIFO's reader, so such a path fails here instead of
-    // hanging the run, and no following of a link that was not there at restart.
-    Fd fd(openWithoutWaiting(target_, O_CREAT | O_APPEND | (throughLinks_ ? 0 : O_NOFOLLOW)));
+    // A FIFO's reader is waited on for a while only, so such a path fails here
+    // instead of hanging the run; no link that was not there at restart is followed.
+    Fd fd(openForWriting(target_, O_CREAT | O_APPEND | (throughLinks_ ? 0 : O_NOFOLLOW),
+                         fifos_->readerWait()));
     if (fd.get() < 0) {
       if (errno == ELOOP && !throughLinks_) throw InternalError("cannot open " + path_ + ": it is a symbolic link");
       throw InternalError("cannot open " + path_ + ": " + openFailure(target_, errno));

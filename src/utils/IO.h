@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -42,42 +43,76 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 [[nodiscard]] bool leadsToNoFile(std::string_view reason);
 
 /// The FIFOs that the outputs of a run write in place, each opened at its
-/// first write and held open until the holder ends, so that a reader such as
-/// `cat all.fifo > all.xml` sees one stream from the run's first write to its
-/// last. A FIFO reached by several outputs or paths is opened once.
+/// first write and held open until no later output of the run writes it, so
+/// that a reader such as `cat all.fifo > all.xml` sees one stream from the
+/// run's first write to its last, and the run holds no more FIFOs than it
+/// must. A FIFO reached by several outputs or paths is opened once. The run
+/// plans beforehand which of its steps (its divisions) writes each FIFO
+/// last; a FIFO it did not plan for is held until the holder ends.
 class HeldFifos {
  public:
-  HeldFifos() = default;
+  /// How long the open of a FIFO waits for its reader: one started just
+  /// before Fendo may not have opened it yet.
+  static constexpr std::chrono::milliseconds kReaderWait{5000};
+
+  explicit HeldFifos(std::chrono::milliseconds readerWait = kReaderWait) : readerWait_(readerWait) {}
   HeldFifos(const HeldFifos&) = delete;
   HeldFifos& operator=(const HeldFifos&) = delete;
   ~HeldFifos();
 
   [[nodiscard]] bool empty() const { return fds_.empty(); }
+  [[nodiscard]] std::chrono::milliseconds readerWait() const { return readerWait_; }
   /// The descriptor held open on the FIFO that `info` describes, or -1.
   [[nodiscard]] int find(const struct stat& info) const;
   /// Holds `fd`, open for writing on the FIFO that `info` describes, and
   /// gives the descriptor to write to: `fd`, or the one held already, in
   /// which case `fd` is closed.
   int hold(int fd, const struct stat& info);
+  /// Plans that an output of step `step` writes the FIFO that `info`
+  /// describes; the latest step planned for it is its last writer.
+  void plan(const struct stat& info, std::size_t step);
+  /// Closes every held FIFO that, as planned, no step after `step` writes;
+  /// its reader then sees its end.
+  void endStep(std::size_t step);
 
  private:
-  std::map<std::pair<dev_t, ino_t>, int> fds_;
+  using Key = std::pair<dev_t, ino_t>;
+  std::chrono::milliseconds readerWait_;
+  std::map<Key, int> fds_;
+  std::map<Key, std::size_t> lastSteps_;
 };
 
+/// What a FIFO that an output writes at `path` is held under: its stat, when
+/// the path leads to a FIFO that is not open as Fendo's own standard output
+/// or error (those are written through the stream); nothing otherwise.
+[[nodiscard]] std::optional<struct stat> heldFifoAt(const std::string& path);
+
+/// How many more descriptors the process may open: its limit of open files
+/// less those open now; nothing when there is no limit to speak of.
+[[nodiscard]] std::optional<std::size_t> descriptorRoom();
+/// The limit of open files (the soft RLIMIT_NOFILE); nothing when unlimited.
+[[nodiscard]] std::optional<std::size_t> descriptorLimit();
+
 /// Makes the file at `path` hold exactly `text`. A regular file (or a new
-/// one) is written to a temporary file beside it and renamed over it, so an
-/// interrupted run never leaves half a file; a file that is replaced keeps
-/// its permission bits, and a symbolic link stays a link and its target is
-/// written instead. Any other file that exists (a device, a FIFO) is written
-/// in place and never replaced; a FIFO must have a reader already, as Fendo
-/// waits for none, and is left open in `fifos`. A path that names the file
-/// open as Fendo's own standard output or error is written through that
-/// stream, after what Fendo has written there. Throws InternalError naming
-/// the path when it cannot be written, also when the file exists and the
-/// user may not write it.
-void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos);
+/// one) is written to a temporary file beside it, brought to the disk and
+/// renamed over it, and the rename brought to the disk too, so neither an
+/// interrupted run nor a power loss leaves half a file; a file that is
+/// replaced keeps its permission bits, and a symbolic link stays a link and
+/// its target is written instead. A path whose last component is empty, "."
+/// or ".." names a folder and is refused. Any other file that exists (a
+/// device, a FIFO) is written in place and never replaced; a FIFO without a
+/// reader is waited on for `fifos.readerWait()` at most and is left open in
+/// `fifos`. A path that names the file open as Fendo's own standard output
+/// or error is written through that stream, after what Fendo has written
+/// there. Throws InternalError naming the path when it cannot be written,
+/// also when the file exists and the user may not write it. `sync` is
+/// fsync(2) but for tests: it is given the temporary file before the
+/// rename, then its folder.
+void writeUtf8(const std::string& path, std::string_view text, HeldFifos& fifos,
+               int (*sync)(int) = &::fsync);
 /// The same for a text given in pieces, written one after another.
-void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos);
+void writeUtf8(const std::string& path, std::span<const std::string> pieces, HeldFifos& fifos,
+               int (*sync)(int) = &::fsync);
 /// writeUtf8 with a FIFO closed again once the text is written.
 void writeUtf8(const std::string& path, std::string_view text);
 void writeUtf8(const std::string& path, std::span<const std::string> pieces);
@@ -98,9 +133,9 @@ void writeUtf8(const std::string& path, std::span<const std::string> pieces);
 /// in the file when the call returns. A regular file is opened and closed
 /// for every text, never through a symbolic link that was not there at
 /// restart; a device or FIFO is opened at the first text and kept open to
-/// the end (a FIFO in `fifos` when given, which must outlive the file, until
-/// that holder ends), and a FIFO must have a reader by then, as Fendo waits
-/// for none. Errors throw InternalError naming the path.
+/// the end (a FIFO in `fifos` when given, which must outlive the file, as
+/// long as that holder keeps it), and a FIFO without a reader by then is
+/// waited on as writeUtf8 waits. Errors throw InternalError naming the path.
 class AppendedFile {
  public:
   explicit AppendedFile(std::string path, HeldFifos* fifos = nullptr);

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "utils/DescriptorWrite.h"
 #include "utils/IO.h"
 #include "utils/InternalError.h"
 #include "utils/Json.h"
@@ -105,7 +106,7 @@ void Logger::logWithLevel(LogLevel level, std::string_view message) {
     line += ": ";
     line += message;
     *out_ << line << '\n';
-    if (!*out_) throw InternalError("cannot write to standard output");
+    if (!*out_) throw InternalError(standardOutputFailure(*out_));
     return;
   }
   std::string line;

@@ -3,13 +3,15 @@
 
 #include <ostream>
 
+#include "utils/DescriptorWrite.h"
+
 namespace fendo::utils {
 
 namespace {
 
 void writeOrThrow(std::ostream& out, std::string_view text) {
   out << text;
-  if (!out) throw InternalError("cannot write to standard output");
+  if (!out) throw InternalError(standardOutputFailure(out));
 }
 
 // Each message followed by one line feed, the last one included.

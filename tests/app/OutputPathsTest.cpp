@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -177,22 +178,54 @@ struct DivisionFiles {
   std::string edition, statistics, log;
 };
 
+/// A log of a run in `workPath` as it reads when the division's outputs
+/// have the paths `to` in place of `from` (paths relative to the folder).
+std::string withOutputsAt(std::string log, const std::string& workPath, const DivisionFiles& from,
+                          const DivisionFiles& to) {
+  for (const auto& [old, now] : {std::pair{&from.edition, &to.edition}, std::pair{&from.statistics, &to.statistics},
+                                 std::pair{&from.log, &to.log}}) {
+    const std::string path = workPath + "/" + *old;
+    const std::string replacement = workPath + "/" + *now;
+    for (std::size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + replacement.size())) {
+      log.replace(at, path.size(), replacement);
+    }
+  }
+  return log;
+}
+
 /// A configuration of `divisions` copies of the corpus's division V1, each
 /// with the outputs `files` gives it, relative to the working directory.
-std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(int)>& files) {
+/// With `numbered`, division k has the identifier Vk instead, which differs
+/// from its model's: for runs that stop before their first division.
+std::string sharedCorpusConfig(int divisions, const std::function<DivisionFiles(int)>& files, bool numbered = false) {
   std::string config =
       "settings:\n  developmentMode: false\n  logLevel: Info\n  normaliseImages: true\n"
       "repoRoot: .\nrelPaths:\n";
   for (int k = 1; k <= divisions; ++k) {
     const DivisionFiles out = files(k);
     // The model's own identifier: another would warn, and fail the run.
-    config += "  - division: Vorrede\n    divisionId: V1\n    process: true\n    model: corpus/model.xml\n"
+    config += "  - division: Vorrede\n    divisionId: V" + std::to_string(numbered ? k : 1) +
+              "\n    process: true\n    model: corpus/model.xml\n"
               "    images: [corpus/witness-a.yaml, corpus/witness-b.json]\n"
               "    normRules: corpus/rules.yaml\n    normTable: corpus/references.yaml\n"
               "    standoff: [corpus/notes.yaml, corpus/notes.xml]\n"
               "    output: " + out.edition + "\n    logFile: " + out.log + "\n    normStats: " + out.statistics + "\n";
   }
   return config;
+}
+
+/// The outputs of division k in files of their own in out/.
+DivisionFiles plainFiles(int k) {
+  const std::string v = "out/V" + std::to_string(k);
+  return {v + ".xml", v + "-norms.md", v + ".log"};
+}
+
+/// Runs sharedCorpusConfig in `work`, the console captured in `capture`.
+ProcessResult runCorpus(const fs::path& work, const fs::path& capture, int divisions,
+                        const std::function<DivisionFiles(int)>& files,
+                        const fendo::testing::FendoStreams& streams = {}, bool numbered = false) {
+  std::ofstream(work / "Configs.yaml") << sharedCorpusConfig(divisions, files, numbered);
+  return runFendo({"--config-file", "Configs.yaml"}, work, capture, {}, streams);
 }
 
 // The editions and statistics of every division go into one FIFO (the
@@ -204,49 +237,137 @@ TEST_F(OutputPaths, ACatReadingASharedFifoGetsEveryOutputOfTheRun) {
   ASSERT_EQ(::mkfifo((work_ / "out" / "all.fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((work_ / "out" / "logs.fifo").c_str(), 0600), 0);
   fs::create_symlink("all.fifo", work_ / "out" / "norms.md");
-  const auto plain = [](int k) {
-    const std::string v = "out/V" + std::to_string(k);
-    return DivisionFiles{v + ".xml", v + "-norms.md", v + ".log"};
-  };
   const auto shared = [](int) { return DivisionFiles{"out/all.fifo", "out/norms.md", "out/logs.fifo"}; };
   for (const int divisions : {2, 3}) {
     SCOPED_TRACE(std::to_string(divisions) + " divisions");
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, plain);
-    const ProcessResult plainRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+    const ProcessResult plainRun = runCorpus(work_, dir_, divisions, plainFiles);
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
     std::string editions;
     std::string logs;
     for (int k = 1; k <= divisions; ++k) {
-      const DivisionFiles files = plain(k);
+      const DivisionFiles files = plainFiles(k);
       // The statistics are written before the edition.
       editions += readFile(work_ / files.statistics) + readFile(work_ / files.edition);
       // The log names its outputs.
-      std::string log = readFile(work_ / files.log);
-      for (const auto& [from, to] : {std::pair{files.edition, std::string("out/all.fifo")},
-                                     std::pair{files.statistics, std::string("out/norms.md")},
-                                     std::pair{files.log, std::string("out/logs.fifo")}}) {
-        const std::string path = workPath_ + "/" + from;
-        for (std::size_t at = log.find(path); at != std::string::npos; at = log.find(path, at)) {
-          log.replace(at, path.size(), workPath_ + "/" + to);
-        }
-      }
-      logs += log;
+      logs += withOutputsAt(readFile(work_ / files.log), workPath_, files, shared(k));
     }
     ASSERT_GT(editions.size(), 0u);
 
-    std::ofstream(work_ / "Configs.yaml") << sharedCorpusConfig(divisions, shared);
     for (int run = 1; run <= 3; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       FifoCat editionCat(work_ / "out" / "all.fifo", dir_ / "editions.txt");
       FifoCat logCat(work_ / "out" / "logs.fifo", dir_ / "logs.txt");
       ASSERT_TRUE(editionCat.ready() && logCat.ready());
-      const ProcessResult fifoRun = runFendo({"--config-file", "Configs.yaml"}, work_, dir_);
+      const ProcessResult fifoRun = runCorpus(work_, dir_, divisions, shared);
       EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
       EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
       EXPECT_TRUE(sameText(editionCat.finish(), editions));
       EXPECT_TRUE(sameText(logCat.finish(), logs));
     }
   }
+}
+
+// The editions alone share one FIFO, read by a cat: nothing else of the run
+// holds it open between two editions, so the run must, and the cat gets
+// every edition in every run.
+TEST_F(OutputPaths, ACatReadingAFifoOfEditionsAloneGetsEveryEdition) {
+  ASSERT_TRUE(fendo::testing::onPath("cat"));
+  ASSERT_EQ(::mkfifo((work_ / "out" / "editions.fifo").c_str(), 0600), 0);
+  const auto shared = [](int k) {
+    DivisionFiles files = plainFiles(k);
+    files.edition = "out/editions.fifo";
+    return files;
+  };
+  for (const int divisions : {2, 3}) {
+    SCOPED_TRACE(std::to_string(divisions) + " divisions");
+    const ProcessResult plainRun = runCorpus(work_, dir_, divisions, plainFiles);
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
+    std::string editions;
+    for (int k = 1; k <= divisions; ++k) editions += readFile(work_ / plainFiles(k).edition);
+    ASSERT_GT(editions.size(), 0u);
+
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      FifoCat cat(work_ / "out" / "editions.fifo", dir_ / "editions.txt");
+      ASSERT_TRUE(cat.ready());
+      const ProcessResult fifoRun = runCorpus(work_, dir_, divisions, shared);
+      EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
+      EXPECT_EQ(withoutTimes(fifoRun.out), withoutTimes(plainRun.out));
+      EXPECT_TRUE(sameText(cat.finish(), editions));
+      for (int k = 1; k <= divisions; ++k) {
+        EXPECT_EQ(readFile(work_ / shared(k).log),
+                  withOutputsAt(readFile(work_ / plainFiles(k).log), workPath_, plainFiles(k), shared(k)));
+      }
+    }
+  }
+}
+
+// A run of many divisions, each with its log on a FIFO of its own and a cat
+// reading each, holds a FIFO only while a division writes it: under a low
+// limit of open files every division runs and every cat gets its log whole.
+TEST_F(OutputPaths, ManyDivisionsWithAFifoLogEachRunUnderALowLimitOfOpenFiles) {
+  ASSERT_TRUE(fendo::testing::onPath("cat"));
+  constexpr int kDivisions = 200;
+  constexpr rlim_t kOpenFiles = 64;
+  const auto fifos = [](int k) {
+    DivisionFiles files = plainFiles(k);
+    files.log = "out/L" + std::to_string(k) + ".fifo";
+    return files;
+  };
+  const ProcessResult plainRun = runCorpus(work_, dir_, kDivisions, plainFiles);
+  ASSERT_EQ(plainRun.exitCode, 0) << plainRun.out << plainRun.err;
+
+  std::vector<std::unique_ptr<FifoCat>> cats;
+  for (int k = 1; k <= kDivisions; ++k) {
+    ASSERT_EQ(::mkfifo((work_ / fifos(k).log).c_str(), 0600), 0);
+    cats.push_back(std::make_unique<FifoCat>(work_ / fifos(k).log, dir_ / ("L" + std::to_string(k) + ".txt")));
+    ASSERT_TRUE(cats.back()->ready());
+  }
+  const ProcessResult fifoRun = runCorpus(work_, dir_, kDivisions, fifos, {.openFiles = kOpenFiles});
+  EXPECT_EQ(fifoRun.exitCode, 0) << fifoRun.out << fifoRun.err;
+  EXPECT_EQ(fifoRun.err, "");
+  EXPECT_TRUE(sameText(withoutTimes(fifoRun.out), withoutTimes(plainRun.out)));
+  for (int k = 1; k <= kDivisions; ++k) {
+    SCOPED_TRACE("division " + std::to_string(k));
+    EXPECT_TRUE(sameText(cats[static_cast<std::size_t>(k - 1)]->finish(),
+                         withOutputsAt(readFile(work_ / plainFiles(k).log), workPath_, plainFiles(k), fifos(k))));
+  }
+}
+
+// Divisions far apart that share a FIFO keep it open between them: a run
+// that would hold more FIFOs at once than the limit of open files leaves
+// room for says so before any division runs, and writes nothing.
+TEST_F(OutputPaths, ARunThatWouldHoldMoreFifosThanTheLimitAllowsSaysSo) {
+  constexpr int kFifos = 30;
+  constexpr rlim_t kOpenFiles = 32;
+  // Division k and division 2·kFifos + 1 − k write their logs to FIFO k.
+  const auto files = [](int k) {
+    DivisionFiles out = plainFiles(k);
+    out.log = "out/L" + std::to_string(std::min(k, 2 * kFifos + 1 - k)) + ".fifo";
+    return out;
+  };
+  std::vector<std::unique_ptr<FifoCat>> cats;
+  for (int k = 1; k <= kFifos; ++k) {
+    ASSERT_EQ(::mkfifo((work_ / files(k).log).c_str(), 0600), 0);
+    cats.push_back(std::make_unique<FifoCat>(work_ / files(k).log, dir_ / ("L" + std::to_string(k) + ".txt")));
+    ASSERT_TRUE(cats.back()->ready());
+  }
+  std::map<std::string, std::string> before = entriesBelow(work_, work_ / "corpus");
+  before.emplace("Configs.yaml", "file");
+  const ProcessResult run = runCorpus(work_, dir_, 2 * kFifos, files, {.openFiles = kOpenFiles}, true);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::regex message(
+      "Validate configs \\.\\.\\.\n"
+      "The run must hold 30 FIFOs open at once, in division V30, but the limit of open files "
+      "\\(32\\) leaves room for [0-9]+\\. A FIFO stays open from the first division that writes it "
+      "to the last one: raise the limit \\(ulimit -n\\), or let each FIFO be written by divisions "
+      "that follow one another\\. No division is processed\\.\n"
+      "=================================\n");
+  EXPECT_TRUE(std::regex_search(run.out, message)) << run.out;
+  EXPECT_NE(run.out.find("FAILED with 1 errors and 0 warnings"), std::string::npos) << run.out;
+  EXPECT_EQ(entriesBelow(work_, work_ / "corpus"), before);
+  for (const auto& cat : cats) EXPECT_EQ(cat->finish(), "");
 }
 
 // A parent that makes its pipe non-blocking (as an event loop does) and

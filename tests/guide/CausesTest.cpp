@@ -423,6 +423,7 @@ std::vector<Cause> writing() {
       {"namespace-declaration", title("Die <hi xmlns:x=\"urn:x\">Sterntaler</hi>")},
       {"duplicate-attribute", title("Die <pb xml:id=\"b\" id=\"a\"/>Sterntaler")},
       {"edition-is-folder", {makeFolder("output/KHM153.xml")}},
+      {"edition-names-folder", {}, dev({"--out-path=output/"})},
       {"log-folder-missing", {replace("Configs.yaml", "logFile: output/", "logFile: logs/")}},
   };
 }

@@ -50,6 +50,10 @@ inline constexpr std::string_view kMessageForms[] = {
     "The ⟨role⟩ ⟨path or input⟩ '⟨path⟩' names the same file as the ⟨role⟩ ⟨path or input⟩ "
     "'⟨path⟩' of "
     "division ⟨division⟩. The division is not processed, so that no file is overwritten.",
+    "The run must hold ⟨n⟩ FIFOs open at once, in division ⟨division⟩, but the limit of open "
+    "files (⟨n⟩) leaves room for ⟨n⟩. A FIFO stays open from the first division that writes it "
+    "to the last one: raise the limit (ulimit -n), or let each FIFO be written by divisions that "
+    "follow one another. No division is processed.",
     "Beware: stdout encoding is not UTF-8, but: ⟨encoding⟩\nTrying to set encoding to UTF-8 "
     "...\nDone",
 
@@ -304,7 +308,8 @@ inline constexpr std::string_view kMessageForms[] = {
     "cannot clear log file ⟨path⟩: ⟨reason⟩",
     "cannot open ⟨path⟩: it is a symbolic link",
     "cannot open ⟨path⟩: ⟨reason⟩",
-    "cannot write to standard output",
+    "cannot write ⟨path⟩: the path names a folder",
+    "cannot write to standard output: ⟨reason⟩",
     "cannot open /dev/null for a closed standard stream: ⟨reason⟩",
 
     // Lines that are not problems

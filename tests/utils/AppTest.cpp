@@ -1,10 +1,13 @@
 // End-to-end tests of the fendo program: help, version, refused command
 // lines and the run-parameter step, checked on its output and exit code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -80,11 +83,15 @@ TEST_F(AppTest, LogsEveryDivisionsParameterBlock) {
   EXPECT_TRUE(fs::is_directory(dir_ / "corpus" / "out"));
 }
 
+// A configuration whose one division is skipped: the run writes only console text.
+constexpr std::string_view kSkippedDivision =
+    "repoRoot: corpus\n"
+    "relPaths:\n"
+    "- {division: Prolog, divisionId: p1, process: false,\n"
+    "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+
 TEST_F(AppTest, LostStandardOutputFailsTheRun) {
-  std::ofstream(dir_ / "run.yaml") << "repoRoot: corpus\n"
-                                      "relPaths:\n"
-                                      "- {division: Prolog, divisionId: p1, process: false,\n"
-                                      "   model: m/model.xml, images: [], standoff: [], output: o.xml}\n";
+  std::ofstream(dir_ / "run.yaml") << kSkippedDivision;
   // Standard output is captured in a file that is the full device.
   const fs::path full = dir_ / "full";
   fs::create_directories(full);
@@ -94,7 +101,25 @@ TEST_F(AppTest, LostStandardOutputFailsTheRun) {
     SCOPED_TRACE(args.front());
     const ProcessResult run = runFendo(args, dir_, full);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "fendo: cannot write to standard output\n");
+    EXPECT_EQ(run.err, "fendo: cannot write to standard output: No space left on device\n");
+  }
+}
+
+// A parent that ignores SIGPIPE and whose pipe's reader has left: Fendo's
+// standard output fails with the reason, at the first console text or at
+// the end of the run.
+TEST_F(AppTest, StandardOutputThatCannotBeWrittenGivesItsReason) {
+  std::ofstream(dir_ / "run.yaml") << kSkippedDivision;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--config-file", "run.yaml"}}) {
+    SCOPED_TRACE(args.front());
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);
+    const pid_t fendo = fendo::testing::startFendo(args, dir_, dir_, {}, {.output = pipe[1], .ignoreSigpipe = true});
+    ::close(pipe[1]);
+    const ProcessResult run = fendo::testing::finishFendo(fendo, dir_);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "fendo: cannot write to standard output: Broken pipe\n");
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -243,6 +244,41 @@ TEST(DescriptorWrite, AConsoleBufferWritesWhenDueAndLosesNothing) {
   }
   pipe.closeWriteEnd();
   EXPECT_TRUE(reader.text() == text);
+}
+
+// A write that fails fails the stream and keeps its reason, which the
+// message of lost console text gives; a stream of another kind, or one that
+// has not failed, gives none.
+TEST(DescriptorWrite, AFailedConsoleWriteKeepsItsReason) {
+  struct Case {
+    std::string name;
+    bool readerGone;  // the pipe's reader has left: EPIPE, as SIGPIPE is ignored
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a reader", false, "cannot write to standard output"},
+      {"the reader gone", true, "cannot write to standard output: Broken pipe"},
+  };
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction former {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &former), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe pipe;
+    ASSERT_TRUE(pipe.ok());
+    if (c.readerGone) pipe.closeReadEnd();
+    DescriptorBuffer buffer(pipe.writeEnd(), 0, false);
+    std::ostream out(&buffer);
+    out << "text";
+    EXPECT_EQ(!out, c.readerGone);
+    EXPECT_EQ(buffer.error(), c.readerGone ? EPIPE : 0);
+    EXPECT_EQ(standardOutputFailure(out), c.message);
+  }
+  ::sigaction(SIGPIPE, &former, nullptr);
+  std::ostringstream other;
+  other.setstate(std::ios::badbit);
+  EXPECT_EQ(standardOutputFailure(other), "cannot write to standard output");
 }
 
 }  // namespace
