@@ -395,6 +395,7 @@ std::vector<Cause> theOutsideTool() {
       {"collatex-jar-unset", {}, collateX, {"COLLATEX_JAR"}},
       {"collatex-no-graph", {}, collateX, {"COLLATEX_STANDIN_MODE=no-graph"}},
       {"collatex-graph-malformed", {}, collateX, {"COLLATEX_STANDIN_MODE=malformed"}},
+      {"collatex-graphless", {}, collateX, {"COLLATEX_STANDIN_MODE=graphless"}},
       {"collatex-exit-status", {}, collateX, {"COLLATEX_STANDIN_MODE=exit=3"}},
       {"collatex-signal", {}, collateX, {"COLLATEX_STANDIN_MODE=signal"}},
       {"collatex-edge-type", {}, collateX, {"COLLATEX_STANDIN_MODE=bad-type"}},

@@ -255,6 +255,7 @@ inline constexpr std::string_view kMessageForms[] = {
     "the ⟨role⟩ "
     "⟨path or input⟩ '⟨path⟩' of division ⟨division⟩, which it would overwrite",
     "Invalid input: no graph parsed",
+    "Invalid input: no graph parsed for section ⟨section⟩: ⟨path⟩ has no \"graph\" element",
     "Invalid input: more than one graph parsed",
     "Invalid input: unknown edge type: ⟨type⟩",
     "Invalid input: Could not extract coherent path for witness '⟨witness⟩'. ⟨reason⟩",
