@@ -273,6 +273,19 @@ std::vector<Cause> readingXmlFiles() {
                 "<!DOCTYPE fdx:model [<!ENTITY x SYSTEM \"x.txt\">]>\n<fdx:model "),
         replace("model.xml", "<fdx:content>Die Sterntaler", "<fdx:content>Die &x; Sterntaler"),
         append("x.txt", "text")}},
+      {"xml-entity-loop",
+       {replace("Configs.yaml", "model: model.yaml", kXmlModel),
+        replace("model.xml", "<fdx:model ",
+                "<!DOCTYPE fdx:model [<!ENTITY a \"&b;\"><!ENTITY b \"x&a;\">]>\n<fdx:model "),
+        replace("model.xml", "<fdx:content>Die Sterntaler", "<fdx:content>Die &a; Sterntaler")}},
+      {"xml-entity-expansion",
+       {replace("Configs.yaml", "model: model.yaml", kXmlModel),
+        replace("model.xml", "<fdx:model ",
+                "<!DOCTYPE fdx:model [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n"
+                "<fdx:model "),
+        replace("model.xml", "<fdx:content>Die Sterntaler", "<fdx:content>Die &f; Sterntaler")}},
       {"xml-prefix", xmlModel("<fdx:content>Die Sterntaler</fdx:content>",
                               "<fdx:content>Die <tei:hi>Sterntaler</tei:hi></fdx:content>")},
       {"xml-number",

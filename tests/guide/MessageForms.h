@@ -90,6 +90,10 @@ inline constexpr std::string_view kMessageForms[] = {
     "⟨path⟩: error: cannot read file: ⟨reason⟩",
     "⟨path⟩:⟨line⟩: error: ⟨problem⟩",
     "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted",
+    "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted: entity '⟨name⟩' refers to itself (an "
+    "entity loop)",
+    "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted: the entities would expand the "
+    "document's ⟨n⟩ bytes to more than ⟨n⟩ bytes",
     "⟨path⟩: error: too many errors and warnings; the rest are left out",
     "⟨path⟩: warning: external entity not loaded: ⟨path⟩",
     "element ⟨element⟩: expected element ⟨element⟩, but found ⟨what⟩",
