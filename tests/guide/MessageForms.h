@@ -162,6 +162,19 @@ inline constexpr std::string_view kMessageForms[] = {
     "words hold no \"⟨character⟩\" (⟨code point⟩); add it to the running-text alphabet",
     "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
     "(⟨code point⟩); add it to the running-text alphabet",
+    "pattern \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: words hold no ⟨code point⟩; "
+    "add it to the running-text alphabet",
+    "exception word \"⟨word⟩\" in the rule for \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: "
+    "words hold no ⟨code point⟩; add it to the running-text alphabet",
+    "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no ⟨code point⟩; add "
+    "it to the running-text alphabet",
+    "pattern \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); write \"⟨character⟩\" as one precomposed character (NFC)",
+    "exception word \"⟨word⟩\" in the rule for \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: "
+    "words hold no \"⟨character⟩\" (⟨code point⟩); write \"⟨character⟩\" as one precomposed "
+    "character (NFC)",
+    "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); write \"⟨character⟩\" as one precomposed character (NFC)",
     "In normalisation rules '⟨path⟩':",
     "Validation of normalisation rules failed.",
     "Rule '⟨pattern⟩ -> ⟨replacement⟩' creates pattern(s): ⟨patterns⟩",
