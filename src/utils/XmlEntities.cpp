@@ -93,11 +93,13 @@ std::uint64_t entityExpansionAllowed(std::size_t documentSize) {
   return std::max(kFreeExpansion, size > kNoEnd / kExpansionFactor ? kNoEnd : size * kExpansionFactor);
 }
 
-std::optional<std::string> EntityBudget::admit(xmlDoc* doc, const xmlEntity* entity) {
+std::optional<std::string> EntityBudget::admitAnew(xmlDoc* doc, const xmlEntity* entity) {
   if (doc == nullptr || !expandable(entity)) return std::nullopt;
   std::uint64_t bytes = 0;
   if (const auto known = known_.find(entity); known != known_.end()) {
     bytes = known->second;
+    last_ = entity;
+    lastBytes_ = bytes;
   } else {
     const Cost cost = costOf(doc, entity);
     if (cost.loop != nullptr) {

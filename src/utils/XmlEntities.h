@@ -31,9 +31,19 @@ class EntityBudget {
   /// entity in its expansion refers to itself, or the expansion would take
   /// the document's references past what they may cost. Nothing when it may,
   /// and then its cost counts against the rest.
-  [[nodiscard]] std::optional<std::string> admit(xmlDoc* doc, const xmlEntity* entity);
+  [[nodiscard]] std::optional<std::string> admit(xmlDoc* doc, const xmlEntity* entity) {
+    // The common case, kept inline: the entity of the reference before,
+    // within the bound.
+    if (entity == last_ && spent_ <= allowed_ && lastBytes_ <= allowed_ - spent_) {
+      spent_ += lastBytes_;
+      return std::nullopt;
+    }
+    return admitAnew(doc, entity);
+  }
 
  private:
+  std::optional<std::string> admitAnew(xmlDoc* doc, const xmlEntity* entity);
+
   struct Cost {
     std::uint64_t bytes = 0;
     const xmlEntity* loop = nullptr;  // an entity that refers to itself
@@ -43,6 +53,10 @@ class EntityBudget {
   std::uint64_t allowed_;
   std::size_t documentSize_;
   std::uint64_t spent_ = 0;
+  // The entity referred to last and its cost: a document that uses entities
+  // mostly repeats one.
+  const xmlEntity* last_ = nullptr;
+  std::uint64_t lastBytes_ = 0;
   // Costs that no later declaration can change: every reference below the
   // entity names a declared one. Declarations are never replaced.
   std::unordered_map<const xmlEntity*, std::uint64_t> known_;

@@ -145,6 +145,12 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlP
   return nullptr;
 }
 
+// The document's parser carries its collector; a parser of an entity's
+// content may carry it too, and is told apart by isDocumentReference.
+Collector* collectorOf(const xmlParserCtxt* ctxt) {
+  return ctxt != nullptr ? static_cast<Collector*>(ctxt->_private) : nullptr;
+}
+
 int lineOf(const xmlParserCtxt* ctxt) {
   return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
 }
@@ -184,9 +190,9 @@ xmlEntityPtr admitted(Collector* collector, xmlParserCtxtPtr ctxt, xmlEntityPtr 
 xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
   xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
   const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
-  auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
-  entity = admitted(collector, ctxt, entity, false);
+  entity = admitted(collectorOf(ctxt), ctxt, entity, false);
   if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
+    auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
     if (collector != nullptr) collector->lostEntity(lineOf(ctxt), fromXml(name));
   }
   if (entity != nullptr && ctxt != nullptr && ctxt->node != nullptr) {
@@ -199,9 +205,8 @@ xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
 }
 
 xmlEntityPtr lookUpParameterEntity(void* context, const xmlChar* name) {
-  return admitted(static_cast<Collector*>(xmlStructuredErrorContext),
-                  static_cast<xmlParserCtxtPtr>(context), xmlSAX2GetParameterEntity(context, name),
-                  true);
+  const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+  return admitted(collectorOf(ctxt), ctxt, xmlSAX2GetParameterEntity(context, name), true);
 }
 
 // Installs the handlers and the loader for one parse and restores the
@@ -476,6 +481,7 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
       const int flags = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
       const std::string url(name);
       collector.parser = ctxt;
+      ctxt->_private = &collector;
       xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url.c_str(),
                                       nullptr, flags);
       collector.parser = nullptr;
