@@ -76,7 +76,8 @@ void BM_ReadGraph(benchmark::State& state) {
 }
 
 void BM_ExtractAlignments(benchmark::State& state) {
-  const auto graph = fendo::input::readVarianceGraphText(graphText(static_cast<std::size_t>(state.range(0))), "s1");
+  const auto graph = fendo::input::readVarianceGraphText(
+      graphText(static_cast<std::size_t>(state.range(0))), "s1");
   for (auto _ : state) {
     for (int w = 0; w < witnessCount; ++w) {
       auto alignment = fendo::types::extractAlignment("edition", sigle(w), graph.value(), {}, {});

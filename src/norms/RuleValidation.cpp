@@ -296,7 +296,8 @@ std::optional<Unheld> firstUnheld(std::string_view text, const HeldCharacters& h
     Unheld unheld{cp, std::nullopt};
     if (letter != none && utils::isMark(cp)) {
       std::size_t end = pos;
-      for (std::size_t next = end; next < text.size() && utils::isMark(utils::decodeUtf8(text, next));) {
+      for (std::size_t next = end;
+           next < text.size() && utils::isMark(utils::decodeUtf8(text, next));) {
         end = next;
       }
       std::string composed = utils::composedNfc(text.substr(letter, end - letter));
@@ -411,8 +412,9 @@ std::string failureText(const CreatedPatterns& findings) {
   lines.reserve(findings.size() + 1);
   lines.emplace_back("Validation of normalisation rules failed.");
   for (const auto& [pattern, found] : findings) {
-    lines.push_back(utils::visibleText("Rule '" + pattern + " -> " + found.first +
-                                       "' creates pattern(s): " + utils::commaSeparated(found.second)));
+    lines.push_back(
+        utils::visibleText("Rule '" + pattern + " -> " + found.first +
+                           "' creates pattern(s): " + utils::commaSeparated(found.second)));
   }
   return utils::byLine(lines);
 }

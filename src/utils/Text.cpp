@@ -234,10 +234,12 @@ std::string visibleText(std::string_view text) {
 std::string composedNfc(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || text.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(text);
-  const icu::UnicodeString composed = nfc->normalize(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))),
-      status);
+  if (U_FAILURE(status) || text.size() > static_cast<std::size_t>(INT32_MAX))
+    return std::string(text);
+  const icu::UnicodeString composed =
+      nfc->normalize(icu::UnicodeString::fromUTF8(
+                         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))),
+                     status);
   if (U_FAILURE(status)) return std::string(text);
   std::string out;
   composed.toUTF8String(out);

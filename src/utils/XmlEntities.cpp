@@ -20,7 +20,9 @@ constexpr std::uint64_t kExpansionFactor = 10;
 
 constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > kNoEnd - b ? kNoEnd : a + b; }
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+  return a > kNoEnd - b ? kNoEnd : a + b;
+}
 
 std::string_view fromXml(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
@@ -90,7 +92,8 @@ std::string shownName(const xmlEntity* entity) {
 
 std::uint64_t entityExpansionAllowed(std::size_t documentSize) {
   const auto size = static_cast<std::uint64_t>(documentSize);
-  return std::max(kFreeExpansion, size > kNoEnd / kExpansionFactor ? kNoEnd : size * kExpansionFactor);
+  return std::max(kFreeExpansion,
+                  size > kNoEnd / kExpansionFactor ? kNoEnd : size * kExpansionFactor);
 }
 
 std::optional<std::string> EntityBudget::admitAnew(xmlDoc* doc, const xmlEntity* entity) {
@@ -110,8 +113,10 @@ std::optional<std::string> EntityBudget::admitAnew(xmlDoc* doc, const xmlEntity*
   }
   spent_ = plus(spent_, bytes);
   if (spent_ <= allowed_) return std::nullopt;
-  return "Entity " + shownName(entity) + " not substituted: the entities would expand the document's " +
-         std::to_string(documentSize_) + " bytes to more than " + std::to_string(allowed_) + " bytes";
+  return "Entity " + shownName(entity) +
+         " not substituted: the entities would expand the document's " +
+         std::to_string(documentSize_) + " bytes to more than " + std::to_string(allowed_) +
+         " bytes";
 }
 
 // The bytes of an entity are those of its replacement text and of the

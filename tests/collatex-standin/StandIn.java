@@ -356,7 +356,8 @@ public final class StandIn {
     out.append("</graph></graphml>");
     String graph = out.toString();
     if (mode.contains("malformed")) graph = graph.substring(0, graph.length() / 2);
-    if (mode.contains("graphless")) graph = graph.replace("<graph ", "<Graph ").replace("</graph>", "</Graph>");
+    if (mode.contains("graphless"))
+      graph = graph.replace("<graph ", "<Graph ").replace("</graph>", "</Graph>");
     try (Writer writer = Files.newBufferedWriter(Path.of(args[5]), StandardCharsets.UTF_8)) {
       writer.write(graph);
     }

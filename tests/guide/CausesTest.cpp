@@ -281,9 +281,12 @@ std::vector<Cause> readingXmlFiles() {
       {"xml-entity-expansion",
        {replace("Configs.yaml", "model: model.yaml", kXmlModel),
         replace("model.xml", "<fdx:model ",
-                "<!DOCTYPE fdx:model [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n"
+                "<!DOCTYPE fdx:model [<!ENTITY a \"aaaaaaaaaa\">"
+                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n"
                 "<fdx:model "),
         replace("model.xml", "<fdx:content>Die Sterntaler", "<fdx:content>Die &f; Sterntaler")}},
       {"xml-prefix", xmlModel("<fdx:content>Die Sterntaler</fdx:content>",
@@ -341,7 +344,8 @@ std::vector<Cause> normalisation() {
       {"rules-unheld-mark-exception",
        {replace("rules.yaml", "except: [theater]", "except: [theater, \"the\u2009ater\"]")}},
       {"rules-unheld-mark",
-       {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  \"sea\u2009faring\": seafaring\n")}},
+       {replace("rules.yaml", "  gieng: ging\n",
+                "  gieng: ging\n  \"sea\u2009faring\": seafaring\n")}},
       {"rules-unheld-mark-unchanged",
        {replace("rules.yaml", "unchanged: [gott]", "unchanged: [gott, \"sea\u00a0faring\"]")}},
       {"rules-unheld-hidden-pattern",
@@ -350,7 +354,8 @@ std::vector<Cause> normalisation() {
        {replace("rules.yaml", "except: [theater]", "except: [theater, \"the\u200bater\"]")}},
       // The YAML escape: a raw U+2028 would end the line for the YAML reader.
       {"rules-unheld-hidden",
-       {replace("rules.yaml", "  gieng: ging\n", "  gieng: ging\n  \"sea\\u2028faring\": seafaring\n")}},
+       {replace("rules.yaml", "  gieng: ging\n",
+                "  gieng: ging\n  \"sea\\u2028faring\": seafaring\n")}},
       {"rules-unheld-hidden-unchanged",
        {replace("rules.yaml", "unchanged: [gott]", "unchanged: [gott, \"go\\0tt\"]")}},
       {"rules-unheld-decomposed-pattern",

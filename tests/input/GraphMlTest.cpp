@@ -187,13 +187,14 @@ TEST_F(GraphMlFile, ReadsAFileAndNamesOneItCannotRead) {
   EXPECT_EQ(nodes(readVarianceGraph(path, "s1")), R"(g0: n0/"t")");
   const std::string missing = (dir_ / "none.graphml").string();
   const std::string cut = writeFile("cut.graphml", "<graphml><graph id=\"g0\">\n<node");
-  const std::string graphless = writeFile("graphless.graphml", "<graphml><Graph id=\"g0\"/></graphml>");
+  const std::string graphless =
+      writeFile("graphless.graphml", "<graphml><Graph id=\"g0\"/></graphml>");
   struct Case {
     std::string path, error;
   };
   const Case cases[] = {
-      {graphless, "Invalid input: no graph parsed for section s1: " + graphless +
-                      " has no \"graph\" element"},
+      {graphless,
+       "Invalid input: no graph parsed for section s1: " + graphless + " has no \"graph\" element"},
       {missing, "Invalid input: no graph parsed\n" + missing +
                     ": error: cannot read file: No such file or directory"},
       {cut, "Invalid input: no graph parsed\n" + cut +

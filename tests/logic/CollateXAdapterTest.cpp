@@ -353,8 +353,8 @@ TEST_F(CollateXRun, MakesEveryFailureOfTheToolTheSectionsError) {
       {"malformed", "Invalid input: no graph parsed\n" + graph +
                         ":1: error: Couldn't find end of Start Tag da line 1\n" + graph +
                         ":1: error: Premature end of data in tag node line 1"},
-      {"graphless", "Invalid input: no graph parsed for section s1: " + graph +
-                        " has no \"graph\" element"},
+      {"graphless",
+       "Invalid input: no graph parsed for section s1: " + graph + " has no \"graph\" element"},
       {"bad-type", "Invalid input: unknown edge type: Path"},
       {"gap", "Invalid input: Could not extract coherent path for witness 'W'. Incoherent input: "
               "Cannot merge path Path {start = \"n0\", middle = [], end = \"n2\"}"},

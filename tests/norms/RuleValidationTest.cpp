@@ -750,12 +750,12 @@ TEST(RuleValidationTest, CharactersThatHideOrMoveTextAreNamedByCodePointOnly) {
   const std::vector<Case> cases = {
       {"a line feed in a pattern",
        NormRules{.anywhere = {{"a\nb", rule("ab")}}},
-       {"pattern \"a<U+000A>b\" in class \"anywhere\" can never match: words hold no U+000A; add it "
-        "to the running-text alphabet"}},
+       {"pattern \"a<U+000A>b\" in class \"anywhere\" can never match: words hold no U+000A; "
+        "add it to the running-text alphabet"}},
       {"NUL in an exception word",
        NormRules{.anywhere = {{"th", rule("t", {nul})}}},
-       {"exception word \"e<U+0000>f\" in the rule for \"th\" in class \"anywhere\" can never match: "
-        "words hold no U+0000; add it to the running-text alphabet"}},
+       {"exception word \"e<U+0000>f\" in the rule for \"th\" in class \"anywhere\" can never "
+        "match: words hold no U+0000; add it to the running-text alphabet"}},
       {"a right-to-left override, a capital and a separator in word forms",
        NormRules{.wholeWord = {{"Ab\u202ecd", "abcd"}},
                  .unchanged = {"x\u2028y\u2029z", "\u2066i\u2069\u200f"}},
@@ -765,18 +765,19 @@ TEST(RuleValidationTest, CharactersThatHideOrMoveTextAreNamedByCodePointOnly) {
         "add it to the running-text alphabet",
         "word form \"x<U+2028>y<U+2029>z\" in class \"unchanged\" can never match: words hold no "
         "U+2028; add it to the running-text alphabet",
-        "word form \"<U+2066>i<U+2069><U+200F>\" in class \"unchanged\" can never match: words hold "
-        "no U+2066; add it to the running-text alphabet"}},
+        "word form \"<U+2066>i<U+2069><U+200F>\" in class \"unchanged\" can never match: words "
+        "hold no U+2066; add it to the running-text alphabet"}},
       // Held by a custom alphabet, the joiner stops no match; the entry is
       // still quoted with it named.
       {"a held zero-width joiner beside a character no word holds",
        NormRules{.wholeWord = {{"a\u200db-", "ab"}}},
-       {"word form \"a<U+200D>b-\" in class \"wholeWord\" can never match: words hold no \"-\"; add "
-        "it to the running-text alphabet"}},
+       {"word form \"a<U+200D>b-\" in class \"wholeWord\" can never match: words hold no \"-\"; "
+        "add it to the running-text alphabet"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WordAlphabet alphabet = c.name.starts_with("a held") ? custom(U"ab\u200d") : WordAlphabet{};
+    const WordAlphabet alphabet =
+        c.name.starts_with("a held") ? custom(U"ab\u200d") : WordAlphabet{};
     EXPECT_EQ(neverMatchingEntries(c.rules, alphabet), c.warnings);
   }
 
@@ -791,8 +792,9 @@ TEST(RuleValidationTest, CharactersThatHideOrMoveTextAreNamedByCodePointOnly) {
     const utils::Messages warnings =
         neverMatchingEntries(NormRules{.unchanged = {form}}, WordAlphabet{});
     ASSERT_EQ(warnings.size(), 1u) << label;
-    EXPECT_EQ(warnings[0], "word form \"a<" + label + ">b\" in class \"unchanged\" can never match: "
-                           "words hold no " + label + "; add it to the running-text alphabet");
+    EXPECT_EQ(warnings[0], "word form \"a<" + label + ">b\" in class \"unchanged\" can never " +
+                               "match: words hold no " + label +
+                               "; add it to the running-text alphabet");
   }
   EXPECT_GT(checked, 200u);
 }
@@ -801,10 +803,10 @@ TEST(RuleValidationTest, CharactersThatHideOrMoveTextAreNamedByCodePointOnly) {
 TEST(RuleValidationTest, RuleFindingsQuoteRuleWordsAsVisibleText) {
   const NormRules creating{.anywhere = {{"a\u202e", rule("a\u202eb")}}};
   EXPECT_EQ(validateNormRules(creating),
-            utils::Outcome<NormRules>(utils::Failure{
-                {"Validation of normalisation rules failed.\n"
-                 "Rule 'a<U+202E> -> a<U+202E>b' creates pattern(s): a<U+202E>"},
-                {}}));
+            utils::Outcome<NormRules>(
+                utils::Failure{{"Validation of normalisation rules failed.\n"
+                                "Rule 'a<U+202E> -> a<U+202E>b' creates pattern(s): a<U+202E>"},
+                               {}}));
   const NormRules shadowing{.alphabet = {{"\n", ""}}, .anywhere = {{"x\ny", rule("xy")}}};
   const utils::Outcome<NormRules> shadowed = validateNormRules(shadowing);
   ASSERT_TRUE(shadowed.isWarning());
@@ -829,19 +831,35 @@ TEST(RuleValidationTest, AMarkAfterALetterIsToBeWrittenPrecomposed) {
     return "word form \"" + form + "\" in class \"unchanged\"";
   };
   const std::vector<Case> cases = {
-      {"e and the acute", {}, "cafe\u0301", {writePrecomposed(quoted("cafe\u0301"), "\u0301", "U+0301", "\u00e9")}},
+      {"e and the acute",
+       {},
+       "cafe\u0301",
+       {writePrecomposed(quoted("cafe\u0301"), "\u0301", "U+0301", "\u00e9")}},
       {"two marks, in either order",
        {},
        "e\u0302\u0323t",
        {writePrecomposed(quoted("e\u0302\u0323t"), "\u0302", "U+0302", "\u1ec7")}},
-      {"a capital", {}, "E\u0301", {neverMatching(quoted("E\u0301")),
-                                    writePrecomposed(quoted("E\u0301"), "\u0301", "U+0301", "\u00c9")}},
-      {"a custom alphabet with the letter", custom(U"cafe\u00e9"), "cafe\u0301",
+      {"a capital",
+       {},
+       "E\u0301",
+       {neverMatching(quoted("E\u0301")),
+        writePrecomposed(quoted("E\u0301"), "\u0301", "U+0301", "\u00c9")}},
+      {"a custom alphabet with the letter",
+       custom(U"cafe\u00e9"),
+       "cafe\u0301",
        {writePrecomposed(quoted("cafe\u0301"), "\u0301", "U+0301", "\u00e9")}},
-      {"no precomposed letter", {}, "q\u0301", {noWordHolds(quoted("q\u0301"), "\u0301", "U+0301")}},
-      {"a mark after no letter", {}, "\u0301e", {noWordHolds(quoted("\u0301e"), "\u0301", "U+0301")}},
+      {"no precomposed letter",
+       {},
+       "q\u0301",
+       {noWordHolds(quoted("q\u0301"), "\u0301", "U+0301")}},
+      {"a mark after no letter",
+       {},
+       "\u0301e",
+       {noWordHolds(quoted("\u0301e"), "\u0301", "U+0301")}},
       {"a mark after a digit", {}, "1\u0301", {noWordHolds(quoted("1\u0301"), "\u0301", "U+0301")}},
-      {"a custom alphabet without the letter", custom(U"acef"), "cafe\u0301",
+      {"a custom alphabet without the letter",
+       custom(U"acef"),
+       "cafe\u0301",
        {noWordHolds(quoted("cafe\u0301"), "\u0301", "U+0301")}},
       {"a precomposed letter and a mark NFC adds nothing to",
        {},

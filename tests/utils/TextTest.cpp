@@ -215,7 +215,7 @@ TEST(Text, ComposesIntoNormalisationFormC) {
   const Case cases[] = {
       {"cafe\u0301", "caf\u00E9"},
       {"e\u0302\u0323", "\u1EC7"},  // the marks in canonical order first
-      {"q\u0301", "q\u0301"},        // no precomposed letter
+      {"q\u0301", "q\u0301"},       // no precomposed letter
       {"\u00E9", "\u00E9"},
       {"\u212B", "\u00C5"},  // the angstrom sign is the letter
       {"", ""},

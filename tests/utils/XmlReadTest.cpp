@@ -348,7 +348,8 @@ TEST(XmlRead, RefusesAnEntityLoopOrARunawayExpansionAtItsFirstReference) {
   }
   parameters += "%p9;]><r/>";
   const std::string indirect =
-      "<!DOCTYPE r [<!ENTITY a \"x&b;\"><!ENTITY b \"<i>&c;</i>\"><!ENTITY c \"&a;\">]>\n<r>&c;</r>";
+      "<!DOCTYPE r [<!ENTITY a \"x&b;\"><!ENTITY b \"<i>&c;</i>\"><!ENTITY c \"&a;\">]>\n"
+      "<r>&c;</r>";
   // Within the bound, every reference counts: the one past it is refused.
   std::string many = "<!DOCTYPE r [<!ENTITY k \"" + std::string(1000, 'k') + "\">]><r>";
   for (int i = 0; i < 1001; ++i) many += "&k;";
@@ -360,7 +361,9 @@ TEST(XmlRead, RefusesAnEntityLoopOrARunawayExpansionAtItsFirstReference) {
       {intoNothing, {runaway("l9", intoNothing.size())}},
       {laughs, {runaway("l9", laughs.size())}},
       {parameters, {runaway("%p9", parameters.size())}},
-      {indirect, {"m.xml:2: error: Entity 'c' not substituted: entity 'c' refers to itself (an entity loop)"}},
+      {indirect,
+       {"m.xml:2: error: Entity 'c' not substituted: entity 'c' refers to itself "
+        "(an entity loop)"}},
       {many, {runaway("k", many.size())}},
   };
   expectRefused(cases);
