@@ -69,14 +69,15 @@ std::string graphText(std::size_t words) {
 void BM_ReadGraph(benchmark::State& state) {
   const std::string text = graphText(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto graph = fendo::input::readVarianceGraphText(text);
+    auto graph = fendo::input::readVarianceGraphText(text, "s1");
     benchmark::DoNotOptimize(graph);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ExtractAlignments(benchmark::State& state) {
-  const auto graph = fendo::input::readVarianceGraphText(graphText(static_cast<std::size_t>(state.range(0))));
+  const auto graph = fendo::input::readVarianceGraphText(
+      graphText(static_cast<std::size_t>(state.range(0))), "s1");
   for (auto _ : state) {
     for (int w = 0; w < witnessCount; ++w) {
       auto alignment = fendo::types::extractAlignment("edition", sigle(w), graph.value(), {}, {});

@@ -50,7 +50,7 @@ std::vector<types::IdTok> routeTokens(std::string_view siglum, const std::vector
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzz::scratch().write("s1.graphml", fuzz::asText(data, size));
-  const auto graph = input::readVarianceGraph(path);
+  const auto graph = input::readVarianceGraph(path, "s1");
   fuzz::scratch().checkSecretUntouched();
   if (!graph) return 0;
   const types::VarianceGraph& g = graph.value();

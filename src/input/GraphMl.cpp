@@ -125,7 +125,8 @@ std::size_t countTextNodes(const xmlNode* start) {
       .size();
 }
 
-Result<VarianceGraph> readGraph(const utils::XmlParsed& parsed) {
+Result<VarianceGraph> readGraph(const utils::XmlParsed& parsed, std::string_view section,
+                                std::string_view name) {
   using R = Result<VarianceGraph>;
   if (!parsed.document) {
     // The reader's report names the file and says what is wrong with it.
@@ -138,7 +139,7 @@ Result<VarianceGraph> readGraph(const utils::XmlParsed& parsed) {
   }
   const auto* root = reinterpret_cast<const xmlNode*>(parsed.document->doc());
   const std::vector<const xmlNode*> graphs = findOutermost(root, "graph");
-  if (graphs.empty()) return R::failure(std::string(noGraphMessage));
+  if (graphs.empty()) return R::failure(noGraphElementText(section, name));
   if (graphs.size() > 1) return R::failure(std::string(multipleGraphsMessage));
   // A well-formed graph gives at most one node or edge per piece of text;
   // repeated data values multiply an element's records, and a small file
@@ -180,12 +181,23 @@ std::vector<std::string> getDataValue(std::string_view key, const xmlNode* eleme
   return values;
 }
 
-Result<VarianceGraph> readVarianceGraph(const std::string& path) {
-  return readGraph(utils::readXmlFile(path, graphReadOptions));
+Result<VarianceGraph> readVarianceGraph(const std::string& path, std::string_view section) {
+  return readGraph(utils::readXmlFile(path, graphReadOptions), section, path);
 }
 
-Result<VarianceGraph> readVarianceGraphText(std::string_view text, std::string_view name) {
-  return readGraph(utils::parseXml(text, graphReadOptions, name));
+Result<VarianceGraph> readVarianceGraphText(std::string_view text, std::string_view section,
+                                            std::string_view name) {
+  return readGraph(utils::parseXml(text, graphReadOptions, name), section, name);
+}
+
+std::string noGraphElementText(std::string_view section, std::string_view name) {
+  std::string text(noGraphMessage);
+  text += " for section ";
+  text += section;
+  text += ": ";
+  text += name;
+  text += " has no \"graph\" element";
+  return text;
 }
 
 }  // namespace fendo::input

@@ -415,7 +415,7 @@ Result<VarianceGraph> runTool(utils::Logger& logger, CollateXAlgorithm algorithm
   if (::access(outputPath.c_str(), F_OK) != 0) {
     return R::failure("CollateX wrote no graph for section " + id + ": " + outputPath);
   }
-  return input::readVarianceGraph(outputPath);
+  return input::readVarianceGraph(outputPath, id);
 }
 
 }  // namespace

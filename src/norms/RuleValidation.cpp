@@ -269,14 +269,43 @@ class HeldCharacters {
   std::vector<char32_t> added_;  // sorted
 };
 
+/// A character of an entry that no word holds.
+struct Unheld {
+  char32_t cp;
+  /// For a combining mark after a letter that NFC composes with the letter
+  /// into one character that words hold: that character. Words hold it
+  /// precomposed, so the mark in the alphabet would not help.
+  std::optional<std::string> precomposed;
+};
+
 /// The first character of a text that lower-casing keeps and that neither
 /// the word nor a rule before the entry can hold; a cased one is left to
 /// the check for capitals.
-std::optional<char32_t> firstUnheld(std::string_view text, const HeldCharacters& held,
-                                    const std::vector<char32_t>& written) {
+std::optional<Unheld> firstUnheld(std::string_view text, const HeldCharacters& held,
+                                  const std::vector<char32_t>& written) {
+  const auto met = [&held, &written](char32_t cp) {
+    return isCased(cp) || held.holds(cp) || containsSorted(written, cp);
+  };
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t letter = none;  // where the letter that the marks at `pos` follow begins
   for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
     const char32_t cp = utils::decodeUtf8(text, pos);
-    if (!isCased(cp) && !held.holds(cp) && !containsSorted(written, cp)) return cp;
+    if (!utils::isMark(cp)) letter = utils::isLetter(cp) ? start : none;
+    if (met(cp)) continue;
+    Unheld unheld{cp, std::nullopt};
+    if (letter != none && utils::isMark(cp)) {
+      std::size_t end = pos;
+      for (std::size_t next = end;
+           next < text.size() && utils::isMark(utils::decodeUtf8(text, next));) {
+        end = next;
+      }
+      std::string composed = utils::composedNfc(text.substr(letter, end - letter));
+      std::size_t at = 0;
+      const char32_t one = utils::decodeUtf8(composed, at);
+      if (at == composed.size() && met(one)) unheld.precomposed = std::move(composed);
+    }
+    return unheld;
   }
   return std::nullopt;
 }
@@ -285,7 +314,7 @@ void appendNeverMatching(utils::Messages& out, std::string_view what, std::strin
                          std::string_view className, std::string_view reason) {
   std::string message(what);
   message += " \"";
-  message += text;
+  message += utils::visibleText(text);
   message += "\" in class \"";
   message += className;
   message += '"';
@@ -294,20 +323,31 @@ void appendNeverMatching(utils::Messages& out, std::string_view what, std::strin
 }
 
 /// The reason of an entry that holds a character no word can: the
-/// character must join the words' alphabet before the entry can act. One
-/// that shows nothing alone (a combining mark would sit on the quote) is
-/// named by its code point too.
-std::string unheldText(char32_t cp) {
-  std::string text = " can never match: words hold no \"" + utils::fromCodePoint(cp) + '"';
-  if (utils::showsNoGlyphAlone(cp)) text += " (" + utils::codePointLabel(cp) + ')';
-  text += "; add it to the running-text alphabet";
+/// character must join the words' alphabet before the entry can act, or a
+/// letter and its mark be written as one. A character that hides or moves
+/// the text is named by its code point alone; one that shows nothing alone
+/// (a combining mark would sit on the quote) by its code point too.
+std::string unheldText(const Unheld& unheld) {
+  const char32_t cp = unheld.cp;
+  std::string text = " can never match: words hold no ";
+  if (utils::hidesOrMovesText(cp)) {
+    text += utils::codePointLabel(cp);
+  } else {
+    text += '"' + utils::fromCodePoint(cp) + '"';
+    if (utils::showsNoGlyphAlone(cp)) text += " (" + utils::codePointLabel(cp) + ')';
+  }
+  if (unheld.precomposed) {
+    text += "; write \"" + *unheld.precomposed + "\" as one precomposed character (NFC)";
+  } else {
+    text += "; add it to the running-text alphabet";
+  }
   return text;
 }
 
 /// Both checks of one entry: its capitals, then a character no word holds.
 void appendEntryChecks(utils::Messages& out, std::string_view what, std::string_view text,
                        std::string_view className, bool capitalUnwritten,
-                       std::optional<char32_t> unheld) {
+                       const std::optional<Unheld>& unheld) {
   if (capitalUnwritten) appendNeverMatching(out, what, text, className, neverMatchesText);
   if (unheld) appendNeverMatching(out, what, text, className, unheldText(*unheld));
 }
@@ -338,7 +378,8 @@ void appendNeverMatchingInStage(utils::Messages& out, const RuleMap& rules,
     const auto& [pattern, rule] = *it;
     check(*slot, "pattern", pattern, pattern);
     for (const std::string& word : rule.except) {
-      check(*slot, "exception word \"" + word + "\" in the rule for", word, pattern);
+      check(*slot, "exception word \"" + utils::visibleText(word) + "\" in the rule for", word,
+            pattern);
     }
     for (std::size_t pos = 0; pos < rule.normal.size();) {
       insertSorted(written, utils::decodeUtf8(rule.normal, pos));
@@ -358,10 +399,12 @@ constexpr std::string_view validationStep = "validation of normalisation rules";
 constexpr std::string_view readFailedContext = "Reading of normalisation rules failed.";
 constexpr std::string_view entriesContext = "In normalisation rules";
 
+// Rule words are quoted as visible text: a line feed or a bidirectional
+// control would break or reverse the message.
 void appendArrow(std::string& out, const RuleEntry& entry) {
-  out += entry.pattern;
+  out += utils::visibleText(entry.pattern);
   out += " -> ";
-  out += entry.rule.normal;
+  out += utils::visibleText(entry.rule.normal);
 }
 
 std::string failureText(const CreatedPatterns& findings) {
@@ -369,8 +412,9 @@ std::string failureText(const CreatedPatterns& findings) {
   lines.reserve(findings.size() + 1);
   lines.emplace_back("Validation of normalisation rules failed.");
   for (const auto& [pattern, found] : findings) {
-    lines.push_back("Rule '" + pattern + " -> " + found.first +
-                    "' creates pattern(s): " + utils::commaSeparated(found.second));
+    lines.push_back(
+        utils::visibleText("Rule '" + pattern + " -> " + found.first +
+                           "' creates pattern(s): " + utils::commaSeparated(found.second)));
   }
   return utils::byLine(lines);
 }

@@ -1,11 +1,14 @@
 // Unicode text core: UTF-8, character classes, case mapping and text forms.
 #include "utils/Text.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "utils/FloatDigits.h"
@@ -198,6 +201,10 @@ bool showsNoGlyphAlone(char32_t cp) {
   return inCategory(cp, U_GC_M_MASK | U_GC_Z_MASK | U_GC_CC_MASK | U_GC_CF_MASK);
 }
 
+bool hidesOrMovesText(char32_t cp) {
+  return inCategory(cp, U_GC_CC_MASK | U_GC_CF_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK);
+}
+
 std::string codePointLabel(char32_t cp) {
   constexpr std::string_view digits = "0123456789ABCDEF";
   std::string hex;
@@ -205,6 +212,38 @@ std::string codePointLabel(char32_t cp) {
     hex.insert(hex.begin(), digits[value & 0xF]);
   }
   return "U+" + hex;
+}
+
+std::string visibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = decodeUtf8(text, pos);
+    if (hidesOrMovesText(cp)) {
+      out += '<';
+      out += codePointLabel(cp);
+      out += '>';
+    } else {
+      out.append(text, start, pos - start);
+    }
+  }
+  return out;
+}
+
+std::string composedNfc(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || text.size() > static_cast<std::size_t>(INT32_MAX))
+    return std::string(text);
+  const icu::UnicodeString composed =
+      nfc->normalize(icu::UnicodeString::fromUTF8(
+                         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))),
+                     status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  composed.toUTF8String(out);
+  return out;
 }
 
 std::string toLower(std::string_view text) { return mapCase(text, CaseMap::Lower); }

@@ -40,8 +40,19 @@ bool isWhiteSpace(char32_t cp);
 /// that joins the character before it (M*), a separator (Z*), a control or
 /// a format character (Cc, Cf).
 bool showsNoGlyphAlone(char32_t cp);
+/// Whether a character written raw would hide itself or move the text
+/// around it: a control (a line feed and NUL among them), a format
+/// character (the bidirectional controls such as U+202E, the zero-width
+/// characters) or a line or paragraph separator (Cc, Cf, Zl, Zp).
+bool hidesOrMovesText(char32_t cp);
 /// The code point as "U+0301": at least four upper-case hexadecimal digits.
 std::string codePointLabel(char32_t cp);
+/// A text as a message quotes it: every character that hidesOrMovesText
+/// written as its code point in angle brackets ("a<U+000A>b"), the rest
+/// byte for byte.
+std::string visibleText(std::string_view text);
+/// The text in Unicode normalisation form C: "e" and U+0301 become "é".
+std::string composedNfc(std::string_view text);
 
 /// Full Unicode lower-case mapping, one code point at a time, root locale and
 /// no context: Σ always becomes σ, U+0130 becomes "i̇".

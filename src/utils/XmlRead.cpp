@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "utils/IO.h"
+#include "utils/XmlEntities.h"
 
 namespace fendo::utils {
 
@@ -37,20 +38,20 @@ struct Collector {
   // document is refused anyway: the rest would only be more diagnostics.
   xmlParserCtxtPtr parser = nullptr;
   bool full = false;
+  // Set when the parse was ended on a refusal of Fendo's own: what libxml2
+  // reports after that only follows from the ending.
+  bool ended = false;
+  // What the document's own references to its entities may still expand to.
+  EntityBudget entities{0};
 
   /// One diagnostic; `place` follows the message (without its line ends).
   void add(std::string_view level, int line, std::string_view message,
            std::string_view place = {}) {
+    if (ended) return;
     if (lines.size() >= kMaxDiagnostics) {
       if (!full) lines.push_back(name + ": error: too many errors and warnings; the rest are left out");
       full = true;
-      if (parser != nullptr && parser->wellFormed == 0 && parser->instate != XML_PARSER_EOF) {
-        // Marked as ended, not halted: xmlStopParser frees the inputs under
-        // the parser, which crashed libxml2 when an encoding error was
-        // being reported. The parser's loops end on this state.
-        parser->instate = XML_PARSER_EOF;
-        parser->disableSAX = 1;
-      }
+      if (parser != nullptr && parser->wellFormed == 0) stop();
       return;
     }
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
@@ -84,9 +85,27 @@ struct Collector {
     return " (byte offset " + std::to_string(offset) + ", column " + std::to_string(column) + ")";
   }
 
+  /// Ends the parse in progress.
+  void stop() const {
+    if (parser == nullptr || parser->instate == XML_PARSER_EOF) return;
+    // Marked as ended, not halted: xmlStopParser frees the inputs under
+    // the parser, which crashed libxml2 when an encoding error was
+    // being reported. The parser's loops end on this state, and libxml2
+    // reports nothing more.
+    parser->instate = XML_PARSER_EOF;
+    parser->disableSAX = 1;
+  }
+
   void refuse(int line, std::string_view message) {
     refused = true;
     add("error", line, message);
+  }
+  /// Refuses the document and ends its parse at once.
+  void refuseAndEnd(int line, std::string_view message) {
+    refuse(line, message);
+    ended = true;
+    if (parser != nullptr) parser->wellFormed = 0;
+    stop();
   }
   void lostEntity(int line, std::string_view entity) {
     refuse(line, "Entity '" + std::string(entity) + "' not substituted");
@@ -126,9 +145,42 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlP
   return nullptr;
 }
 
-// Looks entities up as libxml2 does, noting every reference to an external
-// parsed entity: the loader above refuses them all, so their text would
-// silently go missing from the document.
+// The document's parser carries its collector; a parser of an entity's
+// content may carry it too, and is told apart by isDocumentReference.
+Collector* collectorOf(const xmlParserCtxt* ctxt) {
+  return ctxt != nullptr ? static_cast<Collector*>(ctxt->_private) : nullptr;
+}
+
+int lineOf(const xmlParserCtxt* ctxt) {
+  return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
+}
+
+// A reference that the document's own text makes, which the budget charges
+// with its whole expansion: one in the document's parser, not inside the
+// expansion of another entity (deeper, or in a parser of an entity's
+// content), and not the look-up that libxml2 makes of an entity it has just
+// declared (while reading the declaration's value). A parameter entity's
+// text is read as an input of its own.
+bool isDocumentReference(const Collector* collector, const xmlParserCtxt* ctxt, bool parameter) {
+  return collector != nullptr && ctxt != nullptr && ctxt == collector->parser && ctxt->depth == 0 &&
+         ctxt->instate != XML_PARSER_ENTITY_VALUE && (!parameter || ctxt->inputNr == 1);
+}
+
+/// The entity, or none when the budget refuses the reference: the document
+/// is refused and its parse ends.
+xmlEntityPtr admitted(Collector* collector, xmlParserCtxtPtr ctxt, xmlEntityPtr entity,
+                      bool parameter) {
+  if (entity == nullptr || !isDocumentReference(collector, ctxt, parameter)) return entity;
+  const std::optional<std::string> refusal = collector->entities.admit(ctxt->myDoc, entity);
+  if (!refusal) return entity;
+  collector->refuseAndEnd(lineOf(ctxt), *refusal);
+  return nullptr;
+}
+
+// Looks entities up as libxml2 does, within the budget of the document's
+// references, noting every reference to an external parsed entity: the
+// loader above refuses them all, so their text would silently go missing
+// from the document.
 //
 // libxml2 appends the text of a substituted entity to the text node before
 // it, copying that whole node each time, so that many references in one run
@@ -137,11 +189,11 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* /*id*/, xmlP
 // and gives the run its usual name back.
 xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
   xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
-  const auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+  entity = admitted(collectorOf(ctxt), ctxt, entity, false);
   if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
     auto* collector = static_cast<Collector*>(xmlStructuredErrorContext);
-    const int line = ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
-    if (collector != nullptr) collector->lostEntity(line, fromXml(name));
+    if (collector != nullptr) collector->lostEntity(lineOf(ctxt), fromXml(name));
   }
   if (entity != nullptr && ctxt != nullptr && ctxt->node != nullptr) {
     xmlNode* last = ctxt->node->last;
@@ -150,6 +202,11 @@ xmlEntityPtr lookUpEntity(void* context, const xmlChar* name) {
     }
   }
   return entity;
+}
+
+xmlEntityPtr lookUpParameterEntity(void* context, const xmlChar* name) {
+  const auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+  return admitted(collectorOf(ctxt), ctxt, xmlSAX2GetParameterEntity(context, name), true);
 }
 
 // Installs the handlers and the loader for one parse and restores the
@@ -402,6 +459,7 @@ std::string XmlParsed::diagnosticsText() const {
 XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::string_view name) {
   XmlParsed result;
   Collector collector{std::string(name), {}};
+  collector.entities = EntityBudget(text.size());
   if (text.size() > static_cast<std::size_t>(INT_MAX)) {
     collector.add("error", 0, "document too large");
     result.diagnostics = std::move(collector.lines);
@@ -415,12 +473,15 @@ XmlParsed parseXml(std::string_view text, const XmlReadOptions& options, std::st
       collector.add("error", 0, "out of memory");
     } else {
       ctxt->sax->getEntity = lookUpEntity;
+      ctxt->sax->getParameterEntity = lookUpParameterEntity;
       // NOENT substitutes the entities the document itself declares; the
-      // loader above refuses every external one. Without XML_PARSE_HUGE
-      // libxml2 bounds entity expansion and nesting depth.
+      // loader above refuses every external one, and the look-ups bound
+      // what they expand to. Without XML_PARSE_HUGE libxml2 bounds the
+      // nesting depth too.
       const int flags = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_BIG_LINES;
       const std::string url(name);
       collector.parser = ctxt;
+      ctxt->_private = &collector;
       xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url.c_str(),
                                       nullptr, flags);
       collector.parser = nullptr;

@@ -13,6 +13,8 @@
 //   exit=N        write the graph, then exit with status N
 //   signal        die by SIGKILL without writing a graph
 //   malformed     write a graph that is not well-formed
+//   graphless     write a well-formed document whose graph element is
+//                 named "Graph"
 //   bad-type      write "Path" as the type of the first edge
 //   gap           leave out the second edge of the last witness's route
 // COLLATEX_STANDIN_RECORD names a file to which the arguments are appended,
@@ -354,6 +356,8 @@ public final class StandIn {
     out.append("</graph></graphml>");
     String graph = out.toString();
     if (mode.contains("malformed")) graph = graph.substring(0, graph.length() / 2);
+    if (mode.contains("graphless"))
+      graph = graph.replace("<graph ", "<Graph ").replace("</graph>", "</Graph>");
     try (Writer writer = Files.newBufferedWriter(Path.of(args[5]), StandardCharsets.UTF_8)) {
       writer.write(graph);
     }

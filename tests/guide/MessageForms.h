@@ -94,6 +94,10 @@ inline constexpr std::string_view kMessageForms[] = {
     "⟨path⟩: error: cannot read file: ⟨reason⟩",
     "⟨path⟩:⟨line⟩: error: ⟨problem⟩",
     "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted",
+    "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted: entity '⟨name⟩' refers to itself (an "
+    "entity loop)",
+    "⟨path⟩:⟨line⟩: error: Entity '⟨name⟩' not substituted: the entities would expand the "
+    "document's ⟨n⟩ bytes to more than ⟨n⟩ bytes",
     "⟨path⟩: error: too many errors and warnings; the rest are left out",
     "⟨path⟩: warning: external entity not loaded: ⟨path⟩",
     "element ⟨element⟩: expected element ⟨element⟩, but found ⟨what⟩",
@@ -162,6 +166,19 @@ inline constexpr std::string_view kMessageForms[] = {
     "words hold no \"⟨character⟩\" (⟨code point⟩); add it to the running-text alphabet",
     "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
     "(⟨code point⟩); add it to the running-text alphabet",
+    "pattern \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: words hold no ⟨code point⟩; "
+    "add it to the running-text alphabet",
+    "exception word \"⟨word⟩\" in the rule for \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: "
+    "words hold no ⟨code point⟩; add it to the running-text alphabet",
+    "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no ⟨code point⟩; add "
+    "it to the running-text alphabet",
+    "pattern \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); write \"⟨character⟩\" as one precomposed character (NFC)",
+    "exception word \"⟨word⟩\" in the rule for \"⟨pattern⟩\" in class \"⟨class⟩\" can never match: "
+    "words hold no \"⟨character⟩\" (⟨code point⟩); write \"⟨character⟩\" as one precomposed "
+    "character (NFC)",
+    "word form \"⟨word⟩\" in class \"⟨class⟩\" can never match: words hold no \"⟨character⟩\" "
+    "(⟨code point⟩); write \"⟨character⟩\" as one precomposed character (NFC)",
     "In normalisation rules '⟨path⟩':",
     "Validation of normalisation rules failed.",
     "Rule '⟨pattern⟩ -> ⟨replacement⟩' creates pattern(s): ⟨patterns⟩",
@@ -264,6 +281,7 @@ inline constexpr std::string_view kMessageForms[] = {
     "the ⟨role⟩ "
     "⟨path or input⟩ '⟨path⟩' of division ⟨division⟩, which it would overwrite",
     "Invalid input: no graph parsed",
+    "Invalid input: no graph parsed for section ⟨section⟩: ⟨path⟩ has no \"graph\" element",
     "Invalid input: more than one graph parsed",
     "Invalid input: unknown edge type: ⟨type⟩",
     "Invalid input: Could not extract coherent path for witness '⟨witness⟩'. ⟨reason⟩",

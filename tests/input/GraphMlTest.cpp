@@ -51,6 +51,8 @@ std::string nodes(const utils::Result<VarianceGraph>& graph) {
 }
 
 TEST(GraphMlDocument, FindsExactlyOneGraphByItsNameAsWritten) {
+  const std::string noGraph =
+      "Invalid input: no graph parsed for section s1: graph has no \"graph\" element";
   const std::string one = "<graph id=\"g\">" + node("n0") + "</graph>";
   struct Case {
     std::string name;
@@ -64,10 +66,10 @@ TEST(GraphMlDocument, FindsExactlyOneGraphByItsNameAsWritten) {
       {"wrapped deeply", "<a><b><c>" + one + "</c></b></a>", R"(g: n0/"t")"},
       {"default namespace on graph", "<graph xmlns=\"urn:x\" id=\"g\">" + node("n0") + "</graph>",
        R"(g: n0/"t")"},
-      {"no graph", "<graphml><Graph id=\"g\"/></graphml>", "Invalid input: no graph parsed"},
-      {"prefixed graph", "<g:graphml xmlns:g=\"urn:g\"><g:graph id=\"g\"/></g:graphml>",
-       "Invalid input: no graph parsed"},
-      {"undeclared prefix", "<r><g:graph id=\"g\"/></r>", "Invalid input: no graph parsed"},
+      // A well-formed document without a graph: the section and the document are named.
+      {"no graph", "<graphml><Graph id=\"g\"/></graphml>", noGraph},
+      {"prefixed graph", "<g:graphml xmlns:g=\"urn:g\"><g:graph id=\"g\"/></g:graphml>", noGraph},
+      {"undeclared prefix", "<r><g:graph id=\"g\"/></r>", noGraph},
       {"two graphs", "<r>" + one + "<x><graph/></x></r>", "Invalid input: more than one graph parsed"},
       {"nested graph counts once",
        "<graph id=\"outer\">" + node("n0") + "<x><graph id=\"inner\">" + node("n9") + "</graph></x></graph>",
@@ -82,7 +84,7 @@ TEST(GraphMlDocument, FindsExactlyOneGraphByItsNameAsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(nodes(readVarianceGraphText(c.document)), c.expected);
+    EXPECT_EQ(nodes(readVarianceGraphText(c.document, "s1")), c.expected);
   }
 }
 
@@ -97,7 +99,7 @@ TEST(GraphMlDocument, ReadsNodeValuesAndDropsIncompleteNodes) {
       "<node>" + data("d0", "0") + data("D1", "t") + data("d1", "&amp;&#233;") + data("d2", "1") +
       "</node>"
       "</graph>";
-  EXPECT_EQ(nodes(readVarianceGraphText(doc)),
+  EXPECT_EQ(nodes(readVarianceGraphText(doc, "s1")),
             R"(g: a/" s "/bad d/"p" d/"q" d/"r" d/"p" d/"q" d/"r" /"&\233")");
 }
 
@@ -147,7 +149,7 @@ TEST(GraphMlDocument, ReadsEdgeValuesInEveryCombination) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(edges(readVarianceGraphText("<graph>" + c.edge + "</graph>")), c.expected);
+    EXPECT_EQ(edges(readVarianceGraphText("<graph>" + c.edge + "</graph>", "s1")), c.expected);
   }
 }
 
@@ -157,7 +159,7 @@ TEST(GraphMlDocument, KeepsDocumentOrderOfInterleavedElements) {
                           "<node id=\"n2\">" + data("d0", "0") + data("d1", "t") + data("d2", "1") +
                           edge(R"(id="e1")", data("d3", "0") + data("d4", "path")) + "</node>" +
                           edge(R"(id="e2")", data("d3", "0") + data("d4", "path")) + "</graph>";
-  const auto graph = readVarianceGraphText(doc);
+  const auto graph = readVarianceGraphText(doc, "s1");
   ASSERT_TRUE(graph.ok());
   std::string order;
   for (const auto& n : graph.value().vgNodes) order += n.nodeId + " ";
@@ -168,7 +170,7 @@ TEST(GraphMlDocument, KeepsDocumentOrderOfInterleavedElements) {
 TEST(GraphMlDocument, RefusesValuesThatMultiplyBeyondTheFile) {
   std::string many;
   for (int k = 0; k < 200; ++k) many += data("d3", "1") + data("d4", "path") + data("d5", "A");
-  const auto graph = readVarianceGraphText("<graph>" + edge("", many) + "</graph>");
+  const auto graph = readVarianceGraphText("<graph>" + edge("", many) + "</graph>", "s1");
   ASSERT_FALSE(graph.ok());
   EXPECT_EQ(graph.error(), "Invalid input: the graph's repeated data values make more than 2224 "
                            "nodes and edges");
@@ -182,13 +184,17 @@ TEST_F(GraphMlFile, ReadsAFileAndNamesOneItCannotRead) {
   const std::string path = writeFile("s.graphml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                                   "<graphml><graph id=\"g0\">" + node("n0") +
                                                       "</graph></graphml>");
-  EXPECT_EQ(nodes(readVarianceGraph(path)), R"(g0: n0/"t")");
+  EXPECT_EQ(nodes(readVarianceGraph(path, "s1")), R"(g0: n0/"t")");
   const std::string missing = (dir_ / "none.graphml").string();
   const std::string cut = writeFile("cut.graphml", "<graphml><graph id=\"g0\">\n<node");
+  const std::string graphless =
+      writeFile("graphless.graphml", "<graphml><Graph id=\"g0\"/></graphml>");
   struct Case {
     std::string path, error;
   };
   const Case cases[] = {
+      {graphless,
+       "Invalid input: no graph parsed for section s1: " + graphless + " has no \"graph\" element"},
       {missing, "Invalid input: no graph parsed\n" + missing +
                     ": error: cannot read file: No such file or directory"},
       {cut, "Invalid input: no graph parsed\n" + cut +
@@ -198,7 +204,7 @@ TEST_F(GraphMlFile, ReadsAFileAndNamesOneItCannotRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(nodes(readVarianceGraph(c.path)), c.error);
+    EXPECT_EQ(nodes(readVarianceGraph(c.path, "s1")), c.error);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
 }

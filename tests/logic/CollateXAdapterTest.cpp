@@ -224,7 +224,7 @@ TEST(CollateXReadings, TakesEachWitnessFromTheGraphOrTheOwnAligner) {
       "<edge source=\"b\" target=\"x\"><data key=\"d3\">0</data><data key=\"d4\">path</data><data key=\"d5\">W</data></edge>"
       "<edge source=\"x\" target=\"e\"><data key=\"d3\">0</data><data key=\"d4\">path</data><data key=\"d5\">W</data></edge>"
       "<edge source=\"a\" target=\"x\"><data key=\"d3\">0</data><data key=\"d4\">transposition</data></edge>"
-      "</graph>");
+      "</graph>", "s");
   const CollInput input = section("s", "a b", {{"W", "b a"}, {"V", ", ."}});
   const auto readings = readingsFromGraph(graph, input);
   ASSERT_TRUE(readings.ok()) << readings.error();
@@ -382,6 +382,8 @@ TEST_F(CollateXRun, MakesEveryFailureOfTheToolTheSectionsError) {
       {"malformed", "Invalid input: no graph parsed\n" + graph +
                         ":1: error: Couldn't find end of Start Tag da line 1\n" + graph +
                         ":1: error: Premature end of data in tag node line 1"},
+      {"graphless",
+       "Invalid input: no graph parsed for section s1: " + graph + " has no \"graph\" element"},
       {"bad-type", "Invalid input: unknown edge type: Path"},
       {"gap", "Invalid input: Could not extract coherent path for witness 'W'. Incoherent input: "
               "Cannot merge path Path {start = \"n0\", middle = [], end = \"n2\"}"},

@@ -658,6 +658,14 @@ std::string noWordHolds(const std::string& what, const std::string& character,
          "; add it to the running-text alphabet";
 }
 
+/// The warning for a combining mark that follows a letter: the two are to be
+/// written as one character.
+std::string writePrecomposed(const std::string& what, const std::string& mark,
+                             const std::string& codePoint, const std::string& precomposed) {
+  return what + " can never match: words hold no \"" + mark + "\" (" + codePoint + "); write \"" +
+         precomposed + "\" as one precomposed character (NFC)";
+}
+
 WordAlphabet custom(const std::u32string& characters) {
   return WordAlphabet{characters};
 }
@@ -690,7 +698,7 @@ TEST(RuleValidationTest, EntriesWithCharactersNoWordHoldsAreReported) {
         noWordHolds("pattern \"a b\" in class \"assimilation\"", " ", "U+0020"),
         noWordHolds("exception word \"th'\" in the rule for \"th\" in class \"anywhere\"", "'"),
         noWordHolds("pattern \"\u00bbver\" in class \"prefix\"", "\u00bb"),
-        noWordHolds("pattern \"e\u0301\" in class \"suffix\"", "\u0301", "U+0301"),
+        writePrecomposed("pattern \"e\u0301\" in class \"suffix\"", "\u0301", "U+0301", "\u00e9"),
         noWordHolds("word form \"o'-\" in class \"unchanged\"", "'")}},
       // A custom alphabet's words are lower-cased too: "A" gives "a" only.
       {"a custom alphabet of capitals",
@@ -725,6 +733,142 @@ TEST(RuleValidationTest, EntriesWithCharactersNoWordHoldsAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(neverMatchingEntries(c.rules, c.alphabet), c.warnings);
+  }
+}
+
+// A line feed splits a warning over two lines, a NUL byte reaches the
+// console and the log, U+202E reverses the rest of a terminal line: such a
+// character is named by its code point only, as the character no word
+// holds and inside the entry quoted.
+TEST(RuleValidationTest, CharactersThatHideOrMoveTextAreNamedByCodePointOnly) {
+  const std::string nul("e\0f", 3);
+  struct Case {
+    std::string name;
+    NormRules rules;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"a line feed in a pattern",
+       NormRules{.anywhere = {{"a\nb", rule("ab")}}},
+       {"pattern \"a<U+000A>b\" in class \"anywhere\" can never match: words hold no U+000A; "
+        "add it to the running-text alphabet"}},
+      {"NUL in an exception word",
+       NormRules{.anywhere = {{"th", rule("t", {nul})}}},
+       {"exception word \"e<U+0000>f\" in the rule for \"th\" in class \"anywhere\" can never "
+        "match: words hold no U+0000; add it to the running-text alphabet"}},
+      {"a right-to-left override, a capital and a separator in word forms",
+       NormRules{.wholeWord = {{"Ab\u202ecd", "abcd"}},
+                 .unchanged = {"x\u2028y\u2029z", "\u2066i\u2069\u200f"}},
+       {"word form \"Ab<U+202E>cd\" in class \"wholeWord\" can never match: words are lower-cased "
+        "before the rules apply; write it in lower case",
+        "word form \"Ab<U+202E>cd\" in class \"wholeWord\" can never match: words hold no U+202E; "
+        "add it to the running-text alphabet",
+        "word form \"x<U+2028>y<U+2029>z\" in class \"unchanged\" can never match: words hold no "
+        "U+2028; add it to the running-text alphabet",
+        "word form \"<U+2066>i<U+2069><U+200F>\" in class \"unchanged\" can never match: words "
+        "hold no U+2066; add it to the running-text alphabet"}},
+      // Held by a custom alphabet, the joiner stops no match; the entry is
+      // still quoted with it named.
+      {"a held zero-width joiner beside a character no word holds",
+       NormRules{.wholeWord = {{"a\u200db-", "ab"}}},
+       {"word form \"a<U+200D>b-\" in class \"wholeWord\" can never match: words hold no \"-\"; "
+        "add it to the running-text alphabet"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WordAlphabet alphabet =
+        c.name.starts_with("a held") ? custom(U"ab\u200d") : WordAlphabet{};
+    EXPECT_EQ(neverMatchingEntries(c.rules, alphabet), c.warnings);
+  }
+
+  // Every such character: the warning is one line of visible text.
+  std::size_t checked = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp == 0xD800) cp = 0xE000;
+    if (!utils::hidesOrMovesText(cp)) continue;
+    ++checked;
+    const std::string label = utils::codePointLabel(cp);
+    const std::string form = "a" + utils::fromCodePoint(cp) + "b";
+    const utils::Messages warnings =
+        neverMatchingEntries(NormRules{.unchanged = {form}}, WordAlphabet{});
+    ASSERT_EQ(warnings.size(), 1u) << label;
+    EXPECT_EQ(warnings[0], "word form \"a<" + label + ">b\" in class \"unchanged\" can never " +
+                               "match: words hold no " + label +
+                               "; add it to the running-text alphabet");
+  }
+  EXPECT_GT(checked, 200u);
+}
+
+// The other checks of the rules quote rule words the same way.
+TEST(RuleValidationTest, RuleFindingsQuoteRuleWordsAsVisibleText) {
+  const NormRules creating{.anywhere = {{"a\u202e", rule("a\u202eb")}}};
+  EXPECT_EQ(validateNormRules(creating),
+            utils::Outcome<NormRules>(
+                utils::Failure{{"Validation of normalisation rules failed.\n"
+                                "Rule 'a<U+202E> -> a<U+202E>b' creates pattern(s): a<U+202E>"},
+                               {}}));
+  const NormRules shadowing{.alphabet = {{"\n", ""}}, .anywhere = {{"x\ny", rule("xy")}}};
+  const utils::Outcome<NormRules> shadowed = validateNormRules(shadowing);
+  ASSERT_TRUE(shadowed.isWarning());
+  EXPECT_EQ(shadowed.warnings(),
+            (utils::Messages{"Detected 1 shadowings among normalisation rules: \n"
+                             "Rule 'x<U+000A>y -> xy' shadowed by earlier applied '<U+000A> -> '",
+                             "Detected 1 redundancies among normalisation rules: \n"
+                             "Rule 'x<U+000A>y -> xy' implied by more general '<U+000A> -> '"}));
+}
+
+// é typed as e and U+0301: words hold the letter precomposed, so the mark
+// in the alphabet would not help. Where NFC makes no one character of them,
+// or words hold not that one either, the mark must join the alphabet.
+TEST(RuleValidationTest, AMarkAfterALetterIsToBeWrittenPrecomposed) {
+  struct Case {
+    std::string name;
+    WordAlphabet alphabet;
+    std::string form;
+    std::vector<std::string> warnings;
+  };
+  const auto quoted = [](const std::string& form) {
+    return "word form \"" + form + "\" in class \"unchanged\"";
+  };
+  const std::vector<Case> cases = {
+      {"e and the acute",
+       {},
+       "cafe\u0301",
+       {writePrecomposed(quoted("cafe\u0301"), "\u0301", "U+0301", "\u00e9")}},
+      {"two marks, in either order",
+       {},
+       "e\u0302\u0323t",
+       {writePrecomposed(quoted("e\u0302\u0323t"), "\u0302", "U+0302", "\u1ec7")}},
+      {"a capital",
+       {},
+       "E\u0301",
+       {neverMatching(quoted("E\u0301")),
+        writePrecomposed(quoted("E\u0301"), "\u0301", "U+0301", "\u00c9")}},
+      {"a custom alphabet with the letter",
+       custom(U"cafe\u00e9"),
+       "cafe\u0301",
+       {writePrecomposed(quoted("cafe\u0301"), "\u0301", "U+0301", "\u00e9")}},
+      {"no precomposed letter",
+       {},
+       "q\u0301",
+       {noWordHolds(quoted("q\u0301"), "\u0301", "U+0301")}},
+      {"a mark after no letter",
+       {},
+       "\u0301e",
+       {noWordHolds(quoted("\u0301e"), "\u0301", "U+0301")}},
+      {"a mark after a digit", {}, "1\u0301", {noWordHolds(quoted("1\u0301"), "\u0301", "U+0301")}},
+      {"a custom alphabet without the letter",
+       custom(U"acef"),
+       "cafe\u0301",
+       {noWordHolds(quoted("cafe\u0301"), "\u0301", "U+0301")}},
+      {"a precomposed letter and a mark NFC adds nothing to",
+       {},
+       "\u00e9\u20dd",
+       {noWordHolds(quoted("\u00e9\u20dd"), "\u20dd", "U+20DD")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(neverMatchingEntries(NormRules{.unchanged = {c.form}}, c.alphabet), c.warnings);
   }
 }
 
@@ -990,8 +1134,8 @@ TEST_F(RuleReadingTest, EntriesThatCanNeverMatchWarnFirstNamingTheFileAndStayAsW
                 "wholeWord: {\"cafe\u0301\": cafe, sea-faring: seafaring}\nunchanged: []\n");
   EXPECT_EQ(read(unheld).warnings(),
             (utils::Messages{
-                in(unheld, noWordHolds("word form \"cafe\u0301\" in class \"wholeWord\"", "\u0301",
-                                       "U+0301")),
+                in(unheld, writePrecomposed("word form \"cafe\u0301\" in class \"wholeWord\"",
+                                            "\u0301", "U+0301", "\u00e9")),
                 in(unheld, noWordHolds("word form \"sea-faring\" in class \"wholeWord\"", "-"))}));
 
   // Before the warnings of the checks, and beside their failure too.

@@ -169,5 +169,62 @@ TEST(Text, NamesCharactersThatShowNothingAloneByCodePoint) {
   }
 }
 
+// Controls, format characters and the line and paragraph separators would
+// break a message's line, vanish or turn the text around it: a message
+// names them by code point; every other character stays as it is.
+TEST(Text, QuotesCharactersThatHideOrMoveTextByCodePoint) {
+  struct Case {
+    std::string_view text;
+    std::string_view visible;
+  };
+  const Case cases[] = {
+      {"a\nb", "a<U+000A>b"},
+      {std::string_view("e\0f", 3), "e<U+0000>f"},
+      {"\t\r\x7F", "<U+0009><U+000D><U+007F>"},
+      {"\u0085", "<U+0085>"},  // next line (Cc)
+      {"ab\u202Ecd", "ab<U+202E>cd"},
+      {"\u202A\u202B\u202C\u202D", "<U+202A><U+202B><U+202C><U+202D>"},
+      {"\u2066\u2067\u2068\u2069", "<U+2066><U+2067><U+2068><U+2069>"},
+      {"\u200E\u200F\u061C", "<U+200E><U+200F><U+061C>"},
+      {"x\u2028y\u2029z", "x<U+2028>y<U+2029>z"},
+      {"\u200B\u200D\u00AD\uFEFF", "<U+200B><U+200D><U+00AD><U+FEFF>"},
+      {"\U000E0001", "<U+E0001>"},  // language tag (Cf)
+      // Characters that show themselves, or sit on the one before, stay.
+      {"a b\u00A0c\u3000", "a b\u00A0c\u3000"},
+      {"cafe\u0301 \u00E9 \U0001F600 <U+0041>", "cafe\u0301 \u00E9 \U0001F600 <U+0041>"},
+      {"\xFF", "\xFF"},  // a byte that is no UTF-8 is copied as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    EXPECT_EQ(visibleText(c.text), c.visible);
+  }
+  for (const char32_t cp : {U'\n', U'\u202E', U'\u2028', U'\u2029', U'\u200B'}) {
+    EXPECT_TRUE(hidesOrMovesText(cp));
+    EXPECT_TRUE(showsNoGlyphAlone(cp));
+  }
+  for (const char32_t cp : {U' ', U'\u00A0', U'\u0301', U'a', U'\U0010FFFF'}) {
+    EXPECT_FALSE(hidesOrMovesText(cp));
+  }
+}
+
+TEST(Text, ComposesIntoNormalisationFormC) {
+  struct Case {
+    std::string_view text;
+    std::string_view composed;
+  };
+  const Case cases[] = {
+      {"cafe\u0301", "caf\u00E9"},
+      {"e\u0302\u0323", "\u1EC7"},  // the marks in canonical order first
+      {"q\u0301", "q\u0301"},       // no precomposed letter
+      {"\u00E9", "\u00E9"},
+      {"\u212B", "\u00C5"},  // the angstrom sign is the letter
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.composed);
+    EXPECT_EQ(composedNfc(c.text), c.composed);
+  }
+}
+
 }  // namespace
 }  // namespace fendo::utils

@@ -306,6 +306,89 @@ TEST(XmlRead, BoundsEntityExpansionAndDepth) {
   EXPECT_FALSE(nested.diagnostics.empty());
 }
 
+/// Entities l0 to l9: l0 holds `bottom`, each other one ten references to
+/// the one below, and `loop` also one to itself, first.
+std::string loopedLadder(std::string_view bottom, int loop) {
+  std::string declarations = "<!ENTITY l0 \"" + std::string(bottom) + "\">";
+  for (int i = 1; i <= 9; ++i) {
+    declarations += "<!ENTITY l" + std::to_string(i) + " \"";
+    if (i == loop) declarations += "&l" + std::to_string(i) + ";";
+    for (int k = 0; k < 10; ++k) declarations += "&l" + std::to_string(i - 1) + ";";
+    declarations += "\">";
+  }
+  return declarations;
+}
+
+// Entities that nest and refer to themselves, or expand into nothing a
+// billion times, once kept libxml2 busy for minutes before it refused them.
+// The first reference that would loop, or take the document's expansion
+// past its bound, refuses the document with that one report.
+TEST(XmlRead, RefusesAnEntityLoopOrARunawayExpansionAtItsFirstReference) {
+  // The reference names the entity it reaches, the message also the one that loops.
+  const auto loop = [](std::string_view entity) {
+    return "m.xml:1: error: Entity '" + std::string(entity) +
+           "' not substituted: entity 'l8' refers to itself (an entity loop)";
+  };
+  const auto runaway = [](std::string_view entity, std::size_t size) {
+    return "m.xml:1: error: Entity '" + std::string(entity) +
+           "' not substituted: the entities would expand the document's " + std::to_string(size) +
+           " bytes to more than 1000000 bytes";
+  };
+  const std::string inAttribute = "<!DOCTYPE r [" + loopedLadder("", 8) + "]><r a=\"&l8;&l9;\"/>";
+  const std::string inContent = "<!DOCTYPE r [" + loopedLadder("", 8) + "]><r>&l9;</r>";
+  const std::string inDefault =
+      "<!DOCTYPE r [" + loopedLadder("", 8) + "<!ATTLIST r a CDATA \"&l9;\">]><r/>";
+  const std::string intoNothing = "<!DOCTYPE r [" + loopedLadder("", 0) + "]><r a=\"&l9;\"/>";
+  const std::string laughs = "<!DOCTYPE r [" + loopedLadder("ha", 0) + "]><r>&l9;</r>";
+  std::string parameters = "<!DOCTYPE r [<!ENTITY % p0 \"\">";
+  for (int i = 1; i <= 9; ++i) {
+    parameters += "<!ENTITY % p" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) parameters += "&#37;p" + std::to_string(i - 1) + ";";
+    parameters += "\">";
+  }
+  parameters += "%p9;]><r/>";
+  const std::string indirect =
+      "<!DOCTYPE r [<!ENTITY a \"x&b;\"><!ENTITY b \"<i>&c;</i>\"><!ENTITY c \"&a;\">]>\n"
+      "<r>&c;</r>";
+  // Within the bound, every reference counts: the one past it is refused.
+  std::string many = "<!DOCTYPE r [<!ENTITY k \"" + std::string(1000, 'k') + "\">]><r>";
+  for (int i = 0; i < 1001; ++i) many += "&k;";
+  many += "</r>";
+  const RefusedCase cases[] = {
+      {inAttribute, {loop("l8")}},
+      {inContent, {loop("l9")}},
+      {inDefault, {loop("l9")}},
+      {intoNothing, {runaway("l9", intoNothing.size())}},
+      {laughs, {runaway("l9", laughs.size())}},
+      {parameters, {runaway("%p9", parameters.size())}},
+      {indirect,
+       {"m.xml:2: error: Entity 'c' not substituted: entity 'c' refers to itself "
+        "(an entity loop)"}},
+      {many, {runaway("k", many.size())}},
+  };
+  expectRefused(cases);
+}
+
+// Entities in ordinary use read as before: nested ones, many references, a
+// loop that no reference reaches, a reference in a comment of an entity.
+TEST(XmlRead, ReadsEntitiesWithinTheBoundAsBefore) {
+  const RereadCase cases[] = {
+      {"<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\"><!ENTITY c \"[&b;&b;]\">]>"
+       "<r t=\"&c;\">&c;&b;</r>",
+       "<r t=\"[xxxx]\">[xxxx]xx</r>"},
+      {"<!DOCTYPE r [<!ENTITY s \"&s;\"><!ENTITY e \"E\">]><r>&e;</r>", "<r>E</r>"},
+      {"<!DOCTYPE r [<!ENTITY e \"E<!--&e;-->\">]><r>&e;</r>", "<r>E</r>"},
+      {"<!DOCTYPE r [<!ENTITY % d \"<!ENTITY e 'E'>\">%d;]><r>&e;</r>", "<r>E</r>"},
+  };
+  expectRereads(cases, {});
+  // A reference to an undeclared entity below is reported as before.
+  const RefusedCase undeclared[] = {
+      {"<!DOCTYPE r [<!ENTITY e \"&u;\">]><r>&e;</r>",
+       {"m.xml:1: error: Entity 'u' not defined", "m.xml:1: error: Entity 'e' failed to parse"}},
+  };
+  expectRefused(undeclared);
+}
+
 TEST(XmlRead, KeepsAHundredDiagnosticsAndStopsReadingABrokenDocument) {
   // Undeclared entities nested in entities that attribute values name: each
   // reference in the value once brought tens of thousands of the same errors.
