@@ -11,7 +11,7 @@
 #include <string>
 
 #include "norms/NormCache.h"
-#include "utils/IO.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::logic {
 
