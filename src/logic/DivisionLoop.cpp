@@ -12,6 +12,7 @@
 #include "utils/IO.h"
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
+#include "utils/OutputFile.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {

@@ -19,6 +19,7 @@
 #include "norms/Normalise.h"
 #include "types/StandoffFile.h"
 #include "utils/IO.h"
+#include "utils/OutputFile.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {

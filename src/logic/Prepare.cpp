@@ -414,8 +414,10 @@ GroupFragments groupFragments(std::string_view divisionId, const NumberedModel& 
       for (const input::LabelledGroup& group : grouped->groups) {
         for (const auto& [label, words] : group) {
           // A witness's own text and a group would give it two readings here.
-          if (std::ranges::any_of(whole, [&label](const Witness& w) { return w.witnessId == label; })) {
-            const auto seen = std::ranges::find_if(ignored, [&label](const auto& left) { return left.first == label; });
+          // The binding is captured by an initialiser, as clang 14 wants.
+          if (std::ranges::any_of(whole, [&label = label](const Witness& w) { return w.witnessId == label; })) {
+            const auto seen =
+                std::ranges::find_if(ignored, [&label = label](const auto& left) { return left.first == label; });
             if (seen == ignored.end()) {
               ignored.emplace_back(label, 1);
             } else {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "norms/NormCache.h"
-#include "utils/IO.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::logic {
 
@@ -44,8 +44,9 @@ struct RunCache {
   norms::NormCache norms;
   RevisionCache revisions;
   // Each held open until the last division that writes it ends, so that a
-  // FIFO's reader sees one stream.
-  utils::HeldFifos fifos;
+  // FIFO's reader sees one stream. Braced, so that a designated initialiser
+  // that leaves it out need not copy-initialise it past its explicit constructor.
+  utils::HeldFifos fifos{};
 };
 
 }  // namespace fendo::logic

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <iterator>
 
-#include "utils/IO.h"
 #include "utils/InternalError.h"
+#include "utils/OutputFile.h"
 #include "utils/Utils.h"
 
 namespace fendo::norms {

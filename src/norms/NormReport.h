@@ -17,6 +17,7 @@
 #include "types/Struct.h"
 #include "utils/Logging.h"
 #include "utils/Outcome.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::norms {
 

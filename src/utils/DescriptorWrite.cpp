@@ -105,6 +105,11 @@ std::string standardOutputFailure(const std::ostream& out) {
   return message;
 }
 
+void flushStandardOutput() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
 ConsoleStreams::ConsoleStreams()
     : out_(1, BUFSIZ, ::isatty(1) == 1),
       err_(2, 0, false),

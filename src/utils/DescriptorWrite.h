@@ -60,6 +60,10 @@ class DescriptorBuffer final : public std::streambuf {
 /// writes through a DescriptorBuffer that met one.
 [[nodiscard]] std::string standardOutputFailure(const std::ostream& out);
 
+/// Fendo's own standard output, written out now: text that goes to the
+/// same console or file by another way must not overtake it.
+void flushStandardOutput();
+
 /// Fendo's console text: while it lives, std::cout writes to descriptor 1
 /// and std::cerr to descriptor 2 through DescriptorBuffers, standard output
 /// gathered as the C library would (line by line to a terminal), standard

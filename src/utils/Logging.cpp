@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "utils/DescriptorWrite.h"
-#include "utils/IO.h"
 #include "utils/InternalError.h"
 #include "utils/Json.h"
+#include "utils/OutputFile.h"
 #include "utils/Text.h"
 
 namespace fendo::utils {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/IO.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::utils {
 

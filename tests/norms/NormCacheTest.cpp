@@ -14,6 +14,8 @@
 #include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "norms/RuleValidation.h"
+#include "utils/IO.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::norms {
 namespace {

@@ -11,6 +11,7 @@
 #include "NormsTestSupport.h"
 #include "TestSupport.h"
 #include "input/Parse.h"
+#include "utils/OutputFile.h"
 #include "utils/Yaml.h"
 
 namespace fendo::norms {

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "utils/IO.h"
+#include "utils/ChildProcess.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::utils {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "utils/IO.h"
+#include "utils/OutputFile.h"
 
 namespace fendo::utils {
 namespace {
