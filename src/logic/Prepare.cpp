@@ -396,33 +396,46 @@ void forEachIdTokAt(const IdStructs& list, Visit&& visit) {
 
 GroupFragments groupFragments(std::string_view divisionId, const NumberedModel& model,
                               const std::vector<std::vector<Witness>>& unitWitnesses) {
+  using Counts = std::vector<std::pair<std::string_view, std::size_t>>;
+  const auto count = [](Counts& labels, std::string_view label) {
+    const auto seen = std::ranges::find_if(labels, [label](const auto& left) { return left.first == label; });
+    if (seen == labels.end()) {
+      labels.emplace_back(label, 1);
+    } else {
+      ++seen->second;
+    }
+  };
   GroupFragments out;
   auto grouped = model.groups.begin();
   for (std::size_t section = 0; section < model.sections.size() && grouped != model.groups.end(); ++section) {
     const std::vector<Witness>& whole = unitWitnesses[section];
-    // The labels left out in this section, in the order met, with their counts.
-    std::vector<std::pair<std::string_view, std::size_t>> ignored;
+    // The labels left out in this section, in the order met, with their
+    // counts: for a witness transcribed whole, and on words not collated.
+    Counts ignored;
+    Counts uncollated;
+    // A group of a word in a deletion or a paragraph range: that word is
+    // neither collated nor written, so its readings have no place.
+    const auto passOver = [&](const NumberedModel::Groups& word) {
+      for (const input::LabelledGroup& group : word.groups) {
+        for (const auto& entry : group) count(uncollated, entry.first);
+      }
+    };
     forEachIdTokAt(model.sections[section].edContent, [&](const IdTok& tok, std::size_t node) {
       while (grouped != model.groups.end() && std::tie(grouped->section, grouped->node) < std::tie(section, node)) {
-        ++grouped;  // a group of a token in a deletion or a paragraph range
+        passOver(*grouped++);
       }
       if (grouped == model.groups.end() || grouped->section != section || grouped->node != node) return;
+      const NumberedModel::Groups& here = *grouped++;
       if (!tok.isWord()) return;
       const std::string& id = tok.ann.first;
       const types::Contexts& contexts = tok.ann.second;
       const std::string reading = rdgValue(tok);
-      for (const input::LabelledGroup& group : grouped->groups) {
+      for (const input::LabelledGroup& group : here.groups) {
         for (const auto& [label, words] : group) {
           // A witness's own text and a group would give it two readings here.
           // The binding is captured by an initialiser, as clang 14 wants.
           if (std::ranges::any_of(whole, [&label = label](const Witness& w) { return w.witnessId == label; })) {
-            const auto seen =
-                std::ranges::find_if(ignored, [&label = label](const auto& left) { return left.first == label; });
-            if (seen == ignored.end()) {
-              ignored.emplace_back(label, 1);
-            } else {
-              ++seen->second;
-            }
+            count(ignored, label);
             continue;
           }
           PreparedStructs passage;
@@ -433,14 +446,17 @@ GroupFragments groupFragments(std::string_view divisionId, const NumberedModel& 
         }
       }
     });
-    for (const auto& [label, count] : ignored) {
-      std::string notice = "Ignoring " + std::to_string(count) +
-                           " labelled group(s) of the model for a witness that transcribes the section whole. "
-                           "DivisionId: ";
-      notice.append(divisionId).append(", Label: ").append(label).append(", SectionId: ");
-      notice += model.sections[section].edSectionId;
-      out.notices.push_back(std::move(notice));
-    }
+    while (grouped != model.groups.end() && grouped->section == section) passOver(*grouped++);
+    const auto tell = [&](const Counts& labels, std::string_view why) {
+      for (const auto& [label, n] : labels) {
+        std::string notice = "Ignoring " + std::to_string(n) + " labelled group(s) of the model ";
+        notice.append(why).append(". DivisionId: ").append(divisionId).append(", Label: ").append(label);
+        notice.append(", SectionId: ").append(model.sections[section].edSectionId);
+        out.notices.push_back(std::move(notice));
+      }
+    };
+    tell(ignored, "for a witness that transcribes the section whole");
+    tell(uncollated, "on words that are neither collated nor written (in a deletion or a paragraph)");
   }
   return out;
 }

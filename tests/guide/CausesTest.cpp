@@ -406,6 +406,8 @@ std::vector<Cause> preparingTheCollation() {
       {"identifier-repeats", {replace("model.yaml", "dem war Vater", "dem war Vater[:p1-1-1]")}},
       {"labelled-group-ignored",
        {replace("model.yaml", "Es war einmal ein", "Es war einmal[~A: eynmal] ein")}},
+      {"labelled-group-uncollated",
+       {replace("model.yaml", "Es war einmal ein", "Es war [- einmal[~G: eynmal]] ein")}},
       {"model-witness-missing", {}, dev({"--model", "C"})},
       {"model-witness-fragmentary", {}, dev({"--model", "B"})},
       {"fragment-at-top-anchor",

@@ -229,6 +229,8 @@ inline constexpr std::string_view kMessageForms[] = {
     "it: it is left out of the collation.",
     "Ignoring ⟨n⟩ labelled group(s) of the model for a witness that transcribes the section whole. "
     "DivisionId: ⟨division⟩, Label: ⟨label⟩, SectionId: ⟨section⟩",
+    "Ignoring ⟨n⟩ labelled group(s) of the model on words that are neither collated nor written (in a "
+    "deletion or a paragraph). DivisionId: ⟨division⟩, Label: ⟨label⟩, SectionId: ⟨section⟩",
     "Identifier '⟨identifier⟩' is given more than once in the model, in section ⟨section⟩: the "
     "edition would "
     "repeat it.",

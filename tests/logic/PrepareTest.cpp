@@ -308,6 +308,19 @@ TEST(Prepare, LeavesOutGroupsLabelledWithAWitnessThatTranscribesTheSectionWhole)
            "\nnotice: Ignoring 1 labelled group(s) of the model for a witness that transcribes the section whole. "
            "DivisionId: D1, Label: A, SectionId: S1\nnotice: Identifier 'k' is given more than once in the model, "
            "in section S1: the edition would repeat it.\n"},
+      // The word is not collated, so its group has nowhere to stand; the
+      // groups of a paragraph at a section's end are counted in that section.
+      {"groups of words in a deletion or a paragraph",
+       model("D1", {{"S1", "a [- b[~G: x] c[~G,H: y]] d[~G: z]"}, {"S2", "e [| f[~H: w]]"}}), {},
+       "D1-S1 (name S1): D1-S1-top=<anchor> S1-1-1=a S1-1-4=d D1-S1-bottom=<anchor>"
+       " | G S1-1-4..S1-1-4: stvFrg-0-1=z\n"
+       "D1-S2 (name S2): D1-S2-top=<anchor> S2-1-1=e D1-S2-bottom=<anchor>\n"
+       "notice: Ignoring 2 labelled group(s) of the model on words that are neither collated nor written "
+       "(in a deletion or a paragraph). DivisionId: D1, Label: G, SectionId: S1\n"
+       "notice: Ignoring 1 labelled group(s) of the model on words that are neither collated nor written "
+       "(in a deletion or a paragraph). DivisionId: D1, Label: H, SectionId: S1\n"
+       "notice: Ignoring 1 labelled group(s) of the model on words that are neither collated nor written "
+       "(in a deletion or a paragraph). DivisionId: D1, Label: H, SectionId: S2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
