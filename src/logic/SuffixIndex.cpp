@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "utils/Popcount.h"
 
 namespace fendo::logic::aligner {
 namespace {
@@ -360,12 +361,8 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned heig
   }
 }
 
-// Descends the matrix: while the value's top bits equal those of `bound`
-// (tight), by bound's bit, keeping the deepest branch beyond it (greater for
-// the least, smaller for the greatest) that holds a value; where the tight
-// path runs dry, from that branch down by the nearest branch that holds one.
-void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos& hi, Pos& oneLo,
-                                                     Pos& oneHi) const {
+FENDO_INLINE void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos& hi,
+                                                     Pos& oneLo, Pos& oneHi) const {
   const std::vector<Word>& words = levels_[level];
   const Word& wordLo = words[lo / 64];
   const Word& wordHi = words[hi / 64];
@@ -379,8 +376,12 @@ void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos& hi, Pos& on
   hi = zeroHi;
 }
 
+// Descends the matrix: while the value's top bits equal those of `bound`
+// (tight), by bound's bit, keeping the deepest branch beyond it (greater for
+// the least, smaller for the greatest) that holds a value; where the tight
+// path runs dry, from that branch down by the nearest branch that holds one.
 template <bool kLeast>
-Pos SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound) const {
+FENDO_INLINE Pos SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound) const {
   const auto height = static_cast<unsigned>(levels_.size());
   Pos prefix = 0;
   unsigned level = 0;
@@ -417,11 +418,12 @@ Pos SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound) const {
   return prefix;
 }
 
-Pos SuffixIndex::WaveletMatrix::leastFrom(Pos lo, Pos hi, Pos low) const {
+// The searches count ones at every level of their descents.
+FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::leastFrom(Pos lo, Pos hi, Pos low) const {
   return nearest<true>(lo, hi, low);
 }
 
-Pos SuffixIndex::WaveletMatrix::greatestTo(Pos lo, Pos hi, Pos high) const {
+FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::greatestTo(Pos lo, Pos hi, Pos high) const {
   return nearest<false>(lo, hi, high);
 }
 
