@@ -470,29 +470,17 @@ Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   return p != kNone && p <= to ? p : kNone;
 }
 
-// The length that fits is found from the top: most often the bound itself,
-// else by steps doubling downwards and halving between the last two.
+// Halving between a length that fits (or one below the least) and one
+// above the longest that can.
 template <typename Fits>
-Pos SuffixIndex::longestFitting(Pos most, Pos least, Fits fits) {
-  if (most < least) return 0;
+Pos SuffixIndex::longestFitting(Pos fitting, Pos most, Fits fits) {
   if (fits(most) != kNone) return most;
-  if (most == least) return 0;
-  Pos fails = most, found = 0;
-  for (Pos step = 1; found == 0; step *= 2) {
-    const Pos len = fails - least > step ? fails - step : least;
-    if (fits(len) != kNone) {
-      found = len;
-    } else if (len == least) {
-      return 0;
-    } else {
-      fails = len;
-    }
+  Pos fails = most;
+  while (fails - fitting > 1) {
+    const Pos len = fitting + (fails - fitting) / 2;
+    (fits(len) != kNone ? fitting : fails) = len;
   }
-  while (fails - found > 1) {
-    const Pos len = found + (fails - found) / 2;
-    (fits(len) != kNone ? found : fails) = len;
-  }
-  return found;
+  return fitting;
 }
 
 // The suffixes of the range nearest the suffix in the order share the
@@ -519,8 +507,14 @@ Reach SuffixIndex::longestFrom(Pos rank, Pos room, Pos lo, Pos end, Pos most, Po
     return shares >= len && suffixes_.order_[r] + len <= end;
   };
   if (!roomAt(after, afterShares) && !roomAt(before, beforeShares)) {
-    len = longestFitting(len, least, fits);
-    if (len == 0) return {};
+    // The nearest suffixes' runs cut at the range's end fit, often the
+    // longest that does.
+    Pos fitting = least - 1;
+    for (const auto& [r, shares] : {std::pair{after, afterShares}, std::pair{before, beforeShares}}) {
+      if (r != kNone) fitting = std::max(fitting, std::min({len, shares, end - suffixes_.order_[r]}));
+    }
+    len = longestFitting(fitting, len, fits);
+    if (len < least) return {};
   }
   return {len, len == wanted ? fits(len) : kNone};
 }

@@ -144,10 +144,11 @@ class SuffixIndex {
   // The first position in [from, to] of the other text whose suffix shares
   // `len` keys with the suffix at rank `rank`, or kNone.
   [[nodiscard]] Pos firstSharing(Pos rank, Pos len, Pos from, Pos to) const;
-  // The longest length in [least, most] that `fits` takes; `fits(len)`
-  // gives kNone where the length does not fit.
+  // The longest length up to `most` that `fits` takes, where `fitting`
+  // fits (or is one below the least that may); `fits(len)` gives kNone
+  // where the length does not fit.
   template <typename Fits>
-  [[nodiscard]] static Pos longestFitting(Pos most, Pos least, Fits fits);
+  [[nodiscard]] static Pos longestFitting(Pos fitting, Pos most, Fits fits);
   [[nodiscard]] std::vector<Pos> reachOf(bool model) const;
 
   std::unique_ptr<const SuffixOrder> own_;  // where the index made its order
