@@ -466,8 +466,37 @@ std::vector<Pos> SuffixIndex::reachOf(bool model) const {
 Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   Pos lo = 0, hi = 0;
   suffixes_.sharingRanks(rank, len, lo, hi);
+  if (from <= to && to - from < kScanned) {
+    const std::vector<Pos>& ranks = suffixes_.rank_;
+    for (Pos p = from; p <= to; ++p) {
+      if (ranks[p] - lo <= hi - lo) return p;
+    }
+    return kNone;
+  }
   const Pos p = positions_.leastFrom(lo, hi + 1, from);
   return p != kNone && p <= to ? p : kNone;
+}
+
+// The nearest ranks above and below `rank` among the positions [from, to]:
+// read one by one where they are few, else by the wavelet matrix.
+void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const {
+  const auto n = static_cast<Pos>(suffixes_.order_.size());
+  if (to - from < kScanned) {
+    const std::vector<Pos>& ranks = suffixes_.rank_;
+    Pos above = kNone, below = 0;
+    bool any = false;
+    for (Pos p = from; p <= to; ++p) {
+      const Pos r = ranks[p];
+      above = std::min(above, r > rank ? r : kNone);
+      below = std::max(below, r < rank ? r : 0);
+      any |= r < rank;
+    }
+    after = above;
+    before = any ? below : kNone;
+    return;
+  }
+  after = rank + 1 < n ? ranks_.leastFrom(from, to + 1, rank + 1) : kNone;
+  before = rank > 0 ? ranks_.greatestTo(from, to + 1, rank - 1) : kNone;
 }
 
 // Halving between a length that fits (or one below the least) and one
@@ -494,10 +523,8 @@ Reach SuffixIndex::longestFrom(Pos rank, Pos room, Pos lo, Pos end, Pos most, Po
   const Pos wanted = most;
   most = std::min({most, room, end - lo});
   if (most < least) return {};
-  const auto n = static_cast<Pos>(suffixes_.order_.size());
-  const Pos last = end - least;  // the last start of a run of `least`
-  const Pos after = rank + 1 < n ? ranks_.leastFrom(lo, last + 1, rank + 1) : kNone;
-  const Pos before = rank > 0 ? ranks_.greatestTo(lo, last + 1, rank - 1) : kNone;
+  Pos after = kNone, before = kNone;
+  nearestRanks(rank, lo, end - least, after, before);
   const Pos afterShares = after == kNone ? 0 : suffixes_.sharedBetween(rank, after);
   const Pos beforeShares = before == kNone ? 0 : suffixes_.sharedBetween(before, rank);
   Pos len = std::min(most, std::max(afterShares, beforeShares));

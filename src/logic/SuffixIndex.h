@@ -92,6 +92,11 @@ class SuffixIndex {
   [[nodiscard]] std::vector<Pos> modelReach() const;
   [[nodiscard]] std::vector<Pos> witnessReach() const;
 
+  /// Searches over fewer positions of the other text than this read their
+  /// ranks one by one: it costs less than the fetches of the descents of the
+  /// wavelet matrices.
+  static constexpr Pos kScanned = 1024;
+
   /// The longest run from model row i inside the gap, at most `most` long,
   /// with its first witness column where it is `most` long (else kNone);
   /// none when it is shorter than `least`.
@@ -144,6 +149,10 @@ class SuffixIndex {
   // The first position in [from, to] of the other text whose suffix shares
   // `len` keys with the suffix at rank `rank`, or kNone.
   [[nodiscard]] Pos firstSharing(Pos rank, Pos len, Pos from, Pos to) const;
+  // The ranks nearest `rank` above and below (kNone for none) of the
+  // suffixes at positions [from, to], from <= to.
+  void nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const;
+
   // The longest length up to `most` that `fits` takes, where `fitting`
   // fits (or is one below the least that may); `fits(len)` gives kNone
   // where the length does not fit.

@@ -186,6 +186,37 @@ TEST(SuffixOrder, CountsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
   }
 }
 
+TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
+  // Four keys against a long text of no key but theirs at one place, and
+  // the same with the texts exchanged; the run is cut where the gap ends.
+  const Pos wide = 3 * SuffixIndex::kScanned;
+  struct Case {
+    Pos at;    // where the four keys stand in the long text
+    Pos most;  // the bound of the search
+    Reach expected;
+  };
+  const Case cases[] = {{0, 4, {4, 0}},
+                        {wide / 2, 4, {4, wide / 2}},
+                        {wide - 4, 4, {4, wide - 4}},
+                        {wide - 3, 4, {3, kNone}},
+                        {wide - 1, 4, {1, kNone}},
+                        {wide - 3, 3, {3, wide - 3}},
+                        {wide / 2, 9, {4, kNone}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("at " + std::to_string(c.at) + ", most " + std::to_string(c.most));
+    const std::vector<Pos> few = {0, 1, 2, 3};
+    std::vector<Pos> many(wide, kNone);
+    for (Pos k = 0; k < 4 && c.at + k < wide; ++k) many[c.at + k] = k;
+    const SuffixIndex asWitness(numbered(few, many, 4));
+    EXPECT_EQ(asWitness.fromRow(0, {0, 4, 0, wide}, c.most, 1), c.expected);
+    // The model holds every key; the witness's lack no model key there.
+    std::vector<Pos> manyModel(wide, 4);
+    for (Pos k = 0; k < 4 && c.at + k < wide; ++k) manyModel[c.at + k] = k;
+    const SuffixIndex asModel(numbered(manyModel, few, 5));
+    EXPECT_EQ(asModel.fromColumn(0, {0, wide, 0, 4}, c.most, 1), c.expected);
+  }
+}
+
 TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
   std::mt19937 rng(9);
   for (int round = 0; round < 300; ++round) {
@@ -198,8 +229,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       }
       return text;
     };
-    // Some texts long enough that stretches of ranks span many blocks.
-    const std::size_t longest = round % 25 == 0 ? 400 : 40;
+    // Some texts long enough that stretches of ranks span many blocks, and
+    // some with gaps too wide for the searches to read every rank of them,
+    // which are tried at some rows and columns only.
+    const bool wide = round % 25 == 12;
+    const std::size_t longest = wide ? 4 * SuffixIndex::kScanned : round % 25 == 0 ? 400 : 40;
     std::vector<Pos> model = randomText(rng() % longest, false);
     std::vector<Pos> witness = round % 3 == 0 ? model : randomText(rng() % longest, true);
     if (round % 3 == 0 && !witness.empty()) witness[rng() % witness.size()] = kNone;
@@ -208,10 +242,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
     const std::vector<Pos> modelReach = index.modelReach(), witnessReach = index.witnessReach();
-    for (Pos i = 0; i < rows; ++i) {
+    const Pos step = wide ? 97 : 1;
+    for (Pos i = 0; i < rows; i += step) {
       ASSERT_EQ(modelReach[i], tried(keys, whole, i, true, kNone, 1).len) << "row " << i;
     }
-    for (Pos j = 0; j < cols; ++j) {
+    for (Pos j = 0; j < cols; j += step) {
       ASSERT_EQ(witnessReach[j], tried(keys, whole, j, false, kNone, 1).len) << "column " << j;
     }
     for (int g = 0; g < 8 && rows > 0 && cols > 0; ++g) {
@@ -223,11 +258,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       // Bounds near the runs, and far above them.
       const Pos least = 1 + static_cast<Pos>(rng() % 3);
       const Pos most = least + static_cast<Pos>(rng() % (g % 2 == 0 ? 8 : 400));
-      for (Pos i = r0; i < r1; ++i) {
+      for (Pos i = r0; i < r1; i += step) {
         SCOPED_TRACE("row " + std::to_string(i));
         ASSERT_EQ(index.fromRow(i, gap, most, least), tried(keys, gap, i, true, most, least));
       }
-      for (Pos j = c0; j < c1; ++j) {
+      for (Pos j = c0; j < c1; j += step) {
         SCOPED_TRACE("column " + std::to_string(j));
         ASSERT_EQ(index.fromColumn(j, gap, most, least), tried(keys, gap, j, false, most, least));
       }
