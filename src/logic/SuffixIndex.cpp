@@ -229,21 +229,30 @@ Windows SuffixOrder::windowsOf(Pos length, const std::vector<Gap>* within) const
   Windows out;
   out.model.assign(rows_, kNone);
   out.witness.assign(cols, kNone);
-  // The gap of each text position that starts a window, kNone elsewhere.
-  std::vector<Pos> gapAt(n, kNone);
-  forEachStretch(rows_, length, within, true, [&](Pos from, Pos to, Pos g) {
-    std::fill(gapAt.begin() + from, gapAt.begin() + to, g);
-  });
-  forEachStretch(cols, length, within, false, [&](Pos from, Pos to, Pos g) {
-    std::fill(gapAt.begin() + witnessStart_ + from, gapAt.begin() + witnessStart_ + to, g);
-  });
+  // The gap of each text position that starts a window, kNone elsewhere;
+  // over the whole texts, only their ends start none.
+  std::vector<Pos> gapAt;
+  if (within != nullptr) {
+    gapAt.assign(n, kNone);
+    forEachStretch(rows_, length, within, true, [&](Pos from, Pos to, Pos g) {
+      std::fill(gapAt.begin() + from, gapAt.begin() + to, g);
+    });
+    forEachStretch(cols, length, within, false, [&](Pos from, Pos to, Pos g) {
+      std::fill(gapAt.begin() + witnessStart_ + from, gapAt.begin() + witnessStart_ + to, g);
+    });
+  }
+  const auto gapOf = [&](Pos p) {
+    if (within != nullptr) return gapAt[p];
+    const std::size_t end = std::size_t{p} + length;
+    return (p < rows_ ? end <= rows_ : p >= witnessStart_ && end <= n) ? Pos{0} : kNone;
+  };
   const std::size_t gaps = within == nullptr ? 1 : within->size();
   std::vector<Pos> stretchOf(gaps, kNone), idOf(gaps, kNone);
   for (Pos lo = 0; lo < n;) {
     Pos hi = lo + 1;
     while (hi < n && common_[hi] >= length) ++hi;
     for (Pos r = lo; r < hi; ++r) {
-      const Pos p = order_[r], g = gapAt[p];
+      const Pos p = order_[r], g = gapOf(p);
       if (p >= rows_ || g == kNone) continue;
       if (stretchOf[g] != lo) {
         stretchOf[g] = lo;
@@ -252,7 +261,7 @@ Windows SuffixOrder::windowsOf(Pos length, const std::vector<Gap>* within) const
       out.model[p] = idOf[g];
     }
     for (Pos r = lo; r < hi && hi - lo > 1; ++r) {
-      const Pos p = order_[r], g = gapAt[p];
+      const Pos p = order_[r], g = gapOf(p);
       if (p < witnessStart_ || g == kNone || stretchOf[g] != lo) continue;
       out.witness[p - witnessStart_] = idOf[g];
       ++out.shared;
