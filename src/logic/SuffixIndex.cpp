@@ -362,11 +362,15 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned heig
       words[from / 64].bits = word;
     }
     std::copy(ones.begin(), ones.begin() + onesSeen, values.begin() + zeros);
-    for (std::size_t w = 1; w < words.size(); ++w) {
-      words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
-    }
+    countOnesBefore(words);
     levels_.push_back(std::move(words));
     zeros_.push_back(zeros);
+  }
+}
+
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::vector<Word>& words) {
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
   }
 }
 

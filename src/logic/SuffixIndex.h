@@ -127,6 +127,8 @@ class SuffixIndex {
       std::uint64_t bits;
       Pos onesBefore;
     };
+    // Each word's count of the ones of the words before it.
+    static void countOnesBefore(std::vector<Word>& words);
     // The places of the zeros ([lo, hi)) and of the ones of [lo, hi) on
     // the level below.
     void split(unsigned level, Pos& lo, Pos& hi, Pos& oneLo, Pos& oneHi) const;
