@@ -171,8 +171,9 @@ SuffixOrder::SuffixOrder(const Windows& keys)
 std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
   const auto n = static_cast<Pos>(order_.size());
   const Pos longest = n == 0 ? 0 : *std::max_element(common_.begin(), common_.end());
-  // Pairs sharing L keys, by differences: pairs[L] - pairs[L - 1].
-  std::vector<std::int64_t> change(std::size_t{longest} + 3, 0);
+  // Pairs sharing L keys, by differences: pairs[L] - pairs[L - 1], modulo
+  // 2^64 (the pairs themselves are fewer).
+  std::vector<std::uint64_t> change(std::size_t{longest} + 3, 0);
   struct Stretch {
     Pos shared;
     std::uint64_t model, witness;
@@ -195,7 +196,7 @@ std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
       top.model += closed.model;
       top.witness += closed.witness;
       const Pos enclosing = std::max(shared, open.back().shared);
-      const auto pairs = static_cast<std::int64_t>(top.model * top.witness);
+      const std::uint64_t pairs = top.model * top.witness;
       change[enclosing + std::size_t{1}] += pairs;
       change[top.shared + std::size_t{1}] -= pairs;
       closed = top;
@@ -208,11 +209,8 @@ std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
     }
   }
   std::vector<std::uint64_t> pairs(change.size(), 0);
-  std::int64_t sum = 0;
-  for (std::size_t len = 0; len < change.size(); ++len) {
-    sum += change[len];
-    pairs[len] = static_cast<std::uint64_t>(sum);
-  }
+  std::uint64_t sum = 0;
+  for (std::size_t len = 0; len < change.size(); ++len) pairs[len] = sum += change[len];
   std::vector<std::uint64_t> runs(std::size_t{longest} + 2, 0);
   for (std::size_t len = 1; len < runs.size(); ++len) runs[len] = pairs[len] - pairs[len + 1];
   // Suffixes of one text may share more than any two of both do.
