@@ -387,37 +387,13 @@ FENDO_INLINE void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos
   hi = zeroHi;
 }
 
-// Descends the matrix: while the value's top bits equal those of `bound`
-// (tight), by bound's bit, keeping the deepest branch beyond it (greater for
-// the least, smaller for the greatest) that holds a value; where the tight
-// path runs dry, from that branch down by the nearest branch that holds one.
+// From a level down, by the nearest branch that holds a value: the zeros
+// for the least, the ones for the greatest.
 template <bool kLeast>
-FENDO_INLINE Pos SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound) const {
+FENDO_INLINE Pos SuffixIndex::WaveletMatrix::freeDescent(unsigned level, Pos lo, Pos hi,
+                                                         Pos prefix) const {
   const auto height = static_cast<unsigned>(levels_.size());
-  Pos prefix = 0;
-  unsigned level = 0;
-  Pos beyondLo = 0, beyondHi = 0, beyondPrefix = 0;
-  unsigned beyondLevel = 0;  // 0: none
-  for (; level < height && lo < hi; ++level) {
-    const Pos one = Pos{1} << (height - 1 - level);
-    Pos oneLo = 0, oneHi = 0;
-    split(level, lo, hi, oneLo, oneHi);
-    const bool boundHasOne = (bound & one) != 0;
-    if (kLeast && !boundHasOne && oneLo < oneHi) {
-      beyondLo = oneLo, beyondHi = oneHi, beyondPrefix = prefix | one, beyondLevel = level + 1;
-    } else if (!kLeast && boundHasOne && lo < hi) {
-      beyondLo = lo, beyondHi = hi, beyondPrefix = prefix, beyondLevel = level + 1;
-    }
-    if (boundHasOne) {
-      lo = oneLo;
-      hi = oneHi;
-      prefix |= one;
-    }
-  }
-  if (lo < hi) return prefix;  // bound itself
-  if (beyondLevel == 0) return kNone;
-  lo = beyondLo, hi = beyondHi, prefix = beyondPrefix;
-  for (level = beyondLevel; level < height; ++level) {
+  for (; level < height; ++level) {
     Pos oneLo = 0, oneHi = 0;
     split(level, lo, hi, oneLo, oneHi);
     if (kLeast ? lo == hi : oneLo < oneHi) {
@@ -429,13 +405,57 @@ FENDO_INLINE Pos SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound) 
   return prefix;
 }
 
-// The searches count ones at every level of their descents.
-FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::leastFrom(Pos lo, Pos hi, Pos low) const {
-  return nearest<true>(lo, hi, low);
+// Descends the matrix: while the value's top bits equal those of `bound`
+// (tight), by bound's bit, keeping the deepest branch beyond it (greater for
+// the least, smaller for the greatest) that holds a value; where the tight
+// path runs dry, from that branch down by the nearest branch that holds one.
+// The least and the greatest beyond share the tight path.
+template <bool kLeast, bool kGreatest>
+FENDO_INLINE void SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound, bool withBound,
+                                                      Pos& least, Pos& greatest) const {
+  const auto height = static_cast<unsigned>(levels_.size());
+  struct Branch {
+    Pos lo = 0, hi = 0, prefix = 0;
+    unsigned level = 0;  // 0: none
+  } above, below;
+  Pos prefix = 0;
+  for (unsigned level = 0; level < height && lo < hi; ++level) {
+    const Pos one = Pos{1} << (height - 1 - level);
+    Pos oneLo = 0, oneHi = 0;
+    split(level, lo, hi, oneLo, oneHi);
+    if ((bound & one) == 0) {
+      if (kLeast && oneLo < oneHi) above = {oneLo, oneHi, prefix | one, level + 1};
+    } else {
+      if (kGreatest && lo < hi) below = {lo, hi, prefix, level + 1};
+      lo = oneLo;
+      hi = oneHi;
+      prefix |= one;
+    }
+  }
+  const bool atBound = withBound && lo < hi;
+  if (kLeast) {
+    least = atBound ? bound
+            : above.level == 0 ? kNone
+                               : freeDescent<true>(above.level, above.lo, above.hi, above.prefix);
+  }
+  if (kGreatest) {
+    greatest = atBound ? bound
+               : below.level == 0
+                   ? kNone
+                   : freeDescent<false>(below.level, below.lo, below.hi, below.prefix);
+  }
 }
 
-FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::greatestTo(Pos lo, Pos hi, Pos high) const {
-  return nearest<false>(lo, hi, high);
+// The searches count ones at every level of their descents.
+FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::leastFrom(Pos lo, Pos hi, Pos low) const {
+  Pos least = kNone, unused = kNone;
+  nearest<true, false>(lo, hi, low, true, least, unused);
+  return least;
+}
+
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::around(Pos lo, Pos hi, Pos bound,
+                                                              Pos& above, Pos& below) const {
+  nearest<true, true>(lo, hi, bound, false, above, below);
 }
 
 std::vector<Pos> SuffixIndex::modelReach() const { return reachOf(true); }
@@ -491,7 +511,6 @@ Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
 // The nearest ranks above and below `rank` among the positions [from, to]:
 // read one by one where they are few, else by the wavelet matrix.
 void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const {
-  const auto n = static_cast<Pos>(suffixes_.order_.size());
   if (to - from < kScanned) {
     const std::vector<Pos>& ranks = suffixes_.rank_;
     Pos above = kNone, below = 0;
@@ -506,8 +525,7 @@ void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& befo
     before = any ? below : kNone;
     return;
   }
-  after = rank + 1 < n ? ranks_.leastFrom(from, to + 1, rank + 1) : kNone;
-  before = rank > 0 ? ranks_.greatestTo(from, to + 1, rank - 1) : kNone;
+  ranks_.around(from, to + 1, rank, after, before);
 }
 
 // Halving between a length that fits (or one below the least) and one

@@ -119,8 +119,9 @@ class SuffixIndex {
 
     /// The least value at least `low` among the places [lo, hi), or kNone.
     [[nodiscard]] Pos leastFrom(Pos lo, Pos hi, Pos low) const;
-    /// The greatest value at most `high` among the places [lo, hi), or kNone.
-    [[nodiscard]] Pos greatestTo(Pos lo, Pos hi, Pos high) const;
+    /// The least value above `bound` and the greatest below it among the
+    /// places [lo, hi), kNone for none.
+    void around(Pos lo, Pos hi, Pos bound, Pos& above, Pos& below) const;
 
    private:
     struct Word {
@@ -133,7 +134,11 @@ class SuffixIndex {
     // the level below.
     void split(unsigned level, Pos& lo, Pos& hi, Pos& oneLo, Pos& oneHi) const;
     template <bool kLeast>
-    [[nodiscard]] Pos nearest(Pos lo, Pos hi, Pos bound) const;
+    [[nodiscard]] Pos freeDescent(unsigned level, Pos lo, Pos hi, Pos prefix) const;
+    // The least value at least `bound` (above it, without `withBound`) and
+    // the greatest at most it (below it), those asked for.
+    template <bool kLeast, bool kGreatest>
+    void nearest(Pos lo, Pos hi, Pos bound, bool withBound, Pos& least, Pos& greatest) const;
 
     std::vector<std::vector<Word>> levels_;
     std::vector<Pos> zeros_;
