@@ -337,6 +337,12 @@ unsigned SuffixIndex::heightOf(const SuffixOrder& order) {
   return std::max(1U, static_cast<unsigned>(std::bit_width(n - 1)));
 }
 
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::vector<Word>& words) {
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
+  }
+}
+
 SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned height) {
   const auto n = static_cast<Pos>(values.size());
   std::vector<Pos> ones(n);
@@ -363,12 +369,6 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned heig
     countOnesBefore(words);
     levels_.push_back(std::move(words));
     zeros_.push_back(zeros);
-  }
-}
-
-FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::vector<Word>& words) {
-  for (std::size_t w = 1; w < words.size(); ++w) {
-    words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
   }
 }
 

@@ -4,7 +4,8 @@
 // FENDO_POPCOUNT_CLONES is compiled twice, for any processor and for one with
 // POPCNT, and the loader picks one by the processor's features as the
 // program starts. Elsewhere it is compiled once. What it counts with must be
-// inlined into it (FENDO_INLINE), or it is compiled for any processor.
+// inlined into it (FENDO_INLINE), or it is compiled for any processor; clang
+// wants it defined before its first call in the file.
 #pragma once
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
