@@ -1,9 +1,10 @@
 // Aligning and classifying a witness section against its model: text-like
 // sections of 1k to 100k words, unrelated texts, the shapes that are worst
 // for a run search (one word throughout, two words alternating, with and
-// without edits or cut into runs, a text against its reverse, a vocabulary of
-// a few words) and short texts against a long one, of prose and of a word or
-// two repeated.
+// without edits or cut into runs, runs of decreasing length with and without
+// noise, a text against its reverse, a vocabulary of a few words, and all of
+// them one after another) and short texts against a long one, of prose and of
+// a word or two repeated.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -184,6 +185,30 @@ void BM_AlignDecreasingRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_AlignDecreasingRuns)
     ->ArgsProduct({{10000, 40000, 100000, 250000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// decreasingRuns against one word throughout as above, both with one word in
+// 50 changed (noisyDecreasingRuns): the noise cuts the runs into many more
+// lengths.
+void BM_AlignNoisyDecreasingRuns(benchmark::State& state) {
+  const fendo::bench::TextPair texts =
+      fendo::bench::noisyDecreasingRuns(std::size_t(state.range(0)), state.range(1) != 0);
+  run(state, texts.model, texts.witness);
+}
+BENCHMARK(BM_AlignNoisyDecreasingRuns)
+    ->ArgsProduct({{10000, 100000, 250000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The hard shapes one after another (hardMixture), and prose of the same
+// length (second argument 1) to compare them with.
+void BM_AlignHardMixture(benchmark::State& state) {
+  const auto length = std::size_t(state.range(0));
+  const fendo::bench::TextPair texts =
+      state.range(1) == 0 ? fendo::bench::hardMixture(length) : fendo::bench::prose(length, 53);
+  run(state, texts.model, texts.witness);
+}
+BENCHMARK(BM_AlignHardMixture)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // `count` words of a text, one from the middle of each of `count` equal stretches.

@@ -30,6 +30,12 @@
 // BM_DecreasingRuns/N/0: one section of N model words, one word throughout,
 // and a witness of runs of it of strictly decreasing length (decreasingRuns);
 // /N/1 the same with model and witness exchanged.
+// BM_HardShapes/N/shape: one section of N model words and one witness:
+// one word throughout against runs of it of decreasing length, both with one
+// word in 50 changed (noisyDecreasingRuns; shape 0 the runs in the witness,
+// 1 in the model), the hard shapes one after another (hardMixture, 2), and
+// prose of a vocabulary of 5,000 with 5% of its words replaced (3), the
+// figure to divide the others by.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -274,6 +280,27 @@ BENCHMARK(BM_ManyDivisions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Words joined by blanks, as a section's text.
+std::string spaced(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    text += word;
+    text += ' ';
+  }
+  return text;
+}
+
+// A work of one division of one section: the model and one witness.
+void writeOneSection(const fs::path& root, const std::string& model, const std::string& witness) {
+  const ConfigOptions options{1, false, false, false};
+  writeDivision(root, 1, DivisionTexts{{model}, {{witness}}});
+  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+}
+
+void writeOneSection(const fs::path& root, const TextPair& texts) {
+  writeOneSection(root, spaced(texts.model), spaced(texts.witness));
+}
+
 // The model and the witness of BM_AlternatingRuns, as one division.
 void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose) {
   std::string model, witness;
@@ -287,28 +314,16 @@ void generateAlternatingRuns(const fs::path& root, std::size_t words, bool prose
     witness = joined(edited, 0, edited.size());
   } else {
     for (std::size_t k = 0; k < words; ++k) model += k % 2 == 0 ? "a " : "b ";
-    for (const std::string& word : alternatingRuns(words)) {
-      witness += word;
-      witness += ' ';
-    }
+    witness = spaced(alternatingRuns(words));
   }
-  const ConfigOptions options{1, false, false, false};
-  writeDivision(root, 1, DivisionTexts{{model}, {{witness}}});
-  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+  writeOneSection(root, model, witness);
 }
 
 // The texts of BM_DecreasingRuns as one division: the runs in the witness,
 // or in the model.
 void generateDecreasingRuns(const fs::path& root, std::size_t words, bool runsInModel) {
-  std::string same, runs;
-  for (std::size_t k = 0; k < words; ++k) same += "a ";
-  for (const std::string& word : decreasingRuns(words)) {
-    runs += word;
-    runs += ' ';
-  }
-  const ConfigOptions options{1, false, false, false};
-  writeDivision(root, 1, runsInModel ? DivisionTexts{{runs}, {{same}}} : DivisionTexts{{same}, {{runs}}});
-  writeText(root / "Configs.yaml", configsHead(options) + configsEntry(options, 1));
+  const std::vector<std::string> same(words, "a"), runs = decreasingRuns(words);
+  writeOneSection(root, runsInModel ? TextPair{runs, same} : TextPair{same, runs});
 }
 
 void BM_DecreasingRuns(benchmark::State& state) {
@@ -322,6 +337,37 @@ void BM_DecreasingRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_DecreasingRuns)
     ->ArgsProduct({{10000, 100000, 250000, 500000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The sizes of the shapes compared with prose.
+const std::vector<std::int64_t> kHardSizes = {10000, 100000, 250000, 500000, 1000000};
+
+// The texts of one of the shapes compared with prose (BM_HardShapes), by
+// its number: noisyDecreasingRuns in the witness (0) or in the model (1),
+// hardMixture (2) and prose (3).
+TextPair hardShape(std::size_t words, int shape) {
+  switch (shape) {
+    case 0: return noisyDecreasingRuns(words, false);
+    case 1: return noisyDecreasingRuns(words, true);
+    case 2: return hardMixture(words);
+    default: return prose(words, 53);
+  }
+}
+
+void BM_HardShapes(benchmark::State& state) {
+  const auto words = std::size_t(state.range(0));
+  const int shape = int(state.range(1));
+  static const char* const labels[] = {"noisy decreasing runs in the witness",
+                                       "noisy decreasing runs in the model", "mixture of hard shapes",
+                                       "prose"};
+  state.SetLabel(labels[shape]);
+  timeWork(state, "hard-" + std::to_string(words) + "-" + std::to_string(shape), double(words),
+           [words, shape](const fs::path& work) { writeOneSection(work, hardShape(words, shape)); });
+}
+BENCHMARK(BM_HardShapes)
+    ->ArgsProduct({kHardSizes, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "logic/MatchList.h"
@@ -24,6 +25,16 @@ namespace {
 // length up to hundreds of words fill memory with runs.
 constexpr std::size_t kHeapRunsPerToken = 2;
 constexpr std::size_t kHeapRunsAtLeast = 64;
+
+// Where the runs of twice an anchor's length still number more than
+// kSlowFall times what the heap takes, many lengths would be counted before
+// one is few enough (the texts repeat long stretches): the suffix order
+// counts them all at once. Where they fall faster (a text of a few words at
+// random), the next length or two are counted by their windows as cheaply.
+constexpr std::size_t kSlowFall = 8;
+// Past a run's least length, a few keys compared cost less than a look-up in
+// the suffix order.
+constexpr Pos kKeysCompared = 16;
 
 // The search over the lengths passes over the gaps until that has cost this
 // many passes over both texts and found this many lengths, each with no
@@ -50,6 +61,12 @@ constexpr Pos kLengthsLeft = 24;
 constexpr std::size_t kTokensPerSearch = 400;
 constexpr std::size_t kSearchPasses = 2;
 constexpr std::size_t kHandoverSearches = 3;
+// A gap's searches take the narrow side's rows or columns seven turns in
+// kWideTurn: its bounds most often meet the anchor in fewer searches, for it
+// has fewer to lower (after an anchor the wide side's often all fall, where
+// one text of the gap is a word or two throughout); every kWideTurn-th turn
+// the wide side's, for where the narrow side's are those that fall.
+constexpr std::size_t kWideTurn = 8;
 
 // The leftmost position of a range whose key is the greatest, in a tree of
 // the positions (ties go to the smaller position, so that any order of
@@ -98,8 +115,9 @@ class LeftmostMax {
 // starts are listed without looking at any pair inside a run.
 class RunStarts {
  public:
-  RunStarts(Windows windows, const Windows& keys)
-      : windows_(std::move(windows)), keys_(keys), index_(byKeyBefore(windows_, keys)) {}
+  /// Over windows and keys that outlive it.
+  RunStarts(const Windows& windows, const Windows& keys)
+      : windows_(windows), keys_(keys), index_(byKeyBefore(windows_, keys)) {}
 
   /// Calls f(i, j) for every start (i, j), by model position.
   template <typename F>
@@ -179,7 +197,7 @@ class RunStarts {
     }
   }
 
-  Windows windows_;
+  const Windows& windows_;
   const Windows& keys_;
   PositionIndex index_;  // each id's positions ordered by the key before them
 };
@@ -201,11 +219,13 @@ class RunStarts {
 // top is cut by search at the anchors taken so far; if it lies whole in one
 // gap it is that gap's anchor, else its pieces go back. Texts in which one
 // phrase recurs all over both texts have too many runs to list; there the
-// heap holds only the runs of a greater length, or none. Shorter anchors are
-// then found length by length, each length with one scan of the gaps' rows,
-// and only the lengths that some gap shares are scanned: a search over the
-// lengths skips the others. Chains of two to five links are found length by
-// length likewise.
+// heap holds only the runs of a greater length, or none (where they recur
+// with long stretches, the suffix order of both texts counts them by length
+// and gives their windows). Shorter anchors are then found length by length,
+// each length with one scan of the gaps' rows, and only the lengths that some
+// gap shares are scanned: a search over the lengths skips the others; or by
+// searches of a suffix index, where they come in many lengths. Chains of two
+// to five links are found length by length likewise.
 class ChainEngine {
  public:
   ChainEngine(Windows keys, AnchorSearch search, AnchorSearchReport& report)
@@ -264,30 +284,25 @@ class ChainEngine {
     if (search_ == AnchorSearch::Searches) {
       addGap(gaps_, {0, rows_, 0, cols_});
       takeAnchorsByIndex(std::min(rows_, cols_) + 1, false);
+      suffixes_.reset();
       return;
     }
-    const std::size_t budget =
-        kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
     Pos length = kAnchor;
-    std::vector<Run> heap;
-    for (;; length *= 2) {
-      Windows windows = levels_.windowsOf(length, nullptr);
-      if (windows.shared == 0) break;
-      const RunStarts starts(std::move(windows), keys());
-      const std::size_t count = starts.count(budget);
-      if (count > budget) continue;
-      heap.reserve(count);
-      starts.forEach([&](Pos i, Pos j) {
-        heap.push_back({i, j, length + levels_.agreement(i + length, j + length)});
-      });
-      break;
-    }
-    std::make_heap(heap.begin(), heap.end(), runBelow);
+    std::vector<Run> runs = heapRuns(length);
+    // In the heap's order, longest first: the runs sorted, and the pieces cut
+    // back on a heap of their own (sorting costs less than a heap's steps).
+    sortLongestFirst(runs);
+    std::vector<Run> pieces;
     Anchors anchors;
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), runBelow);
-      const Run run = heap.back();
-      heap.pop_back();
+    for (std::size_t next = 0; next < runs.size() || !pieces.empty();) {
+      Run run;
+      if (pieces.empty() || (next < runs.size() && runBelow(pieces.front(), runs[next]))) {
+        run = runs[next++];
+      } else {
+        std::pop_heap(pieces.begin(), pieces.end(), runBelow);
+        run = pieces.back();
+        pieces.pop_back();
+      }
       Run rest;
       const Run part = clipToGap(run, anchors, rows_, cols_, rest);
       if (part.len == run.len) {
@@ -297,11 +312,11 @@ class ChainEngine {
       }
       for (const Run& piece : {part, rest}) {
         if (piece.len < length) continue;
-        heap.push_back(piece);
-        std::push_heap(heap.begin(), heap.end(), runBelow);
+        pieces.push_back(piece);
+        std::push_heap(pieces.begin(), pieces.end(), runBelow);
       }
     }
-    std::vector<Run>().swap(heap);
+    std::vector<Run>().swap(runs);
     Pos row = 0, col = 0;
     for (const Run& anchor : anchors) {
       addGap(gaps_, {row, anchor.i, col, anchor.j});
@@ -309,7 +324,66 @@ class ChainEngine {
       col = anchor.j + anchor.len;
     }
     addGap(gaps_, {row, rows_, col, cols_});
-    takeAnchorsBelow(length);
+    takeAnchorsBelow(length, !anchors.empty());
+    suffixes_.reset();
+  }
+
+  // The maximal runs of the heap's length or more, where it is the first
+  // length, from an anchor's up by doubling, whose runs number at most
+  // kHeapRunsPerToken a token; none where no window of the length is shared.
+  // `length` is left at that length. The runs of a length are counted from
+  // its windows, each length's numbered as pairs of the windows of the length
+  // before, unless they fall slowly with the length (see kSlowFall): the
+  // suffix order then counts the runs of every length at once and gives the
+  // windows from there on.
+  std::vector<Run> heapRuns(Pos& length) {
+    const std::size_t budget =
+        kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
+    std::vector<std::uint64_t> runsFrom;  // of every length, by the suffix order
+    Windows windows;
+    for (;; length *= 2) {
+      if (suffixes_ && (length >= runsFrom.size() || runsFrom[length] == 0)) {
+        // None is as long: the anchors below start at the longest run.
+        length = std::min<Pos>(length, static_cast<Pos>(runsFrom.size() - 1));
+        return {};
+      }
+      if (suffixes_ && runsFrom[length] > budget) continue;
+      if (suffixes_) {
+        windows = suffixes_->windowsOf(length, nullptr);
+      } else if (length == kAnchor) {
+        windows = levels_.windowsOf(length, nullptr);
+      } else {
+        windows = numberPairedWindows(keys(), windows, length / 2, length, nullptr);
+      }
+      if (windows.shared == 0) return {};
+      const RunStarts starts(windows, keys());
+      const bool first = length == kAnchor;
+      const std::size_t count = starts.count(first ? budget : kSlowFall * budget);
+      if (count <= budget) {
+        std::vector<Run> runs;
+        runs.reserve(count);
+        starts.forEach([&](Pos i, Pos j) { runs.push_back({i, j, runLength(i, j, length)}); });
+        return runs;
+      }
+      if (!first && count > kSlowFall * budget && search_ != AnchorSearch::Passes) {
+        suffixes_.emplace(keys());
+        runsFrom = suffixes_->runsByLength();
+      }
+    }
+  }
+
+  // The length of the maximal run from (i, j), at least `least`: the keys
+  // after that are compared one by one for a few, then by the suffix order
+  // where it is made, else by the window levels.
+  Pos runLength(Pos i, Pos j, Pos least) {
+    if (!suffixes_) return least + levels_.agreement(i + least, j + least);
+    const std::vector<Pos>& model = keys().model;
+    const std::vector<Pos>& witness = keys().witness;
+    const Pos most = std::min(rows_ - i, cols_ - j);
+    for (Pos len = least, last = std::min(most, least + kKeysCompared); len < last; ++len) {
+      if (model[i + len] != witness[j + len]) return len;
+    }
+    return least + kKeysCompared < most ? suffixes_->agreement(i, j) : most;
   }
 
   // The anchors shorter than `above` (no gap holds a run that long), longest
@@ -318,11 +392,18 @@ class ChainEngine {
   // the halves of the lengths between: lengths that no gap shares cost a
   // few passes together, not one each. Once the passes have cost
   // kPassesBeforeIndex passes over the texts and found kLengthsBeforeIndex
-  // lengths of few anchors each, the suffix index takes over.
-  void takeAnchorsBelow(Pos above) {
+  // lengths of few anchors each, the suffix index takes over (sooner where
+  // the suffix order is made: see below). `heapTook`: the heap took anchors.
+  void takeAnchorsBelow(Pos above, bool heapTook) {
     const bool handover = search_ == AnchorSearch::Handover;
-    const std::size_t passBudget = handover ? 0 : kPassesBeforeIndex * (std::size_t{rows_} + cols_);
-    const std::size_t lengthsBefore = handover ? 0 : kLengthsBeforeIndex;
+    // Where the suffix order is made already, the index costs little more
+    // than a pass: the searches start once a length of few anchors is found,
+    // at once where the heap took anchors (the next length would cost many
+    // passes to find; else it is the longest run, found by one).
+    const bool early = handover || (suffixes_ && heapTook);
+    const std::size_t passBudget =
+        early || suffixes_ ? 0 : kPassesBeforeIndex * (std::size_t{rows_} + cols_);
+    const std::size_t lengthsBefore = early ? 0 : suffixes_ ? 1 : kLengthsBeforeIndex;
     std::size_t spent = 0, lengths = 0, anchors = 0;
     bool indexed = search_ == AnchorSearch::Passes;
     for (;;) {
@@ -331,7 +412,8 @@ class ChainEngine {
       Windows found;
       const auto tryLength = [&](Pos probe) {
         spent += gapsSize();
-        Windows windows = levels_.windowsOf(probe, &gaps_);
+        Windows windows =
+            suffixes_ ? suffixes_->windowsOf(probe, &gaps_) : levels_.windowsOf(probe, &gaps_);
         if (windows.shared == 0) {
           notShared = probe;
         } else {
@@ -340,7 +422,7 @@ class ChainEngine {
         }
       };
       const auto overBudget = [&] {
-        return !indexed && spent > passBudget && lengths >= lengthsBefore &&
+        return !indexed && (early || spent > passBudget) && lengths >= lengthsBefore &&
                anchors <= kAnchorsPerLength * lengths &&
                notShared >= kAnchor + (handover ? 1 : kLengthsLeft);
       };
@@ -379,13 +461,16 @@ class ChainEngine {
   // bound is checked by a search of the index, and once a search finds the
   // bound itself, no other row (or column) can do better, so that is the
   // anchor. Bounds only fall as gaps shrink, so a bound found too high is
-  // lowered to what the search found and the next greatest tried; rows and
-  // columns take turns, since where one side's bounds all fall at every
-  // anchor (one text one word throughout), the other's hold. With `limited`,
+  // lowered to what the search found and the next greatest tried; the gap's
+  // narrow side takes most turns (see kWideTurn), since where one side's
+  // bounds all fall at every anchor (one text one word throughout), the
+  // other's hold. A search short of its bound does not look for where the
+  // run starts. With `limited`,
   // gives up (false) past the searches that passes would cost; the gaps are
   // then those left.
   bool takeAnchorsByIndex(Pos above, bool limited) {
-    const SuffixIndex index(keys());
+    if (!suffixes_) suffixes_.emplace(keys());
+    const SuffixIndex index(*suffixes_);
     const std::vector<Pos> rowReach = index.modelReach(), columnReach = index.witnessReach();
     // A column's key: the bound, then the first row (the smaller the
     // greater), so that the tree's greatest is the leftmost longest run.
@@ -414,7 +499,9 @@ class ChainEngine {
     gaps_.clear();
     // The gap's next anchor, or len 0 for none (or on giving up).
     const auto anchorOf = [&](const Gap& gap) -> Run {
-      for (bool fromRow = true;; fromRow = !fromRow) {
+      const bool rowsNarrow = gap.r1 - gap.r0 <= gap.c1 - gap.c0;
+      for (std::size_t turn = 1;; ++turn) {
+        const bool fromRow = turn % kWideTurn == 0 ? !rowsNarrow : rowsNarrow;
         const Pos i = rows.argmax(gap.r0, gap.r1), j = columns.argmax(gap.c0, gap.c1);
         const auto rowBound = static_cast<Pos>(rows.key(i));
         const auto columnBound = static_cast<Pos>(columns.key(j) >> 32);
@@ -429,7 +516,9 @@ class ChainEngine {
           rows.set(i, reach.len);
         } else {
           const Reach reach = index.fromColumn(j, gap, columnBound, kAnchor);
-          const std::uint64_t key = columnKey(reach.len, reach.at);
+          // Short of the bound, the run's first row is not looked for: the
+          // gap's first is a bound for it.
+          const std::uint64_t key = columnKey(reach.len, reach.at == kNone ? gap.r0 : reach.at);
           if (key == columns.key(j)) return {reach.at, j, reach.len};
           columns.set(j, key);
         }
@@ -553,6 +642,9 @@ class ChainEngine {
   std::vector<Pos> witnessOf_;
   std::vector<Gap> gaps_;
   WindowLevels levels_;
+  // Made where runs of an anchor's length are too many for the heap, or for
+  // the searches; kept while anchors are taken.
+  std::optional<SuffixOrder> suffixes_;
 };
 
 }  // namespace
@@ -587,6 +679,25 @@ Run clipToGap(const Run& run, const Anchors& anchors, Pos rows, Pos cols, Run& r
     r = after;
   }
   return {0, 0, 0};
+}
+
+// Listed by model position, the runs of each position are put in order of
+// witness position (they are few), then all counted out by length.
+void sortLongestFirst(std::vector<Run>& runs) {
+  Pos longest = 0;
+  for (auto from = runs.begin(); from != runs.end();) {
+    const auto to =
+        std::find_if(from, runs.end(), [i = from->i](const Run& run) { return run.i != i; });
+    std::sort(from, to, [](const Run& a, const Run& b) { return a.j < b.j; });
+    for (auto run = from; run != to; ++run) longest = std::max(longest, run->len);
+    from = to;
+  }
+  std::vector<std::size_t> start(std::size_t{longest} + 2, 0);
+  for (const Run& run : runs) ++start[longest - run.len + std::size_t{1}];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<Run> sorted(runs.size());
+  for (const Run& run : runs) sorted[start[longest - run.len]++] = run;
+  runs = std::move(sorted);
 }
 
 bool runBelow(const Run& a, const Run& b) {

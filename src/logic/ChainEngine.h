@@ -38,6 +38,9 @@ using Anchors = std::set<Run, ByRow>;
 /// of equal ones the one starting first by model, then witness position.
 [[nodiscard]] bool runBelow(const Run& a, const Run& b);
 
+/// Runs listed by model position put in that order, the top first.
+void sortLongestFirst(std::vector<Run>& runs);
+
 /// How the anchors below the heap's length are found: by passes over the
 /// gaps, one for each length some gap shares, which is cheap while few
 /// lengths are; by searches of a suffix index from the rows and columns of
@@ -45,8 +48,9 @@ using Anchors = std::set<Run, ByRow>;
 /// is made; or by passes until they cost a few passes over the texts, then
 /// by searches, which hand back to passes if they grow costly (Adaptive, the
 /// pipeline's). The others are for the tests, which judge each way on every
-/// shape: with Searches the heap takes nothing either; with Handover the
-/// searches start at once and hand back to passes after a few.
+/// shape: with Passes no suffix order is made at all, nor for the heap; with
+/// Searches the heap takes nothing either; with Handover the searches start
+/// at once and hand back to passes after a few.
 enum class AnchorSearch { Adaptive, Passes, Searches, Handover };
 
 /// What the search of the anchors did, for the tests to see which way it

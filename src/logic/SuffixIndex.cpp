@@ -1,6 +1,6 @@
-// The suffix index of two texts: the suffix array by induced sorting, the
-// common prefixes of neighbouring suffixes with the minima of their
-// stretches, and a wavelet matrix of the suffixes' positions.
+// The suffix order and index of two texts: the suffix array by induced
+// sorting, the common prefixes of neighbouring suffixes with the minima of
+// their stretches, and wavelet matrices of the suffixes' positions and ranks.
 #include "logic/SuffixIndex.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "utils/Popcount.h"
 
 namespace fendo::logic::aligner {
 namespace {
@@ -115,7 +116,7 @@ std::vector<Pos> suffixArray(std::span<const Pos> text, Pos upper) {
   return sortSuffixes(text, upper);
 }
 
-SuffixIndex::SuffixIndex(const Windows& keys)
+SuffixOrder::SuffixOrder(const Windows& keys)
     : rows_(static_cast<Pos>(keys.model.size())), witnessStart_(rows_ + 1) {
   // The model, a separator found nowhere else, then the witness, its keys of
   // no model key as one more value: a model suffix shares no prefix past the
@@ -132,7 +133,7 @@ SuffixIndex::SuffixIndex(const Windows& keys)
   for (Pos r = 0; r < n; ++r) rank_[order_[r]] = r;
   // Common prefixes of neighbours (Kasai): from each suffix to the next
   // shorter one the prefix shrinks by at most one.
-  std::vector<Pos> common(n, 0);
+  common_.assign(n, 0);
   for (Pos i = 0, h = 0; i < n; ++i) {
     if (rank_[i] == 0) {
       h = 0;
@@ -140,10 +141,9 @@ SuffixIndex::SuffixIndex(const Windows& keys)
     }
     const Pos j = order_[rank_[i] - 1];
     while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
-    common[rank_[i]] = h;
+    common_[rank_[i]] = h;
     if (h > 0) --h;
   }
-  common_ = std::move(common);
   // Block b's minimum lets a stretch of ranks grow over the whole block:
   // from rank (b+1)·kBlock down to b·kBlock, or up the other way.
   const Pos blocks = (n - 1) / kBlock;
@@ -159,73 +159,140 @@ SuffixIndex::SuffixIndex(const Windows& keys)
     for (Pos k = 0; k < level.size(); ++k) level[k] = std::min(below[k], below[k + width]);
     blockMinima_.push_back(std::move(level));
   }
-  // The wavelet matrix: level by level the top bit first, each level's
-  // values stably split by its bit, zeros first.
-  const unsigned height = std::max(1U, static_cast<unsigned>(std::bit_width(n - 1)));
-  std::vector<Pos> values = order_, ones;
-  ones.reserve(n);
-  for (unsigned level = 0; level < height; ++level) {
-    const unsigned shift = height - 1 - level;
-    Bits bits;
-    bits.words.assign(n / 64 + std::size_t{1}, 0);
-    bits.onesBefore.assign(bits.words.size(), 0);
-    Pos zeros = 0;
-    ones.clear();
-    for (Pos r = 0; r < n; ++r) {
-      if ((values[r] >> shift & 1) != 0) {
-        bits.words[r / 64] |= std::uint64_t{1} << (r % 64);
-        ones.push_back(values[r]);
-      } else {
-        values[zeros++] = values[r];
-      }
-    }
-    std::copy(ones.begin(), ones.end(), values.begin() + zeros);
-    for (std::size_t w = 1; w < bits.words.size(); ++w) {
-      bits.onesBefore[w] =
-          bits.onesBefore[w - 1] + static_cast<Pos>(std::popcount(bits.words[w - 1]));
-    }
-    levels_.push_back(std::move(bits));
-    zeros_.push_back(zeros);
-  }
 }
 
-std::vector<Pos> SuffixIndex::modelReach() const { return reachOf(true); }
-
-std::vector<Pos> SuffixIndex::witnessReach() const { return reachOf(false); }
-
-// The longest prefix that a suffix of one text shares with one of the other
-// is shared with the nearest such suffix in the order, before or after it.
-std::vector<Pos> SuffixIndex::reachOf(bool model) const {
+// A maximal run of L links or more starts at a model and a witness suffix
+// that share L keys and whose keys before differ (or open a text); where
+// those agree, the suffixes one before share L + 1. So the runs of L or more
+// are the pairs sharing L less those sharing L + 1, and the pairs sharing L
+// are those of the stretches of ranks sharing L: each stretch of the common
+// prefixes (lcp interval) counts its model times its witness suffixes for
+// the lengths above its enclosing one's, up to its own.
+std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
   const auto n = static_cast<Pos>(order_.size());
-  const std::vector<Pos>& common = common_;
-  std::vector<Pos> reach(model ? rows_ : n - witnessStart_, 0);
-  // Shared with the nearest suffix of the other text passed; 0 before one.
-  Pos shared = 0;
-  const auto visit = [&](Pos r) {
-    const Pos p = order_[r];
-    const bool inModel = p < rows_, inWitness = p >= witnessStart_;
-    if (model ? inWitness : inModel) {
-      shared = kNone;
-    } else if (model ? inModel : inWitness) {
-      Pos& mine = reach[model ? p : p - witnessStart_];
-      mine = std::max(mine, shared);
-    }
+  const Pos longest = n == 0 ? 0 : *std::max_element(common_.begin(), common_.end());
+  // Pairs sharing L keys, by differences: pairs[L] - pairs[L - 1], modulo
+  // 2^64 (the pairs themselves are fewer).
+  std::vector<std::uint64_t> change(std::size_t{longest} + 3, 0);
+  struct Stretch {
+    Pos shared;
+    std::uint64_t model, witness;
   };
-  for (Pos r = 0; r < n; ++r) {
-    shared = std::min(shared, common[r]);
-    visit(r);
+  // The stretches open at rank r, each with the suffixes counted in it so
+  // far; the suffix before r and the stretches that close at r go into the
+  // innermost one left open, or one that opens at r.
+  std::vector<Stretch> open{{0, 0, 0}};
+  for (Pos r = 0; r <= n; ++r) {
+    const Pos shared = r == 0 || r == n ? 0 : common_[r];
+    Stretch closed{0, 0, 0};
+    if (r > 0) {
+      const Pos p = order_[r - 1];
+      closed.model = p < rows_ ? 1 : 0;
+      closed.witness = p >= witnessStart_ ? 1 : 0;
+    }
+    while (open.back().shared > shared) {
+      Stretch top = open.back();
+      open.pop_back();
+      top.model += closed.model;
+      top.witness += closed.witness;
+      const Pos enclosing = std::max(shared, open.back().shared);
+      const std::uint64_t pairs = top.model * top.witness;
+      change[enclosing + std::size_t{1}] += pairs;
+      change[top.shared + std::size_t{1}] -= pairs;
+      closed = top;
+    }
+    if (open.back().shared < shared) {
+      open.push_back({shared, closed.model, closed.witness});
+    } else {
+      open.back().model += closed.model;
+      open.back().witness += closed.witness;
+    }
   }
-  shared = 0;
-  for (Pos r = n; r-- > 0;) {
-    if (r + 1 < n) shared = std::min(shared, common[r + 1]);
-    visit(r);
+  std::vector<std::uint64_t> pairs(change.size(), 0);
+  std::uint64_t sum = 0;
+  for (std::size_t len = 0; len < change.size(); ++len) pairs[len] = sum += change[len];
+  std::vector<std::uint64_t> runs(std::size_t{longest} + 2, 0);
+  for (std::size_t len = 1; len < runs.size(); ++len) runs[len] = pairs[len] - pairs[len + 1];
+  // Suffixes of one text may share more than any two of both do.
+  while (runs.size() > 2 && runs[runs.size() - 2] == 0) runs.pop_back();
+  return runs;
+}
+
+// Each stretch of ranks sharing `length` keys is one window; the model's
+// windows in it are numbered first, one number a gap, then its witness
+// windows take the number of their gap.
+Windows SuffixOrder::windowsOf(Pos length, const std::vector<Gap>* within) const {
+  const auto n = static_cast<Pos>(order_.size());
+  const Pos cols = n - witnessStart_;
+  Windows out;
+  out.model.assign(rows_, kNone);
+  out.witness.assign(cols, kNone);
+  // The gap of each text position that starts a window, kNone elsewhere;
+  // over the whole texts, only their ends start none.
+  std::vector<Pos> gapAt;
+  if (within != nullptr) {
+    gapAt.assign(n, kNone);
+    forEachStretch(rows_, length, within, true, [&](Pos from, Pos to, Pos g) {
+      std::fill(gapAt.begin() + from, gapAt.begin() + to, g);
+    });
+    forEachStretch(cols, length, within, false, [&](Pos from, Pos to, Pos g) {
+      std::fill(gapAt.begin() + witnessStart_ + from, gapAt.begin() + witnessStart_ + to, g);
+    });
   }
-  return reach;
+  const auto gapOf = [&](Pos p) {
+    if (within != nullptr) return gapAt[p];
+    const std::size_t end = std::size_t{p} + length;
+    return (p < rows_ ? end <= rows_ : p >= witnessStart_ && end <= n) ? Pos{0} : kNone;
+  };
+  const std::size_t gaps = within == nullptr ? 1 : within->size();
+  std::vector<Pos> stretchOf(gaps, kNone), idOf(gaps, kNone);
+  for (Pos lo = 0; lo < n;) {
+    Pos hi = lo + 1;
+    while (hi < n && common_[hi] >= length) ++hi;
+    for (Pos r = lo; r < hi; ++r) {
+      const Pos p = order_[r], g = gapOf(p);
+      if (p >= rows_ || g == kNone) continue;
+      if (stretchOf[g] != lo) {
+        stretchOf[g] = lo;
+        idOf[g] = out.count++;
+      }
+      out.model[p] = idOf[g];
+    }
+    for (Pos r = lo; r < hi && hi - lo > 1; ++r) {
+      const Pos p = order_[r], g = gapOf(p);
+      if (p < witnessStart_ || g == kNone || stretchOf[g] != lo) continue;
+      out.witness[p - witnessStart_] = idOf[g];
+      ++out.shared;
+    }
+    lo = hi;
+  }
+  return out;
+}
+
+Pos SuffixOrder::agreement(Pos i, Pos j) const {
+  const Pos a = rank_[i], b = rank_[witnessStart_ + j];
+  return a < b ? sharedBetween(a, b) : sharedBetween(b, a);
+}
+
+// Rank by rank to a block's edge, over whole blocks by two minima of a
+// power of two of them, then rank by rank again.
+Pos SuffixOrder::sharedBetween(Pos a, Pos b) const {
+  Pos shared = kNone, r = a + 1;  // the pair of ranks r-1 and r
+  for (; r <= b && (r - 1) % kBlock != 0; ++r) shared = std::min(shared, common_[r]);
+  const Pos whole = r <= b ? (b - r + 1) / kBlock : 0;
+  if (whole > 0) {
+    const Pos first = (r - 1) / kBlock;
+    const auto t = static_cast<std::size_t>(std::bit_width(whole) - 1);
+    shared = std::min({shared, blockMinima_[t][first], blockMinima_[t][first + whole - (Pos{1} << t)]});
+    r += whole * kBlock;
+  }
+  for (; r <= b; ++r) shared = std::min(shared, common_[r]);
+  return shared;
 }
 
 // Rank by rank to a block's edge, over whole blocks by their minima, then
 // rank by rank again inside the block where the stretch ends.
-void SuffixIndex::sharingRanks(Pos rank, Pos len, Pos& lo, Pos& hi) const {
+void SuffixOrder::sharingRanks(Pos rank, Pos len, Pos& lo, Pos& hi) const {
   const auto n = static_cast<Pos>(common_.size());
   lo = hi = rank;
   while (lo % kBlock != 0 && common_[lo] >= len) --lo;
@@ -251,92 +318,273 @@ void SuffixIndex::sharingRanks(Pos rank, Pos len, Pos& lo, Pos& hi) const {
   }
 }
 
-Pos SuffixIndex::zerosBefore(unsigned level, Pos at) const {
-  const Bits& bits = levels_[level];
-  const std::uint64_t word = bits.words[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
-  return at - bits.onesBefore[at / 64] - static_cast<Pos>(std::popcount(word));
+SuffixIndex::SuffixIndex(const Windows& keys)
+    : SuffixIndex(std::make_unique<const SuffixOrder>(keys)) {}
+
+SuffixIndex::SuffixIndex(std::unique_ptr<const SuffixOrder> own)
+    : own_(std::move(own)),
+      suffixes_(*own_),
+      positions_(suffixes_.order_, heightOf(suffixes_)),
+      ranks_(suffixes_.rank_, heightOf(suffixes_)) {}
+
+SuffixIndex::SuffixIndex(const SuffixOrder& order)
+    : suffixes_(order),
+      positions_(suffixes_.order_, heightOf(suffixes_)),
+      ranks_(suffixes_.rank_, heightOf(suffixes_)) {}
+
+unsigned SuffixIndex::heightOf(const SuffixOrder& order) {
+  const auto n = static_cast<Pos>(order.order_.size());
+  return std::max(1U, static_cast<unsigned>(std::bit_width(n - 1)));
 }
 
-// Descends the wavelet matrix: while the value's top bits equal those of
-// `low` (tight), the branch of low's bit first and a greater one after;
-// once greater, the smallest branch that holds a value.
-Pos SuffixIndex::nextIn(Pos lo, Pos hi, Pos low, unsigned level, Pos prefix, bool tight) const {
-  if (lo >= hi) return kNone;
-  if (level == levels_.size()) return prefix;
-  const unsigned shift = static_cast<unsigned>(levels_.size()) - 1 - level;
-  const Pos zeroLo = zerosBefore(level, lo), zeroHi = zerosBefore(level, hi);
-  const Pos oneLo = zeros_[level] + lo - zeroLo, oneHi = zeros_[level] + hi - zeroHi;
-  const Pos withOne = prefix | Pos{1} << shift;
-  if (!tight) {
-    if (zeroLo < zeroHi) return nextIn(zeroLo, zeroHi, low, level + 1, prefix, false);
-    return nextIn(oneLo, oneHi, low, level + 1, withOne, false);
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::vector<Word>& words) {
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
   }
-  if ((low >> shift & 1) != 0) return nextIn(oneLo, oneHi, low, level + 1, withOne, true);
-  const Pos found = nextIn(zeroLo, zeroHi, low, level + 1, prefix, true);
-  return found != kNone ? found : nextIn(oneLo, oneHi, low, level + 1, withOne, false);
 }
 
-Pos SuffixIndex::nextPosition(Pos lo, Pos hi, Pos low) const {
-  return nextIn(lo, hi, low, 0, 0, true);
+SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned height) {
+  const auto n = static_cast<Pos>(values.size());
+  std::vector<Pos> ones(n);
+  for (unsigned level = 0; level < height; ++level) {
+    const unsigned shift = height - 1 - level;
+    std::vector<Word> words(n / 64 + std::size_t{1}, Word{0, 0});
+    // Without branches: the bits are as good as random.
+    Pos zeros = 0, onesSeen = 0;
+    for (Pos from = 0; from < n; from += 64) {
+      const Pos to = std::min<Pos>(n, from + 64);
+      std::uint64_t word = 0;
+      for (Pos r = from; r < to; ++r) {
+        const Pos value = values[r];
+        const Pos bit = value >> shift & 1;
+        word |= std::uint64_t{bit} << (r - from);
+        values[zeros] = value;
+        ones[onesSeen] = value;
+        zeros += 1 - bit;
+        onesSeen += bit;
+      }
+      words[from / 64].bits = word;
+    }
+    std::copy(ones.begin(), ones.begin() + onesSeen, values.begin() + zeros);
+    countOnesBefore(words);
+    levels_.push_back(std::move(words));
+    zeros_.push_back(zeros);
+  }
+}
+
+FENDO_INLINE void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos& hi,
+                                                     Pos& oneLo, Pos& oneHi) const {
+  const std::vector<Word>& words = levels_[level];
+  const Word& wordLo = words[lo / 64];
+  const Word& wordHi = words[hi / 64];
+  const std::uint64_t belowLo = wordLo.bits & ((std::uint64_t{1} << (lo % 64)) - 1);
+  const std::uint64_t belowHi = wordHi.bits & ((std::uint64_t{1} << (hi % 64)) - 1);
+  const Pos zeroLo = lo - wordLo.onesBefore - static_cast<Pos>(std::popcount(belowLo));
+  const Pos zeroHi = hi - wordHi.onesBefore - static_cast<Pos>(std::popcount(belowHi));
+  oneLo = zeros_[level] + lo - zeroLo;
+  oneHi = zeros_[level] + hi - zeroHi;
+  lo = zeroLo;
+  hi = zeroHi;
+}
+
+// From a level down, by the nearest branch that holds a value: the zeros
+// for the least, the ones for the greatest.
+template <bool kLeast>
+FENDO_INLINE Pos SuffixIndex::WaveletMatrix::freeDescent(unsigned level, Pos lo, Pos hi,
+                                                         Pos prefix) const {
+  const auto height = static_cast<unsigned>(levels_.size());
+  for (; level < height; ++level) {
+    Pos oneLo = 0, oneHi = 0;
+    split(level, lo, hi, oneLo, oneHi);
+    if (kLeast ? lo == hi : oneLo < oneHi) {
+      lo = oneLo;
+      hi = oneHi;
+      prefix |= Pos{1} << (height - 1 - level);
+    }
+  }
+  return prefix;
+}
+
+// Descends the matrix: while the value's top bits equal those of `bound`
+// (tight), by bound's bit, keeping the deepest branch beyond it (greater for
+// the least, smaller for the greatest) that holds a value; where the tight
+// path runs dry, from that branch down by the nearest branch that holds one.
+// The least and the greatest beyond share the tight path.
+template <bool kLeast, bool kGreatest>
+FENDO_INLINE void SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound, bool withBound,
+                                                      Pos& least, Pos& greatest) const {
+  const auto height = static_cast<unsigned>(levels_.size());
+  struct Branch {
+    Pos lo = 0, hi = 0, prefix = 0;
+    unsigned level = 0;  // 0: none
+  } above, below;
+  Pos prefix = 0;
+  for (unsigned level = 0; level < height && lo < hi; ++level) {
+    const Pos one = Pos{1} << (height - 1 - level);
+    Pos oneLo = 0, oneHi = 0;
+    split(level, lo, hi, oneLo, oneHi);
+    if ((bound & one) == 0) {
+      if (kLeast && oneLo < oneHi) above = {oneLo, oneHi, prefix | one, level + 1};
+    } else {
+      if (kGreatest && lo < hi) below = {lo, hi, prefix, level + 1};
+      lo = oneLo;
+      hi = oneHi;
+      prefix |= one;
+    }
+  }
+  const bool atBound = withBound && lo < hi;
+  if (kLeast) {
+    least = atBound ? bound
+            : above.level == 0 ? kNone
+                               : freeDescent<true>(above.level, above.lo, above.hi, above.prefix);
+  }
+  if (kGreatest) {
+    greatest = atBound ? bound
+               : below.level == 0
+                   ? kNone
+                   : freeDescent<false>(below.level, below.lo, below.hi, below.prefix);
+  }
+}
+
+// The searches count ones at every level of their descents.
+FENDO_POPCOUNT_CLONES Pos SuffixIndex::WaveletMatrix::leastFrom(Pos lo, Pos hi, Pos low) const {
+  Pos least = kNone, unused = kNone;
+  nearest<true, false>(lo, hi, low, true, least, unused);
+  return least;
+}
+
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::around(Pos lo, Pos hi, Pos bound,
+                                                              Pos& above, Pos& below) const {
+  nearest<true, true>(lo, hi, bound, false, above, below);
+}
+
+std::vector<Pos> SuffixIndex::modelReach() const { return reachOf(true); }
+
+std::vector<Pos> SuffixIndex::witnessReach() const { return reachOf(false); }
+
+// The longest prefix that a suffix of one text shares with one of the other
+// is shared with the nearest such suffix in the order, before or after it.
+std::vector<Pos> SuffixIndex::reachOf(bool model) const {
+  const std::vector<Pos>& order = suffixes_.order_;
+  const std::vector<Pos>& common = suffixes_.common_;
+  const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
+  const auto n = static_cast<Pos>(order.size());
+  std::vector<Pos> reach(model ? rows : n - witnessStart, 0);
+  // Shared with the nearest suffix of the other text passed; 0 before one.
+  Pos shared = 0;
+  const auto visit = [&](Pos r) {
+    const Pos p = order[r];
+    const bool inModel = p < rows, inWitness = p >= witnessStart;
+    if (model ? inWitness : inModel) {
+      shared = kNone;
+    } else if (model ? inModel : inWitness) {
+      Pos& mine = reach[model ? p : p - witnessStart];
+      mine = std::max(mine, shared);
+    }
+  };
+  for (Pos r = 0; r < n; ++r) {
+    shared = std::min(shared, common[r]);
+    visit(r);
+  }
+  shared = 0;
+  for (Pos r = n; r-- > 0;) {
+    if (r + 1 < n) shared = std::min(shared, common[r + 1]);
+    visit(r);
+  }
+  return reach;
 }
 
 Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   Pos lo = 0, hi = 0;
-  sharingRanks(rank, len, lo, hi);
-  const Pos p = nextPosition(lo, hi + 1, from);
+  suffixes_.sharingRanks(rank, len, lo, hi);
+  if (from <= to && to - from < kScanned) {
+    const std::vector<Pos>& ranks = suffixes_.rank_;
+    for (Pos p = from; p <= to; ++p) {
+      if (ranks[p] - lo <= hi - lo) return p;
+    }
+    return kNone;
+  }
+  const Pos p = positions_.leastFrom(lo, hi + 1, from);
   return p != kNone && p <= to ? p : kNone;
 }
 
-// The length that fits is found from the top: most often the bound itself
-// (a run is found again where it was), else by steps doubling downwards and
-// halving between the last two.
+// The nearest ranks above and below `rank` among the positions [from, to]:
+// read one by one where they are few, else by the wavelet matrix.
+void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const {
+  if (to - from < kScanned) {
+    const std::vector<Pos>& ranks = suffixes_.rank_;
+    Pos above = kNone, below = 0;
+    bool any = false;
+    for (Pos p = from; p <= to; ++p) {
+      const Pos r = ranks[p];
+      above = std::min(above, r > rank ? r : kNone);
+      below = std::max(below, r < rank ? r : 0);
+      any |= r < rank;
+    }
+    after = above;
+    before = any ? below : kNone;
+    return;
+  }
+  ranks_.around(from, to + 1, rank, after, before);
+}
+
+// Halving between a length that fits (or one below the least) and one
+// above the longest that can.
 template <typename Fits>
-Reach SuffixIndex::longestFitting(Pos most, Pos least, Fits fits) {
+Pos SuffixIndex::longestFitting(Pos fitting, Pos most, Fits fits) {
+  if (fits(most) != kNone) return most;
+  Pos fails = most;
+  while (fails - fitting > 1) {
+    const Pos len = fitting + (fails - fitting) / 2;
+    (fits(len) != kNone ? fitting : fails) = len;
+  }
+  return fitting;
+}
+
+// The suffixes of the range nearest the suffix in the order share the
+// longest prefix with it; most often the one that does has room for a run of
+// that length before the range ends, else the lengths below are searched.
+// Where the run falls short of `most`, the searches that miss a bound need
+// not know where it starts.
+Reach SuffixIndex::longestFrom(Pos rank, Pos room, Pos lo, Pos end, Pos most, Pos least) const {
   if (least == 0) throw utils::InternalError("A run searched for without a least length");
+  if (end < lo + least) return {};
+  const Pos wanted = most;
+  most = std::min({most, room, end - lo});
   if (most < least) return {};
-  Pos at = fits(most);
-  if (at != kNone) return {most, at};
-  if (most == least) return {};
-  Pos fails = most, found = 0;
-  for (Pos step = 1; found == 0; step *= 2) {
-    const Pos len = fails - least > step ? fails - step : least;
-    at = fits(len);
-    if (at != kNone) {
-      found = len;
-    } else if (len == least) {
-      return {};
-    } else {
-      fails = len;
+  Pos after = kNone, before = kNone;
+  nearestRanks(rank, lo, end - least, after, before);
+  const Pos afterShares = after == kNone ? 0 : suffixes_.sharedBetween(rank, after);
+  const Pos beforeShares = before == kNone ? 0 : suffixes_.sharedBetween(before, rank);
+  Pos len = std::min(most, std::max(afterShares, beforeShares));
+  if (len < least) return {};
+  const auto fits = [&](Pos length) { return firstSharing(rank, length, lo, end - length); };
+  const auto roomAt = [&](Pos r, Pos shares) {
+    return shares >= len && suffixes_.order_[r] + len <= end;
+  };
+  if (!roomAt(after, afterShares) && !roomAt(before, beforeShares)) {
+    // The nearest suffixes' runs cut at the range's end fit, often the
+    // longest that does.
+    Pos fitting = least - 1;
+    for (const auto& [r, shares] : {std::pair{after, afterShares}, std::pair{before, beforeShares}}) {
+      if (r != kNone) fitting = std::max(fitting, std::min({len, shares, end - suffixes_.order_[r]}));
     }
+    len = longestFitting(fitting, len, fits);
+    if (len < least) return {};
   }
-  while (fails - found > 1) {
-    const Pos len = found + (fails - found) / 2;
-    const Pos there = fits(len);
-    if (there != kNone) {
-      found = len;
-      at = there;
-    } else {
-      fails = len;
-    }
-  }
-  return {found, at};
+  return {len, len == wanted ? fits(len) : kNone};
 }
 
 Reach SuffixIndex::fromRow(Pos i, const Gap& gap, Pos most, Pos least) const {
-  most = std::min(most, gap.r1 - i);
-  const Reach reach = longestFitting(most, least, [&](Pos len) {
-    if (gap.c1 - gap.c0 < len) return kNone;
-    return firstSharing(rank_[i], len, witnessStart_ + gap.c0, witnessStart_ + gap.c1 - len);
-  });
-  return reach.len == 0 ? reach : Reach{reach.len, reach.at - witnessStart_};
+  const Pos witnessStart = suffixes_.witnessStart_;
+  const Reach reach = longestFrom(suffixes_.rank_[i], gap.r1 - i, witnessStart + gap.c0,
+                                  witnessStart + gap.c1, most, least);
+  return reach.at == kNone ? reach : Reach{reach.len, reach.at - witnessStart};
 }
 
 Reach SuffixIndex::fromColumn(Pos j, const Gap& gap, Pos most, Pos least) const {
-  most = std::min(most, gap.c1 - j);
-  return longestFitting(most, least, [&](Pos len) {
-    if (gap.r1 - gap.r0 < len) return kNone;
-    return firstSharing(rank_[witnessStart_ + j], len, gap.r0, gap.r1 - len);
-  });
+  return longestFrom(suffixes_.rank_[suffixes_.witnessStart_ + j], gap.c1 - j, gap.r0, gap.r1, most,
+                     least);
 }
 
 }  // namespace fendo::logic::aligner

@@ -1,10 +1,12 @@
 // The suffixes of a model and a witness text sorted together, for the
-// aligner's search of anchors where runs of many lengths make passes over
-// the texts, one a length, too costly: the longest run from one position
-// within a rectangle of the match matrix is a few searches of any length.
+// aligner's texts that repeat long stretches: the runs of every length are
+// counted in one pass, and where runs of many lengths make passes over the
+// texts, one a length, too costly, the longest run from one position within
+// a rectangle of the match matrix is a few searches of any length.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,44 +27,37 @@ struct Reach {
   friend bool operator==(const Reach&, const Reach&) = default;
 };
 
-/// The numbered keys of both texts in one suffix array, with the common
-/// prefix of neighbouring suffixes, the minima of its stretches and the
-/// positions of the suffixes in a wavelet matrix, for the first position of
-/// one text in a range at which a suffix shares a prefix of a given length.
-class SuffixIndex {
+/// The numbered keys of both texts in one suffix array (the model, a
+/// separator, then the witness), with the common prefix of neighbouring
+/// suffixes and the minima of its stretches: the runs of matches of every
+/// length from one pass over the order, the windows of any length from
+/// another, and how far any two positions agree. Where runs of six recur
+/// all over both texts it costs less than the passes of window tables that
+/// it spares.
+class SuffixOrder {
  public:
   /// Over the keys of internKeys or denseKeyIds: every model key numbered,
   /// witness keys kNone where no model key equals them.
-  explicit SuffixIndex(const Windows& keys);
+  explicit SuffixOrder(const Windows& keys);
 
-  /// For each model position, the longest run from it against the whole
-  /// witness; for each witness position the same against the whole model.
-  [[nodiscard]] std::vector<Pos> modelReach() const;
-  [[nodiscard]] std::vector<Pos> witnessReach() const;
+  /// runs[L]: how many maximal runs of matches of at least L links the texts
+  /// have, for L up to one past the longest (none is longer).
+  [[nodiscard]] std::vector<std::uint64_t> runsByLength() const;
 
-  /// The longest run from model row i inside the gap, at most `most` long,
-  /// with its first witness column; none when it is shorter than `least`.
-  [[nodiscard]] Reach fromRow(Pos i, const Gap& gap, Pos most, Pos least) const;
+  /// The windows of `length` keys, within the gaps if given, as
+  /// WindowLevels::windowsOf gives them, but for their numbers.
+  [[nodiscard]] Windows windowsOf(Pos length, const std::vector<Gap>* within) const;
 
-  /// The longest run from witness column j inside the gap, at most `most`
-  /// long, with its first model row; none when it is shorter than `least`.
-  [[nodiscard]] Reach fromColumn(Pos j, const Gap& gap, Pos most, Pos least) const;
+  /// How far model position i and witness position j agree.
+  [[nodiscard]] Pos agreement(Pos i, Pos j) const;
 
  private:
-  // The first position in [from, to] of the other text whose suffix shares
-  // `len` keys with the suffix at rank `rank`, or kNone.
-  [[nodiscard]] Pos firstSharing(Pos rank, Pos len, Pos from, Pos to) const;
+  friend class SuffixIndex;
+
+  // The prefix that the suffixes at ranks a < b share.
+  [[nodiscard]] Pos sharedBetween(Pos a, Pos b) const;
   // The ranks around `rank` whose suffixes share `len` keys with it.
   void sharingRanks(Pos rank, Pos len, Pos& lo, Pos& hi) const;
-  // The longest length in [least, most] that `fits` takes, with where it
-  // fits; `fits(len)` gives kNone where the length does not fit.
-  template <typename Fits>
-  [[nodiscard]] static Reach longestFitting(Pos most, Pos least, Fits fits);
-  // The smallest suffix position at least `low` among the ranks [lo, hi), or kNone.
-  [[nodiscard]] Pos nextPosition(Pos lo, Pos hi, Pos low) const;
-  [[nodiscard]] Pos nextIn(Pos lo, Pos hi, Pos low, unsigned level, Pos prefix, bool tight) const;
-  [[nodiscard]] Pos zerosBefore(unsigned level, Pos at) const;
-  [[nodiscard]] std::vector<Pos> reachOf(bool model) const;
 
   Pos rows_;  // model positions are text positions [0, rows_)
   Pos witnessStart_;  // witness position j is text position witnessStart_ + j
@@ -75,14 +70,107 @@ class SuffixIndex {
   // that ends the last of them.
   static constexpr Pos kBlock = 32;
   std::vector<std::vector<Pos>> blockMinima_;
-  // The wavelet matrix of order_: per level one bit a rank, with the ones
-  // counted before each 64-bit word, and the zeros of the level.
-  struct Bits {
-    std::vector<std::uint64_t> words;
-    std::vector<Pos> onesBefore;
+};
+
+/// The suffix order of both texts with two wavelet matrices: of the
+/// suffixes' positions in the order of the suffixes, for the first position
+/// of one text in a range at which a suffix shares a prefix of a given
+/// length; and of the suffixes' ranks in the order of the text, for the
+/// suffixes of a range of positions nearest a suffix in the order, which
+/// share the longest prefix with it.
+class SuffixIndex {
+ public:
+  /// Over the keys of internKeys or denseKeyIds, with an order of its own.
+  explicit SuffixIndex(const Windows& keys);
+  /// Over an order made before, which must outlive the index.
+  explicit SuffixIndex(const SuffixOrder& order);
+  SuffixIndex(const SuffixIndex&) = delete;
+  SuffixIndex& operator=(const SuffixIndex&) = delete;
+
+  /// For each model position, the longest run from it against the whole
+  /// witness; for each witness position the same against the whole model.
+  [[nodiscard]] std::vector<Pos> modelReach() const;
+  [[nodiscard]] std::vector<Pos> witnessReach() const;
+
+  /// Searches over fewer positions of the other text than this read their
+  /// ranks one by one: it costs less than the fetches of the descents of the
+  /// wavelet matrices.
+  static constexpr Pos kScanned = 1024;
+
+  /// The longest run from model row i inside the gap, at most `most` long,
+  /// with its first witness column where it is `most` long (else kNone);
+  /// none when it is shorter than `least`.
+  [[nodiscard]] Reach fromRow(Pos i, const Gap& gap, Pos most, Pos least) const;
+
+  /// The longest run from witness column j inside the gap, at most `most`
+  /// long, with its first model row where it is `most` long (else kNone);
+  /// none when it is shorter than `least`.
+  [[nodiscard]] Reach fromColumn(Pos j, const Gap& gap, Pos most, Pos least) const;
+
+ private:
+  // Values in a wavelet matrix: level by level the top bit first, each
+  // level's values stably split by its bit, zeros first; per level one bit
+  // a value, each 64-bit word with the ones counted before it (one fetch
+  // counts the ones before any place).
+  class WaveletMatrix {
+   public:
+    WaveletMatrix() = default;
+    WaveletMatrix(std::vector<Pos> values, unsigned height);
+
+    /// The least value at least `low` among the places [lo, hi), or kNone.
+    [[nodiscard]] Pos leastFrom(Pos lo, Pos hi, Pos low) const;
+    /// The least value above `bound` and the greatest below it among the
+    /// places [lo, hi), kNone for none.
+    void around(Pos lo, Pos hi, Pos bound, Pos& above, Pos& below) const;
+
+   private:
+    struct Word {
+      std::uint64_t bits;
+      Pos onesBefore;
+    };
+    // Each word's count of the ones of the words before it.
+    static void countOnesBefore(std::vector<Word>& words);
+    // The places of the zeros ([lo, hi)) and of the ones of [lo, hi) on
+    // the level below.
+    void split(unsigned level, Pos& lo, Pos& hi, Pos& oneLo, Pos& oneHi) const;
+    template <bool kLeast>
+    [[nodiscard]] Pos freeDescent(unsigned level, Pos lo, Pos hi, Pos prefix) const;
+    // The least value at least `bound` (above it, without `withBound`) and
+    // the greatest at most it (below it), those asked for.
+    template <bool kLeast, bool kGreatest>
+    void nearest(Pos lo, Pos hi, Pos bound, bool withBound, Pos& least, Pos& greatest) const;
+
+    std::vector<std::vector<Word>> levels_;
+    std::vector<Pos> zeros_;
   };
-  std::vector<Bits> levels_;
-  std::vector<Pos> zeros_;
+
+  explicit SuffixIndex(std::unique_ptr<const SuffixOrder> own);
+  // The levels of a wavelet matrix of the order's ranks or positions.
+  [[nodiscard]] static unsigned heightOf(const SuffixOrder& order);
+
+  // The longest run, at most `most` and at least `least` long, from the
+  // suffix at `rank` (with room for `room` keys on its side) against the
+  // other text's positions [lo, end), with the first of them where it starts
+  // if it is `most` long.
+  [[nodiscard]] Reach longestFrom(Pos rank, Pos room, Pos lo, Pos end, Pos most, Pos least) const;
+  // The first position in [from, to] of the other text whose suffix shares
+  // `len` keys with the suffix at rank `rank`, or kNone.
+  [[nodiscard]] Pos firstSharing(Pos rank, Pos len, Pos from, Pos to) const;
+  // The ranks nearest `rank` above and below (kNone for none) of the
+  // suffixes at positions [from, to], from <= to.
+  void nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const;
+
+  // The longest length up to `most` that `fits` takes, where `fitting`
+  // fits (or is one below the least that may); `fits(len)` gives kNone
+  // where the length does not fit.
+  template <typename Fits>
+  [[nodiscard]] static Pos longestFitting(Pos fitting, Pos most, Fits fits);
+  [[nodiscard]] std::vector<Pos> reachOf(bool model) const;
+
+  std::unique_ptr<const SuffixOrder> own_;  // where the index made its order
+  const SuffixOrder& suffixes_;
+  WaveletMatrix positions_;  // suffixes_.order_
+  WaveletMatrix ranks_;      // suffixes_.rank_
 };
 
 }  // namespace fendo::logic::aligner

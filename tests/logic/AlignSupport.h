@@ -210,6 +210,14 @@ inline std::vector<std::string> decreasingRuns(std::size_t length, std::size_t f
   return text;
 }
 
+// `text` with one word in `every`, at random, changed to another word.
+inline std::vector<std::string> noisy(std::mt19937& rng, std::vector<std::string> text, unsigned every) {
+  for (std::string& word : text) {
+    if (rng() % every == 0) word = "y";
+  }
+  return text;
+}
+
 /// The longest run L of runs L, L - 1, ... 1 that fill `length` words.
 inline std::size_t longestDecreasingRun(std::size_t length) {
   std::size_t longest = 1;
@@ -246,6 +254,11 @@ inline std::vector<TextPair> hardShapes(std::mt19937& rng, std::size_t length) {
       {"runs of one word of decreasing length against it", decreasingRuns(length, longest), same},
       {"runs of decreasing length against a shorter text of them", decreasingRuns(length, longest),
        decreasingRuns(length / 2, longest > 2 ? longest - 2 : 1)},
+      // The noise cuts the runs into runs of many more lengths.
+      {"one word against runs of it of decreasing length, one word in fifty changed",
+       noisy(rng, same, 50), noisy(rng, decreasingRuns(length, longest), 50)},
+      {"runs of one word of decreasing length against it, one word in twenty changed",
+       noisy(rng, decreasingRuns(length, longest), 20), noisy(rng, same, 20)},
   };
 }
 

@@ -589,13 +589,15 @@ TEST(Align, AdaptiveSearchThatGivesUpHandsBackToThePassesWithTheSameLinks) {
   // that the index has not reached when it gives up. The literal judge
   // cannot judge so many matches; the rules over match lists, held to it
   // above, do.
-  std::mt19937 rng(1);
-  const std::vector<std::string> runs = decreasingRuns(550, longestDecreasingRun(550));
+  // Which texts hand back depends on the search's budgets: retuned, they
+  // ask for other texts here.
   const std::vector<std::string> longer = decreasingRuns(1150, longestDecreasingRun(1150));
+  std::mt19937 noise(3), edits(5);
   const TextPair cases[] = {
-      {"one word against runs of it of decreasing length", std::vector<std::string>(550, "a"), runs},
+      {"one word against runs of it of decreasing length, one word in fifty changed in each",
+       noisy(noise, std::vector<std::string>(1150, "a"), 50), noisy(noise, longer, 50)},
       {"runs of decreasing length against them with 5% edited", longer,
-       witnessOf(rng, longer, 3, 5)},
+       witnessOf(edits, longer, 3, 5)},
   };
   for (const TextPair& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,14 @@
-// Tests of the suffix index: the suffix array against sorting, the searches
-// of a run from a row or a column of a gap against trying every position.
+// Tests of the suffix order and index: the suffix array against sorting, the
+// runs of every length and the windows against counting and numbering them
+// directly, the searches of a run from a row or a column of a gap against
+// trying every position.
 #include "logic/SuffixIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -56,7 +59,7 @@ Pos runAt(const Windows& keys, const Gap& gap, Pos i, Pos j) {
 }
 
 // The longest run from a row (or a column) at most `most` long, and the
-// first column (row) where it starts, by trying each.
+// first column (row) where it starts when it is `most` long, by trying each.
 Reach tried(const Windows& keys, const Gap& gap, Pos at, bool fromRow, Pos most, Pos least) {
   Reach best;
   const Pos from = fromRow ? gap.c0 : gap.r0, to = fromRow ? gap.c1 : gap.r1;
@@ -64,7 +67,9 @@ Reach tried(const Windows& keys, const Gap& gap, Pos at, bool fromRow, Pos most,
     const Pos len = std::min(most, fromRow ? runAt(keys, gap, at, other) : runAt(keys, gap, other, at));
     if (len > best.len) best = {len, other};
   }
-  return best.len >= least ? best : Reach{};
+  if (best.len < least) return {};
+  if (best.len < most) best.at = kNone;
+  return best;
 }
 
 Windows numbered(const std::vector<Pos>& model, const std::vector<Pos>& witness, Pos count) {
@@ -72,7 +77,144 @@ Windows numbered(const std::vector<Pos>& model, const std::vector<Pos>& witness,
   keys.model = model;
   keys.witness = witness;
   keys.count = count;
+  keys.shared = static_cast<std::size_t>(std::count_if(witness.begin(), witness.end(), [](Pos key) { return key != kNone; }));
   return keys;
+}
+
+// Random keys of a few values, the witness's with some of no model key
+// (kNone); every third witness the model with one key changed.
+struct RandomTexts {
+  std::mt19937 rng;
+
+  Windows next(int round, std::size_t longest) {
+    const Pos alphabet = 1 + round % 4;
+    const auto text = [&](std::size_t length, bool absent) {
+      std::vector<Pos> keys(length);
+      for (Pos& key : keys) {
+        key = static_cast<Pos>(rng() % (alphabet + (absent ? 1 : 0)));
+        if (key == alphabet) key = kNone;
+      }
+      return keys;
+    };
+    std::vector<Pos> model = text(rng() % longest, false);
+    std::vector<Pos> witness = round % 3 == 0 ? model : text(rng() % longest, true);
+    if (round % 3 == 0 && !witness.empty()) witness[rng() % witness.size()] = kNone;
+    return numbered(model, witness, alphabet);
+  }
+
+  // A few gaps that neither share rows nor columns, in order, some empty.
+  std::vector<Gap> gaps(const Windows& keys) {
+    const auto rows = static_cast<Pos>(keys.model.size()), cols = static_cast<Pos>(keys.witness.size());
+    std::vector<Gap> gaps;
+    for (Pos r = 0, c = 0; r < rows && c < cols;) {
+      const Pos r1 = std::min<Pos>(rows, r + static_cast<Pos>(rng() % 30));
+      const Pos c1 = std::min<Pos>(cols, c + static_cast<Pos>(rng() % 30));
+      gaps.push_back({r, r1, c, c1});
+      r = r1 + static_cast<Pos>(rng() % 4);
+      c = c1 + static_cast<Pos>(rng() % 4);
+    }
+    return gaps;
+  }
+};
+
+// The maximal runs of at least `length` matches, by looking at every pair.
+std::uint64_t runsCounted(const Windows& keys, Pos length) {
+  std::uint64_t runs = 0;
+  for (Pos i = 0; i < keys.model.size(); ++i) {
+    for (Pos j = 0; j < keys.witness.size(); ++j) {
+      const bool opens = i == 0 || j == 0 || keys.model[i - 1] != keys.witness[j - 1];
+      const Gap whole{0, static_cast<Pos>(keys.model.size()), 0, static_cast<Pos>(keys.witness.size())};
+      if (opens && runAt(keys, whole, i, j) >= length) {
+        ++runs;
+      }
+    }
+  }
+  return runs;
+}
+
+// Window numbers renumbered in the order in which the model first has them,
+// so that two numberings of the same windows compare equal.
+Windows renumbered(Windows windows) {
+  std::map<Pos, Pos> order;
+  for (Pos& id : windows.model) {
+    if (id != kNone) id = order.try_emplace(id, static_cast<Pos>(order.size())).first->second;
+  }
+  for (Pos& id : windows.witness) {
+    if (id == kNone) continue;
+    const auto known = order.find(id);
+    id = known == order.end() ? kNone - 1 : known->second;  // a number of no model window
+  }
+  return windows;
+}
+
+TEST(SuffixOrder, CountsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
+  RandomTexts random{std::mt19937(13)};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const Windows keys = random.next(round, round % 30 == 0 ? 300 : 40);
+    const SuffixOrder order(keys);
+    const std::vector<std::uint64_t> runs = order.runsByLength();
+    const auto shortest = static_cast<Pos>(std::min(keys.model.size(), keys.witness.size()));
+    for (Pos length = 1; length <= shortest + 1; ++length) {
+      ASSERT_EQ(length < runs.size() ? runs[length] : 0, runsCounted(keys, length)) << "length " << length;
+    }
+    ASSERT_EQ(runs.back(), 0U);  // one past the longest run
+    if (runs.size() > 2) {
+      ASSERT_GT(runs[runs.size() - 2], 0U);
+    }
+    const Gap whole{0, static_cast<Pos>(keys.model.size()), 0, static_cast<Pos>(keys.witness.size())};
+    for (Pos i = 0; i < whole.r1; ++i) {
+      for (Pos j = 0; j < whole.c1; j += 3) ASSERT_EQ(order.agreement(i, j), runAt(keys, whole, i, j));
+    }
+    WindowLevels levels(keys);
+    const std::vector<Gap> gaps = random.gaps(keys);
+    for (const Pos length : {Pos{2}, Pos{5}, Pos{6}, Pos{7}, Pos{8}, Pos{12}, Pos{33}}) {
+      SCOPED_TRACE("length " + std::to_string(length));
+      for (const std::vector<Gap>* within : {static_cast<const std::vector<Gap>*>(nullptr), &gaps}) {
+        const Windows expected = renumbered(levels.windowsOf(length, within));
+        const Windows found = renumbered(order.windowsOf(length, within));
+        if (expected.shared == 0) {
+          ASSERT_EQ(found.shared, 0U);  // the levels stop where nothing is shared
+          continue;
+        }
+        ASSERT_EQ(found.model, expected.model);
+        ASSERT_EQ(found.witness, expected.witness);
+        ASSERT_EQ(found.count, expected.count);
+        ASSERT_EQ(found.shared, expected.shared);
+      }
+    }
+  }
+}
+
+TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
+  // Four keys against a long text of no key but theirs at one place, and
+  // the same with the texts exchanged; the run is cut where the gap ends.
+  const Pos wide = 3 * SuffixIndex::kScanned;
+  struct Case {
+    Pos at;    // where the four keys stand in the long text
+    Pos most;  // the bound of the search
+    Reach expected;
+  };
+  const Case cases[] = {{0, 4, {4, 0}},
+                        {wide / 2, 4, {4, wide / 2}},
+                        {wide - 4, 4, {4, wide - 4}},
+                        {wide - 3, 4, {3, kNone}},
+                        {wide - 1, 4, {1, kNone}},
+                        {wide - 3, 3, {3, wide - 3}},
+                        {wide / 2, 9, {4, kNone}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("at " + std::to_string(c.at) + ", most " + std::to_string(c.most));
+    const std::vector<Pos> few = {0, 1, 2, 3};
+    std::vector<Pos> many(wide, kNone);
+    for (Pos k = 0; k < 4 && c.at + k < wide; ++k) many[c.at + k] = k;
+    const SuffixIndex asWitness(numbered(few, many, 4));
+    EXPECT_EQ(asWitness.fromRow(0, {0, 4, 0, wide}, c.most, 1), c.expected);
+    // The model holds every key; the witness's lack no model key there.
+    std::vector<Pos> manyModel(wide, 4);
+    for (Pos k = 0; k < 4 && c.at + k < wide; ++k) manyModel[c.at + k] = k;
+    const SuffixIndex asModel(numbered(manyModel, few, 5));
+    EXPECT_EQ(asModel.fromColumn(0, {0, wide, 0, 4}, c.most, 1), c.expected);
+  }
 }
 
 TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
@@ -87,8 +229,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       }
       return text;
     };
-    // Some texts long enough that stretches of ranks span many blocks.
-    const std::size_t longest = round % 25 == 0 ? 400 : 40;
+    // Some texts long enough that stretches of ranks span many blocks, and
+    // some with gaps too wide for the searches to read every rank of them,
+    // which are tried at some rows and columns only.
+    const bool wide = round % 25 == 12;
+    const std::size_t longest = wide ? 4 * SuffixIndex::kScanned : round % 25 == 0 ? 400 : 40;
     std::vector<Pos> model = randomText(rng() % longest, false);
     std::vector<Pos> witness = round % 3 == 0 ? model : randomText(rng() % longest, true);
     if (round % 3 == 0 && !witness.empty()) witness[rng() % witness.size()] = kNone;
@@ -97,10 +242,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
     const std::vector<Pos> modelReach = index.modelReach(), witnessReach = index.witnessReach();
-    for (Pos i = 0; i < rows; ++i) {
+    const Pos step = wide ? 97 : 1;
+    for (Pos i = 0; i < rows; i += step) {
       ASSERT_EQ(modelReach[i], tried(keys, whole, i, true, kNone, 1).len) << "row " << i;
     }
-    for (Pos j = 0; j < cols; ++j) {
+    for (Pos j = 0; j < cols; j += step) {
       ASSERT_EQ(witnessReach[j], tried(keys, whole, j, false, kNone, 1).len) << "column " << j;
     }
     for (int g = 0; g < 8 && rows > 0 && cols > 0; ++g) {
@@ -109,12 +255,14 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       if (r0 > r1) std::swap(r0, r1);
       if (c0 > c1) std::swap(c0, c1);
       const Gap gap{r0, r1, c0, c1};
-      const Pos least = 1 + static_cast<Pos>(rng() % 3), most = least + static_cast<Pos>(rng() % 8);
-      for (Pos i = r0; i < r1; ++i) {
+      // Bounds near the runs, and far above them.
+      const Pos least = 1 + static_cast<Pos>(rng() % 3);
+      const Pos most = least + static_cast<Pos>(rng() % (g % 2 == 0 ? 8 : 400));
+      for (Pos i = r0; i < r1; i += step) {
         SCOPED_TRACE("row " + std::to_string(i));
         ASSERT_EQ(index.fromRow(i, gap, most, least), tried(keys, gap, i, true, most, least));
       }
-      for (Pos j = c0; j < c1; ++j) {
+      for (Pos j = c0; j < c1; j += step) {
         SCOPED_TRACE("column " + std::to_string(j));
         ASSERT_EQ(index.fromColumn(j, gap, most, least), tried(keys, gap, j, false, most, least));
       }
