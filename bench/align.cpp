@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 #include "logic/Collate.h"
 #include "utils/Memory.h"
 #include "utils/TextIds.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 #include "logic/Collate.h"
 #include "logic/Compare.h"
 #include "logic/SectionCollation.h"

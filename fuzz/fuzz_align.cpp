@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "logic/Align.h"
-#include "logic/AlignSupport.h"
-#include "logic/AlignWindows.h"
-#include "logic/ChainEngine.h"
-#include "logic/FewWords.h"
-#include "logic/MatchList.h"
+#include "logic/aligner/Align.h"
+#include "logic/aligner/AlignSupport.h"
+#include "logic/aligner/AlignWindows.h"
+#include "logic/aligner/ChainEngine.h"
+#include "logic/aligner/FewWords.h"
+#include "logic/aligner/MatchList.h"
 #include "utils/TextIds.h"
 
 using namespace fendo;

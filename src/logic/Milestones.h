@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 #include "logic/PreparedText.h"
 #include "logic/Types.h"
 #include "utils/TextIds.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 #include "logic/Readings.h"
 #include "logic/Types.h"
 #include "utils/TextIds.h"

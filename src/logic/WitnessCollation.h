@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 #include "logic/Milestones.h"
 #include "logic/PreparedText.h"
 #include "logic/Readings.h"

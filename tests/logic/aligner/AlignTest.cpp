@@ -1,5 +1,5 @@
 // Tests of the longest-chain aligner, against a literal reference version.
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "logic/AlignSupport.h"
-#include "logic/AlignWindows.h"
-#include "logic/ChainEngine.h"
-#include "logic/FewWords.h"
+#include "logic/aligner/AlignSupport.h"
+#include "logic/aligner/AlignWindows.h"
+#include "logic/aligner/ChainEngine.h"
+#include "logic/aligner/FewWords.h"
 #include "types/Token.h"
 #include "utils/InternalError.h"
 #include "utils/TextIds.h"

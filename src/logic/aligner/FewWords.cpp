@@ -3,15 +3,15 @@
 // runs from a table of the short text's windows of an anchor's length, the
 // short ones by masks of the short text's positions within the gaps between
 // the anchors.
-#include "logic/FewWords.h"
+#include "logic/aligner/FewWords.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
 
-#include "logic/ChainEngine.h"
-#include "logic/MatchList.h"
+#include "logic/aligner/ChainEngine.h"
+#include "logic/aligner/MatchList.h"
 #include "utils/InternalError.h"
 #include "utils/TextIds.h"
 

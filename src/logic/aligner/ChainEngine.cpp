@@ -1,14 +1,14 @@
 // The aligner's engine: anchors from a heap of long runs and a search over the
 // lengths, shorter chains length by length, then the isolated matches.
-#include "logic/ChainEngine.h"
+#include "logic/aligner/ChainEngine.h"
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 #include <utility>
 
-#include "logic/MatchList.h"
-#include "logic/SuffixIndex.h"
+#include "logic/aligner/MatchList.h"
+#include "logic/aligner/SuffixIndex.h"
 
 namespace fendo::logic::aligner {
 namespace {

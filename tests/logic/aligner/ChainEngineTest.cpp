@@ -1,6 +1,6 @@
 // Tests of the engine's parts that the alignments do not show by themselves:
 // the order in which the heap's runs are taken.
-#include "logic/ChainEngine.h"
+#include "logic/aligner/ChainEngine.h"
 
 #include <gtest/gtest.h>
 

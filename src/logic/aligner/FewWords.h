@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "logic/AlignWindows.h"
+#include "logic/aligner/AlignWindows.h"
 #include "types/Alignment.h"
 
 namespace fendo::logic::aligner {

@@ -1,14 +1,14 @@
 // The suffix order and index of two texts: the suffix array by induced
 // sorting, the common prefixes of neighbouring suffixes with the minima of
 // their stretches, and wavelet matrices of the suffixes' positions and ranks.
-#include "logic/SuffixIndex.h"
+#include "logic/aligner/SuffixIndex.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
 #include "utils/InternalError.h"
-#include "utils/Popcount.h"
+#include "logic/aligner/Popcount.h"
 
 namespace fendo::logic::aligner {
 namespace {

@@ -1,13 +1,13 @@
 // The aligner's rules over match lists: every match listed and chains taken
 // from the list one by one, which is quadratic on repetitive texts.
-#include "logic/MatchList.h"
+#include "logic/aligner/MatchList.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
-#include "logic/AlignWindows.h"
+#include "logic/aligner/AlignWindows.h"
 #include "utils/Utils.h"
 
 namespace fendo::logic {

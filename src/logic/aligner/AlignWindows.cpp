@@ -1,6 +1,6 @@
 // Numbering for the aligner: keys, windows of keys and the levels of windows
 // of every power of two, numbered without hashing a text twice.
-#include "logic/AlignWindows.h"
+#include "logic/aligner/AlignWindows.h"
 
 #include <algorithm>
 #include <bit>

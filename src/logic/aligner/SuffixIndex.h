@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "logic/AlignWindows.h"
+#include "logic/aligner/AlignWindows.h"
 
 namespace fendo::logic::aligner {
 

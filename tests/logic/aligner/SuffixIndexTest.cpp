@@ -2,7 +2,7 @@
 // runs of every length and the windows against counting and numbering them
 // directly, the searches of a run from a row or a column of a gap against
 // trying every position.
-#include "logic/SuffixIndex.h"
+#include "logic/aligner/SuffixIndex.h"
 
 #include <gtest/gtest.h>
 

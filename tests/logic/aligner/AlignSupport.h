@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/MatchList.h"
+#include "logic/aligner/MatchList.h"
 #include "types/Alignment.h"
 
 namespace fendo::logic::testing {

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "logic/AlignWindows.h"
-#include "logic/MatchList.h"
+#include "logic/aligner/AlignWindows.h"
+#include "logic/aligner/MatchList.h"
 #include "types/Alignment.h"
 
 namespace fendo::logic::aligner {

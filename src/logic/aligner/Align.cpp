@@ -1,14 +1,14 @@
 // The aligner's entry points: the keys numbered, and the links found by the
 // engine, or from the short text where one text is short.
-#include "logic/Align.h"
+#include "logic/aligner/Align.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "logic/AlignWindows.h"
-#include "logic/ChainEngine.h"
-#include "logic/FewWords.h"
+#include "logic/aligner/AlignWindows.h"
+#include "logic/aligner/ChainEngine.h"
+#include "logic/aligner/FewWords.h"
 
 namespace fendo::logic {
 namespace {

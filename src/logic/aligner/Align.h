@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "logic/MatchList.h"
+#include "logic/aligner/MatchList.h"
 #include "types/Alignment.h"
 #include "types/Class.h"
 
