@@ -4,7 +4,11 @@
 // stand in what the run prints on the console or in the division's log, as
 // the page quotes them, each ⟨…⟩ standing for what varies, and the printed
 // lines must be whole message forms of MessageForms.h.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +36,7 @@ constexpr std::string_view kLog = "output/KHM153.log";
 
 /// A change to one file of the example project.
 struct Edit {
-  enum class How { Replace, Append, MakeFolder };
+  enum class How { Replace, Append, MakeFolder, MakeFifo };
   How how;
   std::string file;
   std::string from;  // Replace: the text replaced (its first occurrence)
@@ -48,15 +52,22 @@ Edit append(std::string file, std::string text) {
 Edit makeFolder(std::string folder) {
   return {Edit::How::MakeFolder, std::move(folder), {}, {}};
 }
+Edit makeFifo(std::string fifo) {
+  return {Edit::How::MakeFifo, std::move(fifo), {}, {}};
+}
 
 /// A cause: the changes, the command line after the program's name (by
-/// default the configuration of the example in development mode) and the
-/// environment beyond the tests' own.
+/// default the configuration of the example in development mode), the
+/// environment beyond the tests' own, and how the process starts: its
+/// limit of open files, and whether its standard output is a pipe whose
+/// reader has left, with SIGPIPE ignored.
 struct Cause {
   std::string name;
   std::vector<Edit> edits = {};
   std::vector<std::string> args = {};
   std::vector<std::string> environment = {};
+  rlim_t openFiles = 0;
+  bool readerGone = false;
 };
 
 const std::vector<std::string> kDev = {"--config-file", "Configs.yaml", "--dev"};
@@ -79,6 +90,23 @@ std::string secondDivision(std::string_view process, std::string_view model,
 // A second division, for the options that name one file for all.
 const std::string kSecondDivision = secondDivision("true", "model.yaml", "output/KHM154.xml");
 const std::string kXmlModel = "model: model.xml";
+
+/// Four FIFOs, each the log of a division and of its mirror at the other
+/// end of eight divisions before the example's, so that all four are held
+/// open at once in the fourth division.
+std::vector<Edit> nestedFifoLogs() {
+  std::vector<Edit> edits;
+  std::string divisions = "relPaths:\n";
+  for (int d = 1; d <= 8; ++d) {
+    const std::string fifo = "f" + std::to_string(d <= 4 ? d : 9 - d) + ".fifo";
+    if (d <= 4) edits.push_back(makeFifo(fifo));
+    divisions += "  - {division: D, divisionId: D" + std::to_string(d) +
+                 ", process: true, model: model.yaml, images: [], standoff: [],\n"
+                 "     output: output/D" + std::to_string(d) + ".xml, logFile: " + fifo + "}\n";
+  }
+  edits.push_back(replace("Configs.yaml", "relPaths:\n", divisions));
+  return edits;
+}
 const std::string kAlphabets =
     "  embedMilestones: [pb]\n  customAlphabets:\n"
     "    runningText: \"abcdefghijklmnopqrstuvwxyzäöüßABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ\"\n"
@@ -102,6 +130,9 @@ std::string applyEdits(const fs::path& dir, const std::vector<Edit>& edits) {
         break;
       case Edit::How::MakeFolder:
         fs::create_directories(path);
+        break;
+      case Edit::How::MakeFifo:
+        if (::mkfifo(path.c_str(), 0600) != 0) return edit.file + ": no FIFO made";
         break;
     }
   }
@@ -139,8 +170,20 @@ Printed runCause(const fs::path& scratch, const Cause& cause) {
   }
   const fs::path capture = scratch / (cause.name + "-capture");
   fs::create_directories(capture);
-  const testing::ProcessResult result = testing::runFendo(cause.args.empty() ? kDev : cause.args,
-                                                          project, capture, cause.environment);
+  testing::FendoStreams streams{.openFiles = cause.openFiles};
+  int pipe[2] = {-1, -1};
+  if (cause.readerGone) {
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return {};
+    }
+    ::close(pipe[0]);
+    streams.output = pipe[1];
+    streams.ignoreSigpipe = true;
+  }
+  const testing::ProcessResult result = testing::runFendo(
+      cause.args.empty() ? kDev : cause.args, project, capture, cause.environment, streams);
+  if (cause.readerGone) ::close(pipe[1]);
   Printed printed{messageLines(result.out + result.err), {}};
   for (std::string& line : printed.console) {
     if (line.starts_with("fendo: ")) line.erase(0, 7);
@@ -228,6 +271,7 @@ std::vector<Cause> startingARun() {
       {"output-names-skipped-output",
        {replace("Configs.yaml", "relPaths:\n",
                 secondDivision("false", "model.yaml", "output/KHM153.xml"))}},
+      {.name = "fifos-beyond-limit", .edits = nestedFifoLogs(), .openFiles = 16},
   };
 }
 
@@ -463,6 +507,7 @@ std::vector<Cause> writing() {
       {"edition-is-folder", {makeFolder("output/KHM153.xml")}},
       {"edition-names-folder", {}, dev({"--out-path=output/"})},
       {"log-folder-missing", {replace("Configs.yaml", "logFile: output/", "logFile: logs/")}},
+      {.name = "standard-output-gone", .readerGone = true},
   };
 }
 
