@@ -3,10 +3,12 @@
 #include "logic/aligner/ChainEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <utility>
 
+#include "logic/aligner/HugePages.h"
 #include "logic/aligner/MatchList.h"
 #include "logic/aligner/SuffixIndex.h"
 
@@ -74,7 +76,9 @@ constexpr std::size_t kWideTurn = 8;
 class LeftmostMax {
  public:
   explicit LeftmostMax(std::vector<std::uint64_t> keys)
-      : size_(static_cast<Pos>(keys.size())), keys_(std::move(keys)), best_(2 * std::size_t{size_}) {
+      : size_(static_cast<Pos>(keys.size())),
+        keys_(std::move(keys)),
+        best_(hugeVector<Pos>(2 * std::size_t{size_})) {
     for (Pos k = 0; k < size_; ++k) best_[size_ + k] = k;
     for (Pos p = size_; p-- > 1;) best_[p] = better(best_[2 * p], best_[2 * p + 1]);
   }
@@ -94,6 +98,27 @@ class LeftmostMax {
       if ((hi & 1) != 0) best = better(best, best_[--hi]);
     }
     return best;
+  }
+
+  /// The leftmost position of [lo, hi) whose key is at least `least`, or
+  /// kNone: the range's nodes from the left, then down the first that holds
+  /// one.
+  [[nodiscard]] Pos firstAtLeast(Pos lo, Pos hi, std::uint64_t least) const {
+    std::array<Pos, 2 * 32> nodes{};
+    std::size_t left = 0, right = nodes.size();
+    for (lo += size_, hi += size_; lo < hi; lo /= 2, hi /= 2) {
+      if ((lo & 1) != 0) nodes[left++] = lo++;
+      if ((hi & 1) != 0) nodes[--right] = --hi;
+    }
+    // Nodes [0, left) from the left, then [right, end) on to the right.
+    for (std::size_t k = left == 0 ? right : 0; k < nodes.size();
+         k = k + 1 == left ? right : k + 1) {
+      Pos p = nodes[k];
+      if (keys_[best_[p]] < least) continue;
+      while (p < size_) p = keys_[best_[2 * p]] >= least ? 2 * p : 2 * p + 1;
+      return p - size_;
+    }
+    return kNone;
   }
 
  private:
@@ -477,7 +502,8 @@ class ChainEngine {
     const auto columnKey = [](Pos len, Pos row) {
       return len < kAnchor ? 0 : std::uint64_t{len} << 32 | ~row;
     };
-    std::vector<std::uint64_t> rowBounds(rows_, 0), columnBounds(cols_, 0);
+    std::vector<std::uint64_t> rowBounds = hugeVector<std::uint64_t>(rows_, 0);
+    std::vector<std::uint64_t> columnBounds = hugeVector<std::uint64_t>(cols_, 0);
     for (const Gap& gap : gaps_) {
       for (Pos i = gap.r0; i < gap.r1; ++i) {
         const Pos bound = std::min({above - 1, gap.r1 - i, rowReach[i]});
@@ -498,29 +524,61 @@ class ChainEngine {
     std::vector<Gap> pending = std::move(gaps_), done;
     gaps_.clear();
     // The gap's next anchor, or len 0 for none (or on giving up).
+    const auto overBudget = [&] {
+      gaveUp = limited && ++searches > budget + perLength * lengths;
+      return gaveUp;
+    };
     const auto anchorOf = [&](const Gap& gap) -> Run {
       const bool rowsNarrow = gap.r1 - gap.r0 <= gap.c1 - gap.c0;
-      for (std::size_t turn = 1;; ++turn) {
+      for (std::size_t turn = 1;;) {
         const bool fromRow = turn % kWideTurn == 0 ? !rowsNarrow : rowsNarrow;
         const Pos i = rows.argmax(gap.r0, gap.r1), j = columns.argmax(gap.c0, gap.c1);
         const auto rowBound = static_cast<Pos>(rows.key(i));
         const auto columnBound = static_cast<Pos>(columns.key(j) >> 32);
         if (rowBound < kAnchor || columnBound < kAnchor) return {0, 0, 0};
-        if (limited && ++searches > budget + perLength * lengths) {
-          gaveUp = true;
-          return {0, 0, 0};
+        // A bound past the end of its gap (the gap was cut since it was
+        // set) falls to the room left without a search; a column's first
+        // row is then bounded by the gap's only.
+        if (rowBound > gap.r1 - i) {
+          rows.set(i, gap.r1 - i < kAnchor ? 0 : gap.r1 - i);
+          continue;
         }
+        if (columnBound > gap.c1 - j) {
+          columns.set(j, columnKey(gap.c1 - j, gap.r0));
+          continue;
+        }
+        // A run from a row starts at a column of the gap, so the columns'
+        // greatest bound bounds the rows' runs too, and the other way about:
+        // above it, the bounds count as that bound, and the leftmost of them
+        // is searched.
         if (fromRow) {
-          const Reach reach = index.fromRow(i, gap, rowBound, kAnchor);
-          if (reach.len == rowBound) return {i, reach.at, reach.len};
-          rows.set(i, reach.len);
+          const Pos most = std::min(rowBound, columnBound);
+          const Pos row = most < rowBound ? rows.firstAtLeast(gap.r0, gap.r1, most) : i;
+          if (gap.r1 - row < most) {
+            rows.set(row, gap.r1 - row < kAnchor ? 0 : gap.r1 - row);
+            continue;
+          }
+          ++turn;
+          if (overBudget()) return {0, 0, 0};
+          const Reach reach = index.fromRow(row, gap, most, kAnchor);
+          if (reach.len == most) return {row, reach.at, reach.len};
+          rows.set(row, reach.len);
         } else {
-          const Reach reach = index.fromColumn(j, gap, columnBound, kAnchor);
+          const std::uint64_t most = std::min(columns.key(j), columnKey(rowBound, gap.r0));
+          const Pos column = most < columns.key(j) ? columns.firstAtLeast(gap.c0, gap.c1, most) : j;
+          const auto mostLength = static_cast<Pos>(most >> 32);
+          if (gap.c1 - column < mostLength) {
+            columns.set(column, columnKey(gap.c1 - column, gap.r0));
+            continue;
+          }
+          ++turn;
+          if (overBudget()) return {0, 0, 0};
+          const Reach reach = index.fromColumn(column, gap, mostLength, kAnchor);
           // Short of the bound, the run's first row is not looked for: the
           // gap's first is a bound for it.
           const std::uint64_t key = columnKey(reach.len, reach.at == kNone ? gap.r0 : reach.at);
-          if (key == columns.key(j)) return {reach.at, j, reach.len};
-          columns.set(j, key);
+          if (key == most) return {reach.at, column, reach.len};
+          columns.set(column, key);
         }
       }
     };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "logic/aligner/HugePages.h"
 #include "logic/aligner/Popcount.h"
 
 namespace fendo::logic::aligner {
@@ -40,7 +41,7 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
     risingFrom[c] += bucket[c];
     bucket[c + 1] += risingFrom[c];
   }
-  std::vector<Pos> order(n);
+  std::vector<Pos> order = hugeVector<Pos>(n);
   std::vector<Pos> next(bucket.size());
   const auto induce = [&](const std::vector<Pos>& lms) {
     std::fill(order.begin(), order.end(), kNone);
@@ -58,7 +59,7 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
       if (v != kNone && v >= 1 && rising[v - 1]) order[--next[text[v - 1] + std::size_t{1}]] = v - 1;
     }
   };
-  std::vector<Pos> lmsIndex(n, kNone);
+  std::vector<Pos> lmsIndex = hugeVector<Pos>(n, kNone);
   std::vector<Pos> lms;
   for (Pos i = 1; i < n; ++i) {
     if (!rising[i - 1] && rising[i]) {
@@ -122,18 +123,18 @@ SuffixOrder::SuffixOrder(const Windows& keys)
   // no model key as one more value: a model suffix shares no prefix past the
   // model's end with a witness suffix, nor one that holds such a key.
   const Pos absent = keys.count, separator = keys.count + 1;
-  std::vector<Pos> text;
-  text.reserve(std::size_t{witnessStart_} + keys.witness.size());
-  text.insert(text.end(), keys.model.begin(), keys.model.end());
-  text.push_back(separator);
-  for (const Pos key : keys.witness) text.push_back(key == kNone ? absent : key);
+  std::vector<Pos> text = hugeVector<Pos>(std::size_t{witnessStart_} + keys.witness.size());
+  std::copy(keys.model.begin(), keys.model.end(), text.begin());
+  text[rows_] = separator;
+  std::transform(keys.witness.begin(), keys.witness.end(), text.begin() + witnessStart_,
+                 [absent](Pos key) { return key == kNone ? absent : key; });
   const auto n = static_cast<Pos>(text.size());
   order_ = suffixArray(text, separator);
-  rank_.resize(n);
+  rank_ = hugeVector<Pos>(n);
   for (Pos r = 0; r < n; ++r) rank_[order_[r]] = r;
   // Common prefixes of neighbours (Kasai): from each suffix to the next
   // shorter one the prefix shrinks by at most one.
-  common_.assign(n, 0);
+  common_ = hugeVector<Pos>(n, 0);
   for (Pos i = 0, h = 0; i < n; ++i) {
     if (rank_[i] == 0) {
       h = 0;
@@ -337,18 +338,21 @@ unsigned SuffixIndex::heightOf(const SuffixOrder& order) {
   return std::max(1U, static_cast<unsigned>(std::bit_width(n - 1)));
 }
 
-FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::vector<Word>& words) {
+FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::span<Word> words) {
   for (std::size_t w = 1; w < words.size(); ++w) {
     words[w].onesBefore = words[w - 1].onesBefore + static_cast<Pos>(std::popcount(words[w - 1].bits));
   }
 }
 
-SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned height) {
-  const auto n = static_cast<Pos>(values.size());
-  std::vector<Pos> ones(n);
+SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned height)
+    : stride_(static_cast<Pos>(source.size() / 64 + 1)),
+      words_(hugeVector<Word>(std::size_t{stride_} * height, Word{0, 0})) {
+  const auto n = static_cast<Pos>(source.size());
+  std::vector<Pos> values = hugeVector<Pos>(n), ones = hugeVector<Pos>(n);
+  std::copy(source.begin(), source.end(), values.begin());
   for (unsigned level = 0; level < height; ++level) {
     const unsigned shift = height - 1 - level;
-    std::vector<Word> words(n / 64 + std::size_t{1}, Word{0, 0});
+    const std::span<Word> words(words_.data() + std::size_t{stride_} * level, stride_);
     // Without branches: the bits are as good as random.
     Pos zeros = 0, onesSeen = 0;
     for (Pos from = 0; from < n; from += 64) {
@@ -367,14 +371,13 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::vector<Pos> values, unsigned heig
     }
     std::copy(ones.begin(), ones.begin() + onesSeen, values.begin() + zeros);
     countOnesBefore(words);
-    levels_.push_back(std::move(words));
     zeros_.push_back(zeros);
   }
 }
 
 FENDO_INLINE void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos& hi,
                                                      Pos& oneLo, Pos& oneHi) const {
-  const std::vector<Word>& words = levels_[level];
+  const Word* words = words_.data() + std::size_t{stride_} * level;
   const Word& wordLo = words[lo / 64];
   const Word& wordHi = words[hi / 64];
   const std::uint64_t belowLo = wordLo.bits & ((std::uint64_t{1} << (lo % 64)) - 1);
@@ -387,22 +390,18 @@ FENDO_INLINE void SuffixIndex::WaveletMatrix::split(unsigned level, Pos& lo, Pos
   hi = zeroHi;
 }
 
-// From a level down, by the nearest branch that holds a value: the zeros
-// for the least, the ones for the greatest.
+// One level down by the nearest branch that holds a value: the zeros for
+// the least, the ones for the greatest.
 template <bool kLeast>
-FENDO_INLINE Pos SuffixIndex::WaveletMatrix::freeDescent(unsigned level, Pos lo, Pos hi,
-                                                         Pos prefix) const {
-  const auto height = static_cast<unsigned>(levels_.size());
-  for (; level < height; ++level) {
-    Pos oneLo = 0, oneHi = 0;
-    split(level, lo, hi, oneLo, oneHi);
-    if (kLeast ? lo == hi : oneLo < oneHi) {
-      lo = oneLo;
-      hi = oneHi;
-      prefix |= Pos{1} << (height - 1 - level);
-    }
+FENDO_INLINE void SuffixIndex::WaveletMatrix::freeStep(unsigned level, Pos& lo, Pos& hi,
+                                                       Pos& prefix) const {
+  Pos oneLo = 0, oneHi = 0;
+  split(level, lo, hi, oneLo, oneHi);
+  if (kLeast ? lo == hi : oneLo < oneHi) {
+    lo = oneLo;
+    hi = oneHi;
+    prefix |= Pos{1} << (zeros_.size() - 1 - level);
   }
-  return prefix;
 }
 
 // Descends the matrix: while the value's top bits equal those of `bound`
@@ -413,7 +412,7 @@ FENDO_INLINE Pos SuffixIndex::WaveletMatrix::freeDescent(unsigned level, Pos lo,
 template <bool kLeast, bool kGreatest>
 FENDO_INLINE void SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound, bool withBound,
                                                       Pos& least, Pos& greatest) const {
-  const auto height = static_cast<unsigned>(levels_.size());
+  const auto height = static_cast<unsigned>(zeros_.size());
   struct Branch {
     Pos lo = 0, hi = 0, prefix = 0;
     unsigned level = 0;  // 0: none
@@ -432,18 +431,19 @@ FENDO_INLINE void SuffixIndex::WaveletMatrix::nearest(Pos lo, Pos hi, Pos bound,
       prefix |= one;
     }
   }
-  const bool atBound = withBound && lo < hi;
-  if (kLeast) {
-    least = atBound ? bound
-            : above.level == 0 ? kNone
-                               : freeDescent<true>(above.level, above.lo, above.hi, above.prefix);
+  if (withBound && lo < hi) {
+    least = greatest = bound;
+    return;
   }
-  if (kGreatest) {
-    greatest = atBound ? bound
-               : below.level == 0
-                   ? kNone
-                   : freeDescent<false>(below.level, below.lo, below.hi, below.prefix);
+  // Both free descents a level at a time, so that their fetches overlap.
+  const bool up = kLeast && above.level != 0, down = kGreatest && below.level != 0;
+  for (unsigned level = std::min(up ? above.level : height, down ? below.level : height);
+       level < height; ++level) {
+    if (up && level >= above.level) freeStep<true>(level, above.lo, above.hi, above.prefix);
+    if (down && level >= below.level) freeStep<false>(level, below.lo, below.hi, below.prefix);
   }
+  if (kLeast) least = up ? above.prefix : kNone;
+  if (kGreatest) greatest = down ? below.prefix : kNone;
 }
 
 // The searches count ones at every level of their descents.
@@ -469,7 +469,7 @@ std::vector<Pos> SuffixIndex::reachOf(bool model) const {
   const std::vector<Pos>& common = suffixes_.common_;
   const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
   const auto n = static_cast<Pos>(order.size());
-  std::vector<Pos> reach(model ? rows : n - witnessStart, 0);
+  std::vector<Pos> reach = hugeVector<Pos>(model ? rows : n - witnessStart, 0);
   // Shared with the nearest suffix of the other text passed; 0 before one.
   Pos shared = 0;
   const auto visit = [&](Pos r) {

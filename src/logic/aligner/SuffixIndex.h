@@ -115,7 +115,7 @@ class SuffixIndex {
   class WaveletMatrix {
    public:
     WaveletMatrix() = default;
-    WaveletMatrix(std::vector<Pos> values, unsigned height);
+    WaveletMatrix(std::span<const Pos> values, unsigned height);
 
     /// The least value at least `low` among the places [lo, hi), or kNone.
     [[nodiscard]] Pos leastFrom(Pos lo, Pos hi, Pos low) const;
@@ -129,18 +129,19 @@ class SuffixIndex {
       Pos onesBefore;
     };
     // Each word's count of the ones of the words before it.
-    static void countOnesBefore(std::vector<Word>& words);
+    static void countOnesBefore(std::span<Word> words);
     // The places of the zeros ([lo, hi)) and of the ones of [lo, hi) on
     // the level below.
     void split(unsigned level, Pos& lo, Pos& hi, Pos& oneLo, Pos& oneHi) const;
     template <bool kLeast>
-    [[nodiscard]] Pos freeDescent(unsigned level, Pos lo, Pos hi, Pos prefix) const;
+    void freeStep(unsigned level, Pos& lo, Pos& hi, Pos& prefix) const;
     // The least value at least `bound` (above it, without `withBound`) and
     // the greatest at most it (below it), those asked for.
     template <bool kLeast, bool kGreatest>
     void nearest(Pos lo, Pos hi, Pos bound, bool withBound, Pos& least, Pos& greatest) const;
 
-    std::vector<std::vector<Word>> levels_;
+    Pos stride_ = 0;          // words a level
+    std::vector<Word> words_;  // the levels one after another
     std::vector<Pos> zeros_;
   };
 

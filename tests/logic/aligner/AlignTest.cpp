@@ -592,7 +592,7 @@ TEST(Align, AdaptiveSearchThatGivesUpHandsBackToThePassesWithTheSameLinks) {
   // Which texts hand back depends on the search's budgets: retuned, they
   // ask for other texts here.
   const std::vector<std::string> longer = decreasingRuns(1150, longestDecreasingRun(1150));
-  std::mt19937 noise(3), edits(5);
+  std::mt19937 noise(3), edits(6);
   const TextPair cases[] = {
       {"one word against runs of it of decreasing length, one word in fifty changed in each",
        noisy(noise, std::vector<std::string>(1150, "a"), 50), noisy(noise, longer, 50)},

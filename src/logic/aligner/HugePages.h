@@ -1,0 +1,36 @@
+// Arrays of the suffix order and index in huge pages, where the system
+// grants them on asking: past a few hundred thousand words their fetches at
+// random miss the cache of address translations as well as the data caches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace fendo::logic::aligner {
+
+/// `count` copies of `value`, their memory asked to be in huge pages before
+/// it is first touched (only a hint: where it is not taken, nothing else
+/// changes).
+template <typename T>
+[[nodiscard]] std::vector<T> hugeVector(std::size_t count, const T& value = T{}) {
+  std::vector<T> values;
+  values.reserve(count);
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(values.data());
+  const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t to = (start + count * sizeof(T)) & ~(kPage - 1);
+  if (count > 0 && from < to) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
+  }
+#endif
+  values.resize(count, value);
+  return values;
+}
+
+}  // namespace fendo::logic::aligner
