@@ -33,7 +33,7 @@ using Words = std::vector<std::string>;
 using Links = std::vector<logic::Link>;
 
 // The most words of a text, and of a short text and of a long one against
-// each other (the long one is as long as ten short ones at most): enough
+// each other (the long one no longer than ten of the longest short): enough
 // for the suffix index, the window levels, the short path's table of windows
 // and its step budget (told every 4,096 positions of the long text), few
 // enough that every entry point together takes a small part of libFuzzer's
@@ -156,7 +156,10 @@ TextPair noisyDecreasingRuns(Input& in) {
 // windows from eight) or of any length, taken from the long text or at
 // random; its first or last anchor's length of words may be the long
 // text's, after or before a word the long text lacks, which only the first
-// or last window of each text starts.
+// or last window of each text starts. A short text of one word of masks,
+// which the short path takes against a text of any length, may stand
+// against one 80 times as long, past the 4,096 positions at which the steps
+// of the masks are first told whether on course.
 TextPair shortAgainstLong(Input& in) {
   constexpr std::size_t kBounds[] = {0, 1, 5, 6, 7, 63, 64, 65, 66, 127, 128, 129, 448, 449, 450, 512, 513};
   const std::size_t count = in.size() < 2 * std::size(kBounds)
@@ -164,7 +167,8 @@ TextPair shortAgainstLong(Input& in) {
                                 : (in.size() - 2 * std::size(kBounds)) * kMostShortWords / (256 - 2 * std::size(kBounds));
   constexpr std::size_t kVocabularies[] = {1, 2, 6, 40, 4000};
   const std::size_t vocabulary = kVocabularies[(in.variant() >> 2) % std::size(kVocabularies)];
-  const std::size_t longer = 8 + in.variant() % 4 % 3;
+  const std::size_t longer =
+      count <= logic::aligner::kOneWordOfMasks && in.variant() % 4 == 3 ? 80 : 8 + in.variant() % 4 % 3;
   const Words text = logic::testing::prose(in.rng, std::max<std::size_t>(longer * count, 16), vocabulary);
   Words few = logic::testing::fewWordsOf(in.rng, text, count, int(vocabulary));
   const std::size_t anchor = logic::anchorChainLength;
