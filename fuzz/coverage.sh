@@ -51,10 +51,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The counters run slower than fuzz.sh's build: a longer timeout.
 if ((seconds > 0)); then
-  LLVM_PROFILE_FILE=/dev/null "$binary" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=5 \
-    -rss_limit_mb=2048 -malloc_limit_mb=2048 -artifact_prefix="$crashes/" -close_fd_mask=2 \
-    >"$build/$target.fuzz.log" 2>&1 ||
+  # The fuzzing's counts take in inputs it did not keep: only the replay's count.
+  LLVM_PROFILE_FILE="$build/$target.fuzz.profraw" "$binary" "$corpus" "$seeds" \
+    -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+    -artifact_prefix="$crashes/" -close_fd_mask=2 >"$build/$target.fuzz.log" 2>&1 ||
     { echo "$target failed: see $build/$target.fuzz.log and $crashes/" >&2; exit 1; }
+  rm -f "$build/$target.fuzz.profraw"
 fi
 # Every input of the corpus and the seeds run once.
 LLVM_PROFILE_FILE="$profiles/%p.profraw" "$binary" -runs=0 -timeout=5 -close_fd_mask=2 \
