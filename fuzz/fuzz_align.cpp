@@ -1,10 +1,10 @@
 // Fuzzes the aligner: two texts of a shape that the input chooses (words
 // spelt by its bytes or repeated from them, prose, one word, words
 // alternating, runs of decreasing length, a short text against one 8 to 10
-// times as long, blocks of these one after another), up to some thousands
-// of words, through every entry point, which must give the same links, and
-// those of the rules as they read wherever the texts are small enough for
-// them.
+// times as long, blocks of these one after another, a text's windows each
+// set apart against the text repeated), up to some thousands of words,
+// through every entry point, which must give the same links, and those of
+// the rules as they read wherever the texts are small enough for them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,13 +32,15 @@ namespace {
 using Words = std::vector<std::string>;
 using Links = std::vector<logic::Link>;
 
-// The most words of a text, and of a short text against a long one: enough
+// The most words of a text, and of a short text and of a long one against
+// each other (the long one no longer than ten of the longest short): enough
 // for the suffix index, the window levels, the short path's table of windows
 // and its step budget (told every 4,096 positions of the long text), few
 // enough that every entry point together takes a small part of libFuzzer's
 // second an input under the sanitizers.
 constexpr std::size_t kMostWords = 2400;
 constexpr std::size_t kMostShortWords = 620;
+constexpr std::size_t kMostLongWords = 10 * kMostShortWords;
 // The short path, given steps enough, lists every run of two texts however
 // repetitive: beside its own budget it is given this many times as many,
 // which the texts the engine takes from it (one word, two at random) still
@@ -154,7 +156,10 @@ TextPair noisyDecreasingRuns(Input& in) {
 // windows from eight) or of any length, taken from the long text or at
 // random; its first or last anchor's length of words may be the long
 // text's, after or before a word the long text lacks, which only the first
-// or last window of each text starts.
+// or last window of each text starts. A short text of one word of masks,
+// which the short path takes against a text of any length, may stand
+// against one 80 times as long, past the 4,096 positions at which the steps
+// of the masks are first told whether on course.
 TextPair shortAgainstLong(Input& in) {
   constexpr std::size_t kBounds[] = {0, 1, 5, 6, 7, 63, 64, 65, 66, 127, 128, 129, 448, 449, 450, 512, 513};
   const std::size_t count = in.size() < 2 * std::size(kBounds)
@@ -162,7 +167,8 @@ TextPair shortAgainstLong(Input& in) {
                                 : (in.size() - 2 * std::size(kBounds)) * kMostShortWords / (256 - 2 * std::size(kBounds));
   constexpr std::size_t kVocabularies[] = {1, 2, 6, 40, 4000};
   const std::size_t vocabulary = kVocabularies[(in.variant() >> 2) % std::size(kVocabularies)];
-  const std::size_t longer = 8 + in.variant() % 4 % 3;
+  const std::size_t longer =
+      count <= logic::aligner::kOneWordOfMasks && in.variant() % 4 == 3 ? 80 : 8 + in.variant() % 4 % 3;
   const Words text = logic::testing::prose(in.rng, std::max<std::size_t>(longer * count, 16), vocabulary);
   Words few = logic::testing::fewWordsOf(in.rng, text, count, int(vocabulary));
   const std::size_t anchor = logic::anchorChainLength;
@@ -209,8 +215,32 @@ TextPair mixture(Input& in) {
   return texts;
 }
 
+// Each window of a stretch of words, a few times over and each after a word
+// that the other text lacks, against the stretch repeated: every window of
+// the long text stands in the short one up to as often as the short path's
+// table of windows lets a window stand (more often after a short stretch,
+// which the masks then take), each time a run of an anchor's length exactly,
+// the dearest for the pass over the windows. It runs out of steps, or past
+// 4,096 positions of the long text is seen to be off course.
+TextPair framedWindows(Input& in) {
+  constexpr std::size_t kPeriods[] = {8, 16, 19, 20, 24, 32, 48, 64};
+  const std::size_t copies = 1 + in.variant() % 8, period = kPeriods[in.variant() / 8];
+  const Words stretch = logic::testing::prose(in.rng, period, 1000);
+  std::vector<std::size_t> starts;
+  for (std::size_t k = 0; k < period; ++k) starts.insert(starts.end(), copies, k);
+  std::shuffle(starts.begin(), starts.end(), in.rng);
+  Words few;
+  for (const std::size_t k : starts) {
+    few.emplace_back("absent");
+    for (std::size_t w = 0; w < logic::anchorChainLength; ++w) few.push_back(stretch[(k + w) % period]);
+  }
+  Words many(in.length(kMostLongWords));
+  for (std::size_t k = 0; k < many.size(); ++k) many[k] = stretch[k % period];
+  return {"windows of a text, each after a word it lacks, against the text repeated", many, few};
+}
+
 constexpr TextPair (*kShapes[])(Input&) = {fromBytes, tiled, prose, hard, noisyDecreasingRuns,
-                                            shortAgainstLong, mixture};
+                                            shortAgainstLong, mixture, framedWindows};
 
 std::vector<std::string_view> views(const Words& words) { return {words.begin(), words.end()}; }
 
