@@ -550,14 +550,11 @@ class ChainEngine {
         // A run from a row starts at a column of the gap, so the columns'
         // greatest bound bounds the rows' runs too, and the other way about:
         // above it, the bounds count as that bound, and the leftmost of them
-        // is searched.
+        // is searched. It stands at or before the greatest, whose bound fits
+        // the gap, so its room holds that bound too.
         if (fromRow) {
           const Pos most = std::min(rowBound, columnBound);
           const Pos row = most < rowBound ? rows.firstAtLeast(gap.r0, gap.r1, most) : i;
-          if (gap.r1 - row < most) {
-            rows.set(row, gap.r1 - row < kAnchor ? 0 : gap.r1 - row);
-            continue;
-          }
           ++turn;
           if (overBudget()) return {0, 0, 0};
           const Reach reach = index.fromRow(row, gap, most, kAnchor);
@@ -567,10 +564,6 @@ class ChainEngine {
           const std::uint64_t most = std::min(columns.key(j), columnKey(rowBound, gap.r0));
           const Pos column = most < columns.key(j) ? columns.firstAtLeast(gap.c0, gap.c1, most) : j;
           const auto mostLength = static_cast<Pos>(most >> 32);
-          if (gap.c1 - column < mostLength) {
-            columns.set(column, columnKey(gap.c1 - column, gap.r0));
-            continue;
-          }
           ++turn;
           if (overBudget()) return {0, 0, 0};
           const Reach reach = index.fromColumn(column, gap, mostLength, kAnchor);
