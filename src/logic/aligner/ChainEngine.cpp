@@ -328,18 +328,13 @@ class ChainEngine {
         run = pieces.back();
         pieces.pop_back();
       }
-      Run rest;
-      const Run part = clipToGap(run, anchors, rows_, cols_, rest);
-      if (part.len == run.len) {
-        takeRun(run);
-        anchors.insert(run);
-        continue;
-      }
-      for (const Run& piece : {part, rest}) {
-        if (piece.len < length) continue;
-        pieces.push_back(piece);
-        std::push_heap(pieces.begin(), pieces.end(), runBelow);
-      }
+      takeOrCut(
+          run, anchors, rows_, cols_, [this](const Run& whole) { takeRun(whole); },
+          [&pieces, length](const Run& piece) {
+            if (piece.len < length) return;
+            pieces.push_back(piece);
+            std::push_heap(pieces.begin(), pieces.end(), runBelow);
+          });
     }
     std::vector<Run>().swap(runs);
     Pos row = 0, col = 0;

@@ -34,6 +34,22 @@ using Anchors = std::set<Run, ByRow>;
 /// part after that gap.
 [[nodiscard]] Run clipToGap(const Run& run, const Anchors& anchors, Pos rows, Pos cols, Run& rest);
 
+/// Takes `run` as an anchor (`take`, then into `anchors`) where the anchors
+/// before it leave it whole in its gap; else hands its part in that gap and
+/// the part after it to `cut`, to come again in their turn.
+template <typename Take, typename Cut>
+void takeOrCut(const Run& run, Anchors& anchors, Pos rows, Pos cols, Take&& take, Cut&& cut) {
+  Run rest;
+  const Run part = clipToGap(run, anchors, rows, cols, rest);
+  if (part.len == run.len) {
+    take(run);
+    anchors.insert(run);
+    return;
+  }
+  cut(part);
+  cut(rest);
+}
+
 /// The order in which runs become chains, as a heap's: the longest on top,
 /// of equal ones the one starting first by model, then witness position.
 [[nodiscard]] bool runBelow(const Run& a, const Run& b);

@@ -371,20 +371,15 @@ class FewWordLinks {
   void takeAnchors(std::vector<Run>& runs, Buckets* shorter) {
     Buckets byLength = inOrder(runs);
     inTurn(byLength, kAnchor, [this, shorter](const Run& run, const auto& cut) {
-      Run rest;
-      const Run part = clipToGap(run, anchors_, rows_, cols_, rest);
-      if (part.len == run.len) {
-        takeRun(run);
-        anchors_.insert(run);
-        return;
-      }
-      for (const Run& piece : {part, rest}) {
-        if (piece.len >= kAnchor) {
-          cut(piece);
-        } else if (shorter != nullptr && piece.len >= 2) {
-          (*shorter)[piece.len].push_back(piece);
-        }
-      }
+      takeOrCut(
+          run, anchors_, rows_, cols_, [this](const Run& whole) { takeRun(whole); },
+          [&cut, shorter](const Run& piece) {
+            if (piece.len >= kAnchor) {
+              cut(piece);
+            } else if (shorter != nullptr && piece.len >= 2) {
+              (*shorter)[piece.len].push_back(piece);
+            }
+          });
     });
   }
 
