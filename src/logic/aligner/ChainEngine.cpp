@@ -491,7 +491,9 @@ class ChainEngine {
   bool takeAnchorsByIndex(Pos above, bool limited) {
     if (!suffixes_) suffixes_.emplace(keys());
     const SuffixIndex index(*suffixes_);
-    const std::vector<Pos> rowReach = index.modelReach(), columnReach = index.witnessReach();
+    const SuffixIndex::Reaches reach = index.reaches();
+    const std::vector<Pos>& rowReach = reach.model;
+    const std::vector<Pos>& columnReach = reach.witness;
     // A column's key: the bound, then the first row (the smaller the
     // greater), so that the tree's greatest is the leftmost longest run.
     const auto columnKey = [](Pos len, Pos row) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "utils/InternalError.h"
+#include "logic/aligner/BitSplit.h"
 #include "logic/aligner/HugePages.h"
 #include "logic/aligner/Popcount.h"
 
@@ -49,41 +50,55 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
     for (const Pos d : lms) order[next[text[d]]++] = d;
     std::copy(bucket.begin(), bucket.end(), next.begin());
     order[next[text[n - 1]]++] = n - 1;
+    // The suffix a few ranks on is most often placed already: its value is
+    // fetched ahead.
+    const auto fetchAhead = [&](Pos r) {
+      const Pos v = order[r];
+      if (v != kNone && v >= 1) __builtin_prefetch(text.data() + (v - 1));
+    };
+    constexpr Pos kAhead = 16;
     for (Pos r = 0; r < n; ++r) {
+      if (r + kAhead < n) fetchAhead(r + kAhead);
       const Pos v = order[r];
       if (v != kNone && v >= 1 && !rising[v - 1]) order[next[text[v - 1]]++] = v - 1;
     }
     std::copy(bucket.begin(), bucket.end(), next.begin());
     for (Pos r = n; r-- > 0;) {
+      if (r >= kAhead) fetchAhead(r - kAhead);
       const Pos v = order[r];
       if (v != kNone && v >= 1 && rising[v - 1]) order[--next[text[v - 1] + std::size_t{1}]] = v - 1;
     }
   };
-  std::vector<Pos> lmsIndex = hugeVector<Pos>(n, kNone);
+  const auto isLms = [&](Pos i) { return i > 0 && rising[i] && !rising[i - 1]; };
   std::vector<Pos> lms;
   for (Pos i = 1; i < n; ++i) {
-    if (!rising[i - 1] && rising[i]) {
-      lmsIndex[i] = static_cast<Pos>(lms.size());
-      lms.push_back(i);
-    }
+    if (isLms(i)) lms.push_back(i);
   }
   induce(lms);
   if (lms.empty()) return order;
   const auto m = static_cast<Pos>(lms.size());
+  // By the types, not an index of the LMS positions: the bits stay in the
+  // cache.
   std::vector<Pos> sorted;
   sorted.reserve(m);
   for (const Pos v : order) {
-    if (lmsIndex[v] != kNone) sorted.push_back(v);
+    if (isLms(v)) sorted.push_back(v);
   }
   // Equal LMS substrings (from one LMS position to the next, both included)
-  // get one name.
-  std::vector<Pos> names(m);
+  // get one name, kept by half the position (LMS positions lie two apart at
+  // least) until the names are read in the text's order.
+  const auto lmsEnd = [&](Pos i) {
+    Pos q = i + 1;
+    while (q < n && !isLms(q)) ++q;
+    return q;
+  };
+  std::vector<Pos> nameAt(n / 2 + 1);
   Pos name = 0;
-  names[lmsIndex[sorted[0]]] = 0;
+  nameAt[sorted[0] / 2] = 0;
+  Pos endL = lmsEnd(sorted[0]);
   for (Pos k = 1; k < m; ++k) {
     Pos l = sorted[k - 1], r = sorted[k];
-    const Pos endL = lmsIndex[l] + 1 < m ? lms[lmsIndex[l] + 1] : n;
-    const Pos endR = lmsIndex[r] + 1 < m ? lms[lmsIndex[r] + 1] : n;
+    const Pos endR = lmsEnd(r);
     bool same = endL - l == endR - r;
     if (same) {
       while (l < endL && text[l] == text[r]) {
@@ -93,8 +108,12 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
       same = l < n && r < n && text[l] == text[r];
     }
     if (!same) ++name;
-    names[lmsIndex[sorted[k]]] = name;
+    nameAt[sorted[k] / 2] = name;
+    endL = endR;
   }
+  std::vector<Pos> names(m);
+  for (Pos k = 0; k < m; ++k) names[k] = nameAt[lms[k] / 2];
+  std::vector<Pos>().swap(nameAt);
   std::vector<Pos> namesOrder;
   if (name + 1 == m) {
     namesOrder.resize(m);
@@ -130,21 +149,34 @@ SuffixOrder::SuffixOrder(const Windows& keys)
                  [absent](Pos key) { return key == kNone ? absent : key; });
   const auto n = static_cast<Pos>(text.size());
   order_ = suffixArray(text, separator);
+  // Common prefixes of neighbours by position first (from each suffix to the
+  // next shorter one the prefix shrinks by at most one), each position's
+  // neighbour before it in the order known beforehand: the loop then reads
+  // in the text's order, and its one fetch at random is known ahead.
   rank_ = hugeVector<Pos>(n);
-  for (Pos r = 0; r < n; ++r) rank_[order_[r]] = r;
-  // Common prefixes of neighbours (Kasai): from each suffix to the next
-  // shorter one the prefix shrinks by at most one.
-  common_ = hugeVector<Pos>(n, 0);
+  std::vector<Pos> byPosition = hugeVector<Pos>(n);  // the neighbour, then the prefix
+  for (Pos r = 0; r < n; ++r) {
+    rank_[order_[r]] = r;
+    byPosition[order_[r]] = r == 0 ? kNone : order_[r - 1];
+  }
+  constexpr Pos kAhead = 16;
   for (Pos i = 0, h = 0; i < n; ++i) {
-    if (rank_[i] == 0) {
-      h = 0;
+    if (i + kAhead < n) {
+      const Pos ahead = byPosition[i + kAhead];
+      if (ahead != kNone) __builtin_prefetch(text.data() + std::min(n - 1, ahead + h));
+    }
+    const Pos j = byPosition[i];
+    if (j == kNone) {
+      byPosition[i] = h = 0;
       continue;
     }
-    const Pos j = order_[rank_[i] - 1];
     while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
-    common_[rank_[i]] = h;
+    byPosition[i] = h;
     if (h > 0) --h;
   }
+  // The text is spent: it takes the prefixes in the order.
+  for (Pos r = 0; r < n; ++r) text[r] = byPosition[order_[r]];
+  common_ = std::move(text);
   // Block b's minimum lets a stretch of ranks grow over the whole block:
   // from rank (b+1)·kBlock down to b·kBlock, or up the other way.
   const Pos blocks = (n - 1) / kBlock;
@@ -323,15 +355,20 @@ SuffixIndex::SuffixIndex(const Windows& keys)
     : SuffixIndex(std::make_unique<const SuffixOrder>(keys)) {}
 
 SuffixIndex::SuffixIndex(std::unique_ptr<const SuffixOrder> own)
-    : own_(std::move(own)),
-      suffixes_(*own_),
-      positions_(suffixes_.order_, heightOf(suffixes_)),
-      ranks_(suffixes_.rank_, heightOf(suffixes_)) {}
+    : own_(std::move(own)), suffixes_(*own_) {
+  buildMatrices();
+}
 
-SuffixIndex::SuffixIndex(const SuffixOrder& order)
-    : suffixes_(order),
-      positions_(suffixes_.order_, heightOf(suffixes_)),
-      ranks_(suffixes_.rank_, heightOf(suffixes_)) {}
+SuffixIndex::SuffixIndex(const SuffixOrder& order) : suffixes_(order) { buildMatrices(); }
+
+// The second matrix builds in the first's room: fresh memory costs its
+// first touch.
+void SuffixIndex::buildMatrices() {
+  const unsigned height = heightOf(suffixes_);
+  WaveletMatrix::Scratch scratch;
+  positions_ = WaveletMatrix(suffixes_.order_, height, scratch);
+  ranks_ = WaveletMatrix(suffixes_.rank_, height, scratch);
+}
 
 unsigned SuffixIndex::heightOf(const SuffixOrder& order) {
   const auto n = static_cast<Pos>(order.order_.size());
@@ -344,32 +381,23 @@ FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::span
   }
 }
 
-SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned height)
+SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned height,
+                                          Scratch& scratch)
     : stride_(static_cast<Pos>(source.size() / 64 + 1)),
       words_(hugeVector<Word>(std::size_t{stride_} * height, Word{0, 0})) {
   const auto n = static_cast<Pos>(source.size());
-  std::vector<Pos> values = hugeVector<Pos>(n), ones = hugeVector<Pos>(n);
+  std::vector<Pos>& values = scratch.values;
+  std::vector<Pos>& ones = scratch.ones;
+  if (values.size() < n) values = hugeVector<Pos>(n);
+  if (ones.size() < n + kSplitSlack) ones = hugeVector<Pos>(n + kSplitSlack);
+  const std::span<Pos> live(values.data(), n);
+  std::vector<std::uint64_t> bits(stride_, 0);
   std::copy(source.begin(), source.end(), values.begin());
   for (unsigned level = 0; level < height; ++level) {
-    const unsigned shift = height - 1 - level;
+    const Pos zeros = splitByBit(live, ones.data(), height - 1 - level, bits.data());
+    std::copy(ones.begin(), ones.begin() + (n - zeros), values.begin() + zeros);
     const std::span<Word> words(words_.data() + std::size_t{stride_} * level, stride_);
-    // Without branches: the bits are as good as random.
-    Pos zeros = 0, onesSeen = 0;
-    for (Pos from = 0; from < n; from += 64) {
-      const Pos to = std::min<Pos>(n, from + 64);
-      std::uint64_t word = 0;
-      for (Pos r = from; r < to; ++r) {
-        const Pos value = values[r];
-        const Pos bit = value >> shift & 1;
-        word |= std::uint64_t{bit} << (r - from);
-        values[zeros] = value;
-        ones[onesSeen] = value;
-        zeros += 1 - bit;
-        onesSeen += bit;
-      }
-      words[from / 64].bits = word;
-    }
-    std::copy(ones.begin(), ones.begin() + onesSeen, values.begin() + zeros);
+    for (Pos w = 0; w < stride_; ++w) words[w].bits = bits[w];
     countOnesBefore(words);
     zeros_.push_back(zeros);
   }
@@ -458,40 +486,47 @@ FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::around(Pos lo, Pos hi, Po
   nearest<true, true>(lo, hi, bound, false, above, below);
 }
 
-std::vector<Pos> SuffixIndex::modelReach() const { return reachOf(true); }
-
-std::vector<Pos> SuffixIndex::witnessReach() const { return reachOf(false); }
-
 // The longest prefix that a suffix of one text shares with one of the other
-// is shared with the nearest such suffix in the order, before or after it.
-std::vector<Pos> SuffixIndex::reachOf(bool model) const {
+// is shared with the nearest such suffix in the order, before or after it:
+// one pass each way over the ranks, the second giving each position its own.
+SuffixIndex::Reaches SuffixIndex::reaches() const {
   const std::vector<Pos>& order = suffixes_.order_;
   const std::vector<Pos>& common = suffixes_.common_;
   const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
   const auto n = static_cast<Pos>(order.size());
-  std::vector<Pos> reach = hugeVector<Pos>(model ? rows : n - witnessStart, 0);
-  // Shared with the nearest suffix of the other text passed; 0 before one.
-  Pos shared = 0;
-  const auto visit = [&](Pos r) {
-    const Pos p = order[r];
-    const bool inModel = p < rows, inWitness = p >= witnessStart;
-    if (model ? inWitness : inModel) {
-      shared = kNone;
-    } else if (model ? inModel : inWitness) {
-      Pos& mine = reach[model ? p : p - witnessStart];
-      mine = std::max(mine, shared);
-    }
-  };
+  // Before: what each rank shares with the nearest suffix of the other text
+  // before it (0 before one).
+  std::vector<Pos> before = hugeVector<Pos>(n);
+  Pos withModel = 0, withWitness = 0;
   for (Pos r = 0; r < n; ++r) {
-    shared = std::min(shared, common[r]);
-    visit(r);
+    withModel = std::min(withModel, common[r]);
+    withWitness = std::min(withWitness, common[r]);
+    const Pos p = order[r];
+    if (p < rows) {
+      before[r] = withWitness;
+      withModel = kNone;
+    } else if (p >= witnessStart) {
+      before[r] = withModel;
+      withWitness = kNone;
+    }
   }
-  shared = 0;
+  Reaches out{hugeVector<Pos>(rows), hugeVector<Pos>(n - witnessStart)};
+  withModel = withWitness = 0;
   for (Pos r = n; r-- > 0;) {
-    if (r + 1 < n) shared = std::min(shared, common[r + 1]);
-    visit(r);
+    if (r + 1 < n) {
+      withModel = std::min(withModel, common[r + 1]);
+      withWitness = std::min(withWitness, common[r + 1]);
+    }
+    const Pos p = order[r];
+    if (p < rows) {
+      out.model[p] = std::max(before[r], withWitness);
+      withModel = kNone;
+    } else if (p >= witnessStart) {
+      out.witness[p - witnessStart] = std::max(before[r], withModel);
+      withWitness = kNone;
+    }
   }
-  return reach;
+  return out;
 }
 
 Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {

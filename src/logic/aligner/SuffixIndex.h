@@ -89,8 +89,10 @@ class SuffixIndex {
 
   /// For each model position, the longest run from it against the whole
   /// witness; for each witness position the same against the whole model.
-  [[nodiscard]] std::vector<Pos> modelReach() const;
-  [[nodiscard]] std::vector<Pos> witnessReach() const;
+  struct Reaches {
+    std::vector<Pos> model, witness;
+  };
+  [[nodiscard]] Reaches reaches() const;
 
   /// Searches over fewer positions of the other text than this read their
   /// ranks one by one: it costs less than the fetches of the descents of the
@@ -114,8 +116,13 @@ class SuffixIndex {
   // counts the ones before any place).
   class WaveletMatrix {
    public:
+    /// Room to build in: values and ones of one matrix, kept for the next.
+    struct Scratch {
+      std::vector<Pos> values, ones;
+    };
+
     WaveletMatrix() = default;
-    WaveletMatrix(std::span<const Pos> values, unsigned height);
+    WaveletMatrix(std::span<const Pos> values, unsigned height, Scratch& scratch);
 
     /// The least value at least `low` among the places [lo, hi), or kNone.
     [[nodiscard]] Pos leastFrom(Pos lo, Pos hi, Pos low) const;
@@ -146,6 +153,8 @@ class SuffixIndex {
   };
 
   explicit SuffixIndex(std::unique_ptr<const SuffixOrder> own);
+  // Both matrices, in one room.
+  void buildMatrices();
   // The levels of a wavelet matrix of the order's ranks or positions.
   [[nodiscard]] static unsigned heightOf(const SuffixOrder& order);
 
@@ -166,7 +175,6 @@ class SuffixIndex {
   // where the length does not fit.
   template <typename Fits>
   [[nodiscard]] static Pos longestFitting(Pos fitting, Pos most, Fits fits);
-  [[nodiscard]] std::vector<Pos> reachOf(bool model) const;
 
   std::unique_ptr<const SuffixOrder> own_;  // where the index made its order
   const SuffixOrder& suffixes_;

@@ -241,7 +241,7 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
     const SuffixIndex index(keys);
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
-    const std::vector<Pos> modelReach = index.modelReach(), witnessReach = index.witnessReach();
+    const auto [modelReach, witnessReach] = index.reaches();
     const Pos step = wide ? 97 : 1;
     for (Pos i = 0; i < rows; i += step) {
       ASSERT_EQ(modelReach[i], tried(keys, whole, i, true, kNone, 1).len) << "row " << i;

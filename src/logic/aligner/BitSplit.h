@@ -1,0 +1,31 @@
+// One level of a wavelet matrix: values split stably by one bit, with the
+// bits recorded. Built for the processor's vector instructions where it has
+// them (chosen once, by its features), and for any processor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "logic/aligner/AlignWindows.h"
+
+namespace fendo::logic::aligner {
+
+/// Values past the end of `ones` that splitByBit may overwrite.
+inline constexpr std::size_t kSplitSlack = 16;
+
+/// Splits `values` stably by the bit at `shift`: those with it clear stay at
+/// the front of `values` in their order, those with it set go to `ones` in
+/// theirs; bits[k] gets the bits of values[64k .. 64k + 63] as they stood.
+/// Returns how many have it clear. `ones` holds values.size() + kSplitSlack,
+/// `bits` (values.size() + 63) / 64.
+Pos splitByBit(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
+
+namespace detail {
+/// The split for any processor, and with 512-bit vectors where
+/// wideSplitAvailable(); splitByBit picks one.
+Pos splitByBitPortable(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
+Pos splitByBitWide(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
+bool wideSplitAvailable();
+}  // namespace detail
+
+}  // namespace fendo::logic::aligner
