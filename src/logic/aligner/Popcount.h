@@ -10,8 +10,11 @@
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
 #define FENDO_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+// Loops over arrays, compiled for the widest vectors the processor has.
+#define FENDO_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #define FENDO_INLINE __attribute__((always_inline)) inline
 #else
 #define FENDO_POPCOUNT_CLONES
+#define FENDO_VECTOR_CLONES
 #define FENDO_INLINE inline
 #endif

@@ -529,15 +529,49 @@ SuffixIndex::Reaches SuffixIndex::reaches() const {
   return out;
 }
 
+namespace {
+
+// The first of `count` ranks in [lo, lo + width], or count: sixteen at a
+// time, so that the loop is vectorised.
+FENDO_VECTOR_CLONES Pos firstInRange(const Pos* ranks, Pos count, Pos lo, Pos width) {
+  Pos k = 0;
+  for (; k + 16 <= count; k += 16) {
+    bool hit = false;
+    for (Pos t = 0; t < 16; ++t) hit |= ranks[k + t] - lo <= width;
+    if (hit) break;
+  }
+  for (; k < count; ++k) {
+    if (ranks[k] - lo <= width) return k;
+  }
+  return count;
+}
+
+// The least of `count` ranks above `rank` (kNone for none) and the greatest
+// below it; `any` tells whether one is below.
+FENDO_VECTOR_CLONES void ranksAround(const Pos* ranks, Pos count, Pos rank, Pos& above, Pos& below,
+                                     bool& any) {
+  Pos least = kNone, greatest = 0;
+  Pos seen = 0;
+  for (Pos k = 0; k < count; ++k) {
+    const Pos r = ranks[k];
+    least = std::min(least, r > rank ? r : kNone);
+    greatest = std::max(greatest, r < rank ? r : 0);
+    seen |= r < rank ? 1 : 0;
+  }
+  above = least;
+  below = greatest;
+  any = seen != 0;
+}
+
+}  // namespace
+
 Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   Pos lo = 0, hi = 0;
   suffixes_.sharingRanks(rank, len, lo, hi);
   if (from <= to && to - from < kScanned) {
-    const std::vector<Pos>& ranks = suffixes_.rank_;
-    for (Pos p = from; p <= to; ++p) {
-      if (ranks[p] - lo <= hi - lo) return p;
-    }
-    return kNone;
+    const Pos count = to - from + 1;
+    const Pos k = firstInRange(suffixes_.rank_.data() + from, count, lo, hi - lo);
+    return k == count ? kNone : from + k;
   }
   const Pos p = positions_.leastFrom(lo, hi + 1, from);
   return p != kNone && p <= to ? p : kNone;
@@ -547,16 +581,9 @@ Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
 // read one by one where they are few, else by the wavelet matrix.
 void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const {
   if (to - from < kScanned) {
-    const std::vector<Pos>& ranks = suffixes_.rank_;
-    Pos above = kNone, below = 0;
+    Pos below = 0;
     bool any = false;
-    for (Pos p = from; p <= to; ++p) {
-      const Pos r = ranks[p];
-      above = std::min(above, r > rank ? r : kNone);
-      below = std::max(below, r < rank ? r : 0);
-      any |= r < rank;
-    }
-    after = above;
+    ranksAround(suffixes_.rank_.data() + from, to - from + 1, rank, after, below, any);
     before = any ? below : kNone;
     return;
   }
