@@ -34,6 +34,12 @@ constexpr std::size_t kHeapRunsAtLeast = 64;
 // counts them all at once. Where they fall faster (a text of a few words at
 // random), the next length or two are counted by their windows as cheaply.
 constexpr std::size_t kSlowFall = 8;
+// Where the suffix order is made, its searches cost little more than a pass
+// and start at once: the heap takes a length only where its runs number at
+// most 1 / kOrderedHeapShare of what it takes otherwise (hundreds of
+// thousands of runs listed, sorted and cut for a few dozen anchors cost
+// more than searching for those).
+constexpr std::size_t kOrderedHeapShare = 8;
 // Past a run's least length, a few keys compared cost less than a look-up in
 // the suffix order.
 constexpr Pos kKeysCompared = 16;
@@ -367,7 +373,7 @@ class ChainEngine {
         length = std::min<Pos>(length, static_cast<Pos>(runsFrom.size() - 1));
         return {};
       }
-      if (suffixes_ && runsFrom[length] > budget) continue;
+      if (suffixes_ && runsFrom[length] > budget / kOrderedHeapShare) continue;
       if (suffixes_) {
         windows = suffixes_->windowsOf(length, nullptr);
       } else if (length == kAnchor) {
