@@ -15,6 +15,10 @@
 namespace fendo::logic::aligner {
 namespace {
 
+// How many steps ahead the loops that read at random fetch what they will
+// read: far enough to hide a fetch, near enough to stay in the cache.
+constexpr Pos kFetchAhead = 16;
+
 // Sorts the suffixes by induced sorting: the suffixes that open a run of
 // rising values after falling ones (LMS) are sorted first, from the order of
 // the text made of their names, and place every other suffix in turn.
@@ -56,15 +60,14 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
       const Pos v = order[r];
       if (v != kNone && v >= 1) __builtin_prefetch(text.data() + (v - 1));
     };
-    constexpr Pos kAhead = 16;
     for (Pos r = 0; r < n; ++r) {
-      if (r + kAhead < n) fetchAhead(r + kAhead);
+      if (r + kFetchAhead < n) fetchAhead(r + kFetchAhead);
       const Pos v = order[r];
       if (v != kNone && v >= 1 && !rising[v - 1]) order[next[text[v - 1]]++] = v - 1;
     }
     std::copy(bucket.begin(), bucket.end(), next.begin());
     for (Pos r = n; r-- > 0;) {
-      if (r >= kAhead) fetchAhead(r - kAhead);
+      if (r >= kFetchAhead) fetchAhead(r - kFetchAhead);
       const Pos v = order[r];
       if (v != kNone && v >= 1 && rising[v - 1]) order[--next[text[v - 1] + std::size_t{1}]] = v - 1;
     }
@@ -159,10 +162,9 @@ SuffixOrder::SuffixOrder(const Windows& keys)
     rank_[order_[r]] = r;
     byPosition[order_[r]] = r == 0 ? kNone : order_[r - 1];
   }
-  constexpr Pos kAhead = 16;
   for (Pos i = 0, h = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const Pos ahead = byPosition[i + kAhead];
+    if (i + kFetchAhead < n) {
+      const Pos ahead = byPosition[i + kFetchAhead];
       if (ahead != kNone) __builtin_prefetch(text.data() + std::min(n - 1, ahead + h));
     }
     const Pos j = byPosition[i];
