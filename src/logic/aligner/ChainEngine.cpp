@@ -91,9 +91,13 @@ class LeftmostMax {
 
   [[nodiscard]] std::uint64_t key(Pos k) const { return keys_[k]; }
 
-  void set(Pos k, std::uint64_t key) {
+  /// Lowers the key at k (to no more than it was): only the nodes that k
+  /// wins change.
+  void lower(Pos k, std::uint64_t key) {
     keys_[k] = key;
-    for (Pos p = (size_ + k) / 2; p >= 1; p /= 2) best_[p] = better(best_[2 * p], best_[2 * p + 1]);
+    for (Pos p = (size_ + k) / 2; p >= 1 && best_[p] == k; p /= 2) {
+      best_[p] = better(best_[2 * p], best_[2 * p + 1]);
+    }
   }
 
   /// The leftmost position of [lo, hi) with the greatest key; lo < hi.
@@ -497,9 +501,7 @@ class ChainEngine {
   bool takeAnchorsByIndex(Pos above, bool limited) {
     if (!suffixes_) suffixes_.emplace(keys());
     const SuffixIndex index(*suffixes_);
-    const SuffixIndex::Reaches reach = index.reaches();
-    const std::vector<Pos>& rowReach = reach.model;
-    const std::vector<Pos>& columnReach = reach.witness;
+    const SuffixIndex::Reaches reaches = index.reaches(keys());
     // A column's key: the bound, then the first row (the smaller the
     // greater), so that the tree's greatest is the leftmost longest run.
     const auto columnKey = [](Pos len, Pos row) {
@@ -509,14 +511,43 @@ class ChainEngine {
     std::vector<std::uint64_t> columnBounds = hugeVector<std::uint64_t>(cols_, 0);
     for (const Gap& gap : gaps_) {
       for (Pos i = gap.r0; i < gap.r1; ++i) {
-        const Pos bound = std::min({above - 1, gap.r1 - i, rowReach[i]});
+        const Pos bound = std::min({above - 1, gap.r1 - i, reaches.model[i].any});
         if (bound >= kAnchor) rowBounds[i] = bound;
       }
       for (Pos j = gap.c0; j < gap.c1; ++j) {
-        columnBounds[j] = columnKey(std::min({above - 1, gap.c1 - j, columnReach[j]}), gap.r0);
+        columnBounds[j] = columnKey(std::min({above - 1, gap.c1 - j, reaches.witness[j].any}), gap.r0);
       }
     }
     LeftmostMax rows(std::move(rowBounds)), columns(std::move(columnBounds));
+    // A bound found bounds its neighbours' on its side of the gap. The run
+    // from the position before holds the run from this one, if any, one
+    // longer, so it is at most one longer. A run from the position after
+    // goes on from one of this position's, one shorter, or opens there (no
+    // longer than its opening reach), or starts at the gap's first row or
+    // column after a match outside the gap (no longer than `edge`). The
+    // bound spreads each way while it lowers the next one's: a stretch of
+    // rows whose runs lie on one diagonal then costs a search or two, not
+    // one each. A bound below kAnchor allows kAnchor - 1.
+    const auto spread = [](LeftmostMax& bounds, auto lengthOf, auto keyOf,
+                           const std::vector<SuffixIndex::Reaches::From>& reach, Pos at, Pos lo,
+                           Pos hi, auto edge) {
+      const auto allowed = [&](Pos k) { return std::max(lengthOf(bounds.key(k)), kAnchor - 1); };
+      for (Pos k = at, len = allowed(at); k-- > lo;) {
+        const std::uint64_t key = keyOf(++len);
+        if (key >= bounds.key(k)) break;
+        bounds.lower(k, key);
+      }
+      for (Pos k = at + 1; k < hi; ++k) {
+        Pos len = std::max(allowed(k - 1) - 1, reach[k].opening);
+        if (keyOf(len) < bounds.key(k)) len = std::max(len, edge(k));
+        const std::uint64_t key = keyOf(len);
+        if (key >= bounds.key(k)) break;
+        bounds.lower(k, key);
+      }
+    };
+    const auto rowLength = [](std::uint64_t key) { return static_cast<Pos>(key); };
+    const auto rowKey = [](Pos len) { return len < kAnchor ? std::uint64_t{0} : len; };
+    const auto columnLength = [](std::uint64_t key) { return static_cast<Pos>(key >> 32); };
     const bool handover = search_ == AnchorSearch::Handover;
     const std::size_t perPass = (std::size_t{rows_} + cols_) / kTokensPerSearch + 1;
     const std::size_t budget = handover ? kHandoverSearches : kSearchPasses * perPass;
@@ -543,11 +574,11 @@ class ChainEngine {
         // set) falls to the room left without a search; a column's first
         // row is then bounded by the gap's only.
         if (rowBound > gap.r1 - i) {
-          rows.set(i, gap.r1 - i < kAnchor ? 0 : gap.r1 - i);
+          rows.lower(i, gap.r1 - i < kAnchor ? 0 : gap.r1 - i);
           continue;
         }
         if (columnBound > gap.c1 - j) {
-          columns.set(j, columnKey(gap.c1 - j, gap.r0));
+          columns.lower(j, columnKey(gap.c1 - j, gap.r0));
           continue;
         }
         // A run from a row starts at a column of the gap, so the columns'
@@ -562,7 +593,11 @@ class ChainEngine {
           if (overBudget()) return {0, 0, 0};
           const Reach reach = index.fromRow(row, gap, most, kAnchor);
           if (reach.len == most) return {row, reach.at, reach.len};
-          rows.set(row, reach.len);
+          rows.lower(row, reach.len);
+          spread(rows, rowLength, rowKey, reaches.model, row, gap.r0, gap.r1, [&](Pos k) {
+            const bool after = gap.c0 > 0 && keys().model[k - 1] == keys().witness[gap.c0 - 1];
+            return after ? std::max(columnLength(columns.key(gap.c0)), kAnchor - 1) : 0;
+          });
         } else {
           const std::uint64_t most = std::min(columns.key(j), columnKey(rowBound, gap.r0));
           const Pos column = most < columns.key(j) ? columns.firstAtLeast(gap.c0, gap.c1, most) : j;
@@ -574,7 +609,13 @@ class ChainEngine {
           // gap's first is a bound for it.
           const std::uint64_t key = columnKey(reach.len, reach.at == kNone ? gap.r0 : reach.at);
           if (key == most) return {reach.at, column, reach.len};
-          columns.set(column, key);
+          columns.lower(column, key);
+          const auto columnKeyInGap = [&](Pos len) { return columnKey(len, gap.r0); };
+          spread(columns, columnLength, columnKeyInGap, reaches.witness, column, gap.c0, gap.c1,
+                 [&](Pos k) {
+                   const bool after = gap.r0 > 0 && keys().model[gap.r0 - 1] == keys().witness[k - 1];
+                   return after ? std::max(rowLength(rows.key(gap.r0)), kAnchor - 1) : 0;
+                 });
         }
       }
     };

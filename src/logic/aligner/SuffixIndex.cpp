@@ -488,44 +488,107 @@ FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::around(Pos lo, Pos hi, Po
   nearest<true, true>(lo, hi, bound, false, above, below);
 }
 
+namespace {
+
+// The nearest suffixes of one text met in the order so far: the last, and
+// the last whose key before differs from the last one's, each with the
+// prefix it shares with the suffix at hand. The nearest whose key before
+// differs from any given key is one of the two.
+class NearestTwo {
+ public:
+  // Past the common prefix of the next pair of neighbours.
+  void pass(Pos common) {
+    lastShares_ = std::min(lastShares_, common);
+    otherShares_ = std::min(otherShares_, common);
+  }
+  void meet(Pos keyBefore) {
+    if (keyBefore != lastKey_) otherShares_ = lastShares_;
+    lastKey_ = keyBefore;
+    lastShares_ = kNone;
+  }
+  [[nodiscard]] Pos shares() const { return lastShares_; }
+  // What the nearest whose key before is not `keyBefore` shares.
+  [[nodiscard]] Pos sharesOpening(Pos keyBefore) const {
+    return lastKey_ != keyBefore ? lastShares_ : otherShares_;
+  }
+
+ private:
+  Pos lastKey_ = kNone;
+  Pos lastShares_ = 0, otherShares_ = 0;
+};
+
+}  // namespace
+
 // The longest prefix that a suffix of one text shares with one of the other
 // is shared with the nearest such suffix in the order, before or after it:
 // one pass each way over the ranks, the second giving each position its own.
-SuffixIndex::Reaches SuffixIndex::reaches() const {
+// The opening ones likewise, with the nearest whose key before differs.
+SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   const std::vector<Pos>& order = suffixes_.order_;
   const std::vector<Pos>& common = suffixes_.common_;
   const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
   const auto n = static_cast<Pos>(order.size());
-  // Before: what each rank shares with the nearest suffix of the other text
-  // before it (0 before one).
-  std::vector<Pos> before = hugeVector<Pos>(n);
-  Pos withModel = 0, withWitness = 0;
+  // The key before each suffix, by rank: a text's start and a witness key of
+  // no model key are unlike any key and each other (the separator's is
+  // never read). Laid out by position first, so that the one read at random
+  // is of one array, fetched ahead.
+  std::vector<Pos> keyBefore = hugeVector<Pos>(n);
+  keyBefore[0] = kNone;
+  std::copy(keys.model.begin(), keys.model.end(), keyBefore.begin() + 1);
+  if (witnessStart < n) {
+    keyBefore[witnessStart] = kNone - 1;
+    std::transform(keys.witness.begin(), keys.witness.end() - 1, keyBefore.begin() + witnessStart + 1,
+                   [](Pos key) { return key == kNone ? kNone - 2 : key; });
+  }
+  std::vector<Pos> byRank(n);
   for (Pos r = 0; r < n; ++r) {
-    withModel = std::min(withModel, common[r]);
-    withWitness = std::min(withWitness, common[r]);
+    if (r + kFetchAhead < n) __builtin_prefetch(keyBefore.data() + order[r + kFetchAhead]);
+    byRank[r] = keyBefore[order[r]];
+  }
+  keyBefore = std::move(byRank);
+  // Before: what each rank shares with the nearest suffixes of the other
+  // text before it (0 before one).
+  std::vector<Pos> before(n), openingBefore(n);
+  NearestTwo model, witness;
+  for (Pos r = 0; r < n; ++r) {
+    model.pass(common[r]);
+    witness.pass(common[r]);
     const Pos p = order[r];
     if (p < rows) {
-      before[r] = withWitness;
-      withModel = kNone;
+      before[r] = witness.shares();
+      openingBefore[r] = witness.sharesOpening(keyBefore[r]);
+      model.meet(keyBefore[r]);
     } else if (p >= witnessStart) {
-      before[r] = withModel;
-      withWitness = kNone;
+      before[r] = model.shares();
+      openingBefore[r] = model.sharesOpening(keyBefore[r]);
+      witness.meet(keyBefore[r]);
     }
   }
-  Reaches out{hugeVector<Pos>(rows), hugeVector<Pos>(n - witnessStart)};
-  withModel = withWitness = 0;
+  const Pos cols = n - witnessStart;
+  Reaches out{std::vector<Reaches::From>(rows), std::vector<Reaches::From>(cols)};
+  model = witness = NearestTwo{};
   for (Pos r = n; r-- > 0;) {
+    if (r >= kFetchAhead) {
+      const Pos ahead = order[r - kFetchAhead];
+      if (ahead < rows) {
+        __builtin_prefetch(out.model.data() + ahead, 1);
+      } else if (ahead >= witnessStart) {
+        __builtin_prefetch(out.witness.data() + (ahead - witnessStart), 1);
+      }
+    }
     if (r + 1 < n) {
-      withModel = std::min(withModel, common[r + 1]);
-      withWitness = std::min(withWitness, common[r + 1]);
+      model.pass(common[r + 1]);
+      witness.pass(common[r + 1]);
     }
     const Pos p = order[r];
     if (p < rows) {
-      out.model[p] = std::max(before[r], withWitness);
-      withModel = kNone;
+      out.model[p] = {std::max(before[r], witness.shares()),
+                      std::max(openingBefore[r], witness.sharesOpening(keyBefore[r]))};
+      model.meet(keyBefore[r]);
     } else if (p >= witnessStart) {
-      out.witness[p - witnessStart] = std::max(before[r], withModel);
-      withWitness = kNone;
+      out.witness[p - witnessStart] = {std::max(before[r], model.shares()),
+                                       std::max(openingBefore[r], model.sharesOpening(keyBefore[r]))};
+      witness.meet(keyBefore[r]);
     }
   }
   return out;

@@ -89,10 +89,17 @@ class SuffixIndex {
 
   /// For each model position, the longest run from it against the whole
   /// witness; for each witness position the same against the whole model.
+  /// The opening ones count only the runs that open there: where the keys
+  /// before differ, or one text starts. A run that does not open there goes
+  /// on from the run one position before, one longer.
   struct Reaches {
-    std::vector<Pos> model, witness;
+    struct From {
+      Pos any = 0, opening = 0;
+    };
+    std::vector<From> model, witness;
   };
-  [[nodiscard]] Reaches reaches() const;
+  /// Over the keys that the order was made from.
+  [[nodiscard]] Reaches reaches(const Windows& keys) const;
 
   /// Searches over fewer positions of the other text than this read their
   /// ranks one by one: it costs less than the fetches of the descents of the

@@ -589,15 +589,15 @@ TEST(Align, AdaptiveSearchThatGivesUpHandsBackToThePassesWithTheSameLinks) {
   // that the index has not reached when it gives up. The literal judge
   // cannot judge so many matches; the rules over match lists, held to it
   // above, do.
-  // Which texts hand back depends on the search's budgets: retuned, they
-  // ask for other texts here.
+  // Which texts hand back depends on the search's budgets and on how fast
+  // the bounds fall: retuned, they ask for other texts here.
   const std::vector<std::string> longer = decreasingRuns(1150, longestDecreasingRun(1150));
-  std::mt19937 noise(3), edits(6);
+  std::mt19937 noise(3), edits(2);
   const TextPair cases[] = {
       {"one word against runs of it of decreasing length, one word in fifty changed in each",
        noisy(noise, std::vector<std::string>(1150, "a"), 50), noisy(noise, longer, 50)},
-      {"runs of decreasing length against them with 5% edited", longer,
-       witnessOf(edits, longer, 3, 5)},
+      {"runs of decreasing length against them with 8% edited", longer,
+       witnessOf(edits, longer, 3, 8)},
   };
   for (const TextPair& c : cases) {
     SCOPED_TRACE(c.name);

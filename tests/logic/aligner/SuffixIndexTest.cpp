@@ -241,13 +241,31 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
     const SuffixIndex index(keys);
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
-    const auto [modelReach, witnessReach] = index.reaches();
+    const SuffixIndex::Reaches reaches = index.reaches(keys);
     const Pos step = wide ? 97 : 1;
     for (Pos i = 0; i < rows; i += step) {
-      ASSERT_EQ(modelReach[i], tried(keys, whole, i, true, kNone, 1).len) << "row " << i;
+      ASSERT_EQ(reaches.model[i].any, tried(keys, whole, i, true, kNone, 1).len) << "row " << i;
     }
     for (Pos j = 0; j < cols; j += step) {
-      ASSERT_EQ(witnessReach[j], tried(keys, whole, j, false, kNone, 1).len) << "column " << j;
+      ASSERT_EQ(reaches.witness[j].any, tried(keys, whole, j, false, kNone, 1).len) << "column " << j;
+    }
+    // The opening runs: from (i, j) where (i-1, j-1) is no match.
+    const auto opens = [&](Pos i, Pos j) {
+      return i == 0 || j == 0 || keys.witness[j - 1] == kNone || keys.model[i - 1] != keys.witness[j - 1];
+    };
+    for (Pos i = 0; i < rows; i += step) {
+      Pos longest = 0;
+      for (Pos j = 0; j < cols; ++j) {
+        if (opens(i, j)) longest = std::max(longest, runAt(keys, whole, i, j));
+      }
+      ASSERT_EQ(reaches.model[i].opening, longest) << "row " << i;
+    }
+    for (Pos j = 0; j < cols; j += step) {
+      Pos longest = 0;
+      for (Pos i = 0; i < rows; ++i) {
+        if (opens(i, j)) longest = std::max(longest, runAt(keys, whole, i, j));
+      }
+      ASSERT_EQ(reaches.witness[j].opening, longest) << "column " << j;
     }
     for (int g = 0; g < 8 && rows > 0 && cols > 0; ++g) {
       Pos r0 = static_cast<Pos>(rng() % rows), r1 = static_cast<Pos>(rng() % (rows + 1));
