@@ -69,6 +69,10 @@ constexpr Pos kLengthsLeft = 24;
 constexpr std::size_t kTokensPerSearch = 400;
 constexpr std::size_t kSearchPasses = 2;
 constexpr std::size_t kHandoverSearches = 3;
+// A bound found spreads to at most this many neighbours each way (see
+// takeAnchorsByIndex): it spares a search or two, and it must not cost a
+// pass over a wide gap at every search.
+constexpr Pos kSpreadSteps = 1024;
 // A gap's searches take the narrow side's rows or columns seven turns in
 // kWideTurn: its bounds most often meet the anchor in fewer searches, for it
 // has fewer to lower (after an anchor the wide side's often all fall, where
@@ -515,7 +519,8 @@ class ChainEngine {
         if (bound >= kAnchor) rowBounds[i] = bound;
       }
       for (Pos j = gap.c0; j < gap.c1; ++j) {
-        columnBounds[j] = columnKey(std::min({above - 1, gap.c1 - j, reaches.witness[j].any}), gap.r0);
+        const Pos bound = std::min({above - 1, gap.c1 - j, reaches.witness[j].any});
+        columnBounds[j] = columnKey(bound, gap.r0);
       }
     }
     LeftmostMax rows(std::move(rowBounds)), columns(std::move(columnBounds));
@@ -525,19 +530,22 @@ class ChainEngine {
     // goes on from one of this position's, one shorter, or opens there (no
     // longer than its opening reach), or starts at the gap's first row or
     // column after a match outside the gap (no longer than `edge`). The
-    // bound spreads each way while it lowers the next one's: a stretch of
-    // rows whose runs lie on one diagonal then costs a search or two, not
-    // one each. A bound below kAnchor allows kAnchor - 1.
+    // bound spreads each way while it lowers the next one's, up to
+    // kSpreadSteps: a stretch of rows whose runs lie on one diagonal then
+    // costs a search or two, not one each. A bound below kAnchor allows
+    // kAnchor - 1.
     const auto spread = [](LeftmostMax& bounds, auto lengthOf, auto keyOf,
                            const std::vector<SuffixIndex::Reaches::From>& reach, Pos at, Pos lo,
                            Pos hi, auto edge) {
       const auto allowed = [&](Pos k) { return std::max(lengthOf(bounds.key(k)), kAnchor - 1); };
-      for (Pos k = at, len = allowed(at); k-- > lo;) {
+      const Pos from = at - std::min(at - lo, kSpreadSteps);
+      const Pos to = at + std::min(hi - at - 1, kSpreadSteps);
+      for (Pos k = at, len = allowed(at); k-- > from;) {
         const std::uint64_t key = keyOf(++len);
         if (key >= bounds.key(k)) break;
         bounds.lower(k, key);
       }
-      for (Pos k = at + 1; k < hi; ++k) {
+      for (Pos k = at + 1; k <= to; ++k) {
         Pos len = std::max(allowed(k - 1) - 1, reach[k].opening);
         if (keyOf(len) < bounds.key(k)) len = std::max(len, edge(k));
         const std::uint64_t key = keyOf(len);
@@ -613,7 +621,8 @@ class ChainEngine {
           const auto columnKeyInGap = [&](Pos len) { return columnKey(len, gap.r0); };
           spread(columns, columnLength, columnKeyInGap, reaches.witness, column, gap.c0, gap.c1,
                  [&](Pos k) {
-                   const bool after = gap.r0 > 0 && keys().model[gap.r0 - 1] == keys().witness[k - 1];
+                   const bool after =
+                       gap.r0 > 0 && keys().model[gap.r0 - 1] == keys().witness[k - 1];
                    return after ? std::max(rowLength(rows.key(gap.r0)), kAnchor - 1) : 0;
                  });
         }

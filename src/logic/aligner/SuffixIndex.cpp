@@ -537,7 +537,8 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   std::copy(keys.model.begin(), keys.model.end(), keyBefore.begin() + 1);
   if (witnessStart < n) {
     keyBefore[witnessStart] = kNone - 1;
-    std::transform(keys.witness.begin(), keys.witness.end() - 1, keyBefore.begin() + witnessStart + 1,
+    std::transform(keys.witness.begin(), keys.witness.end() - 1,
+                   keyBefore.begin() + witnessStart + 1,
                    [](Pos key) { return key == kNone ? kNone - 2 : key; });
   }
   std::vector<Pos> byRank(n);
@@ -582,12 +583,12 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
     }
     const Pos p = order[r];
     if (p < rows) {
-      out.model[p] = {std::max(before[r], witness.shares()),
-                      std::max(openingBefore[r], witness.sharesOpening(keyBefore[r]))};
+      const Pos opening = std::max(openingBefore[r], witness.sharesOpening(keyBefore[r]));
+      out.model[p] = {std::max(before[r], witness.shares()), opening};
       model.meet(keyBefore[r]);
     } else if (p >= witnessStart) {
-      out.witness[p - witnessStart] = {std::max(before[r], model.shares()),
-                                       std::max(openingBefore[r], model.sharesOpening(keyBefore[r]))};
+      const Pos opening = std::max(openingBefore[r], model.sharesOpening(keyBefore[r]));
+      out.witness[p - witnessStart] = {std::max(before[r], model.shares()), opening};
       witness.meet(keyBefore[r]);
     }
   }

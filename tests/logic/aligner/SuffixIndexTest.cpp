@@ -247,11 +247,13 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       ASSERT_EQ(reaches.model[i].any, tried(keys, whole, i, true, kNone, 1).len) << "row " << i;
     }
     for (Pos j = 0; j < cols; j += step) {
-      ASSERT_EQ(reaches.witness[j].any, tried(keys, whole, j, false, kNone, 1).len) << "column " << j;
+      ASSERT_EQ(reaches.witness[j].any, tried(keys, whole, j, false, kNone, 1).len)
+          << "column " << j;
     }
     // The opening runs: from (i, j) where (i-1, j-1) is no match.
     const auto opens = [&](Pos i, Pos j) {
-      return i == 0 || j == 0 || keys.witness[j - 1] == kNone || keys.model[i - 1] != keys.witness[j - 1];
+      return i == 0 || j == 0 || keys.witness[j - 1] == kNone ||
+             keys.model[i - 1] != keys.witness[j - 1];
     };
     for (Pos i = 0; i < rows; i += step) {
       Pos longest = 0;
