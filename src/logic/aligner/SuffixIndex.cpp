@@ -528,6 +528,9 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   const std::vector<Pos>& common = suffixes_.common_;
   const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
   const auto n = static_cast<Pos>(order.size());
+  if (keys.model.size() != rows || keys.witness.size() != n - witnessStart) {
+    throw utils::InternalError("Reaches asked over keys the suffix order was not made from");
+  }
   // The key before each suffix, by rank: a text's start and a witness key of
   // no model key are unlike any key and each other (the separator's is
   // never read). Laid out by position first, so that the one read at random

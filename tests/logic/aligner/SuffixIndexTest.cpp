@@ -269,6 +269,11 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       }
       ASSERT_EQ(reaches.witness[j].opening, longest) << "column " << j;
     }
+    if (round == 0) {
+      Windows other = keys;
+      other.witness.push_back(0);
+      EXPECT_THROW((void)index.reaches(other), utils::InternalError);
+    }
     for (int g = 0; g < 8 && rows > 0 && cols > 0; ++g) {
       Pos r0 = static_cast<Pos>(rng() % rows), r1 = static_cast<Pos>(rng() % (rows + 1));
       Pos c0 = static_cast<Pos>(rng() % cols), c1 = static_cast<Pos>(rng() % (cols + 1));
