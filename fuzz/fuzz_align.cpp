@@ -36,8 +36,8 @@ using Links = std::vector<logic::Link>;
 // each other (the long one no longer than ten of the longest short): enough
 // for the suffix index, the window levels, the short path's table of windows
 // and its step budget (told every 4,096 positions of the long text), few
-// enough that every entry point together takes a small part of libFuzzer's
-// second an input under the sanitizers.
+// enough that every entry point together takes about half a second at most
+// an input under the sanitizers (scripts/fuzz.sh gives it three).
 constexpr std::size_t kMostWords = 2400;
 constexpr std::size_t kMostShortWords = 620;
 constexpr std::size_t kMostLongWords = 10 * kMostShortWords;

@@ -44,6 +44,16 @@ dictionaries() {
   esac
 }
 
+# Seconds an input may take: the aligner's are whole texts of thousands of
+# words, aligned by every entry point and judged, the largest about half a
+# second under the sanitizers and over one on a busy machine.
+timeout_of() {
+  case $1 in
+    fuzz_align) echo 3 ;;
+    *) echo 1 ;;
+  esac
+}
+
 jobs=${FUZZ_JOBS:-$(($(nproc) / 2))}
 ((jobs > 0)) || jobs=1
 logs=$build/logs
@@ -60,7 +70,7 @@ run() {
   if [[ -s $dict ]]; then dictionary=(-dict="$dict"); fi
   # shellcheck disable=SC2086 # FUZZ_ARGS is a list of options
   "$build/fuzz/$target" "$corpus" "fuzz/seeds/$target" "${dictionary[@]}" \
-    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+    -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
     -artifact_prefix="$crashes/" -print_final_stats=1 -close_fd_mask=2 ${FUZZ_ARGS:-} \
     >"$logs/$target.log" 2>&1
 }
