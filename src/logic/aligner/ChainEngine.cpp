@@ -11,6 +11,7 @@
 #include "logic/aligner/HugePages.h"
 #include "logic/aligner/MatchList.h"
 #include "logic/aligner/SuffixIndex.h"
+#include "utils/InternalError.h"
 
 namespace fendo::logic::aligner {
 namespace {
@@ -95,9 +96,10 @@ class LeftmostMax {
 
   [[nodiscard]] std::uint64_t key(Pos k) const { return keys_[k]; }
 
-  /// Lowers the key at k (to no more than it was): only the nodes that k
-  /// wins change.
+  /// Lowers the key at k: only the nodes that k wins change, so a key
+  /// raised would leave them wrong.
   void lower(Pos k, std::uint64_t key) {
+    if (key > keys_[k]) throw utils::InternalError("A bound raised where bounds only fall");
     keys_[k] = key;
     for (Pos p = (size_ + k) / 2; p >= 1 && best_[p] == k; p /= 2) {
       best_[p] = better(best_[2 * p], best_[2 * p + 1]);
