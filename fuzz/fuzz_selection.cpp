@@ -98,12 +98,17 @@ bool present(const std::string& path) {
 /// Whether a text of the division, printed in a message, could put a line
 /// of its own on the console.
 bool breaksLines(const utils::Params& params) {
+  // Views of the texts themselves: `value_or` would hand back copies that
+  // die before they are read.
+  const auto viewOf = [](const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+  };
   std::vector<std::string_view> texts = {params.divisionName,
                                          params.divisionIdentifier,
-                                         params.collateX.value_or(""),
-                                         params.useImageAsModel.value_or(""),
-                                         params.customAlphabets.runningText.value_or(""),
-                                         params.customAlphabets.punctuation.value_or("")};
+                                         viewOf(params.collateX),
+                                         viewOf(params.useImageAsModel),
+                                         viewOf(params.customAlphabets.runningText),
+                                         viewOf(params.customAlphabets.punctuation)};
   for (const std::string& milestone : params.embedMilestones) texts.push_back(milestone);
   for (const utils::ParamsFile& file : utils::paramsFiles(params)) texts.push_back(*file.path);
   for (const std::string_view text : texts) {
