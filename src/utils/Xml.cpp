@@ -1,6 +1,7 @@
 // Writing XML as text: escaping, elements, milestones and the TEI header.
 #include "utils/Xml.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -45,6 +46,10 @@ std::size_t referenceLength(std::string_view text, std::size_t pos) {
   return i + 2;  // the "&", the digits' prefix and digits, and the ";"
 }
 
+// The most hexadecimal digits libxml2 reads in a character reference
+// whatever they are.
+constexpr std::size_t kLongestReadHexDigits = 10;
+
 // Where outside text is written decides what must change in it.
 enum class Role : std::uint8_t {
   Escaped,   // escapeForXml: all five reserved characters
@@ -76,8 +81,20 @@ void appendText(std::string& out, std::string_view text) {
     switch (c) {
       case '&':
         if constexpr (role != Role::Escaped) {
-          // A reference already in the text stays as it is.
+          // A reference already in the text stays as it is, but for the
+          // leading zeros of a long hexadecimal one: libxml2 misreads a
+          // letter digit past the tenth and refuses the document.
           if (const std::size_t n = referenceLength(text, i); n != 0) {
+            const std::size_t digits = n - 4;  // "&#x" and ";" aside
+            if (text[i + 2] == 'x' && digits > kLongestReadHexDigits) {
+              std::string_view value = text.substr(i + 3, digits);
+              value.remove_prefix(std::min(value.find_first_not_of('0'), value.size() - 1));
+              out.append(text, run, i - run);
+              out += "&#x";
+              out += value;
+              out += ';';
+              run = i + n;
+            }
             i += n - 1;
             continue;
           }

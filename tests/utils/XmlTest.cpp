@@ -98,6 +98,10 @@ TEST(XmlWellFormed, KeepsWellFormedTextAndMendsTheRest) {
       {"&nbsp; &#0; &#xD800; &#X41; &#; &#x; &amp", "&amp;nbsp; &amp;#0; &amp;#xD800; &amp;#X41; &amp;#; &amp;#x; &amp;amp",
        "&amp;nbsp; &amp;#0; &amp;#xD800; &amp;#X41; &amp;#; &amp;#x; &amp;amp"},
       {"&#99999999999;", "&amp;#99999999999;", "&amp;#99999999999;"},
+      // Past ten hexadecimal digits the leading zeros go; decimal ones stay.
+      {"&#x000000000D;&#x0000000000d;", "&#x000000000D;&#xd;", "&#x000000000D;&#xd;"},
+      {"a&#x000000000000000000001F600;b", "a&#x1F600;b", "a&#x1F600;b"},
+      {"&#0000000000000000000065;", "&#0000000000000000000065;", "&#0000000000000000000065;"},
       {"a]]>b", "a]]&gt;b", "a]]>b"},
       // Parsers turn raw tabs and line breaks in values into blanks.
       {"a\tb\nc\r", "a\tb\nc\r", "a&#9;b&#10;c&#13;"},
@@ -110,6 +114,22 @@ TEST(XmlWellFormed, KeepsWellFormedTextAndMendsTheRest) {
   const std::string escaped = escapeForXml("<&>'\"");
   EXPECT_EQ(formatAtt("n", escaped), "n=\"" + escaped + "\"");
   EXPECT_EQ(formatAtt("n", "a\"b<c&d"), "n=\"a&quot;b&lt;c&amp;d\"");
+}
+
+// libxml2 refuses a hexadecimal character reference whose letter digit comes
+// past the tenth digit; what is written reads with any number of zeros.
+TEST(XmlWellFormed, CharacterReferencesWithLeadingZerosRead) {
+  for (const std::string_view digits : {"d", "D", "e9", "fffd", "1f600", "10FFFF", "ABCDE"}) {
+    for (std::size_t zeros = 0; zeros <= 40; ++zeros) {
+      const std::string reference = "&#x" + std::string(zeros, '0') + std::string(digits) + ";";
+      SCOPED_TRACE(reference);
+      const std::string content = wellFormedContent(reference);
+      EXPECT_EQ(content, zeros + digits.size() > 10 ? "&#x" + std::string(digits) + ";" : reference);
+      const std::string document =
+          "<a b=\"" + wellFormedAttValue(reference) + "\">" + content + "</a>";
+      EXPECT_TRUE(parseXml(document, {}, "reference").document) << document;
+    }
+  }
 }
 
 constexpr std::string_view kHeaderHead = "<tei:teiHeader><tei:fileDesc><tei:title>";
