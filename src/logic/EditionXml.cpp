@@ -59,10 +59,13 @@ const utils::XmlContentContext& noteContext() {
 // XML text): where that is acceptable in its place it goes out as it
 // stands, anything else is escaped. Text without "<" and "&" needs no parse.
 void appendNoteText(std::string& out, std::string_view text) {
-  if (text.find_first_of("<&") != std::string_view::npos &&
-      utils::isWellFormedContentIn(text, noteContext())) {
-    out += text;
-    return;
+  if (text.find_first_of("<&") != std::string_view::npos) {
+    // Checked and written as libxml2 reads its references.
+    const std::string markup = utils::withReadableReferences(text);
+    if (utils::isWellFormedContentIn(markup, noteContext())) {
+      out += markup;
+      return;
+    }
   }
   appendWellFormedContent(out, text);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "utils/Utils.h"
 
@@ -50,6 +51,26 @@ std::size_t referenceLength(std::string_view text, std::size_t pos) {
 // whatever they are.
 constexpr std::size_t kLongestReadHexDigits = 10;
 
+// Whether libxml2 may refuse the valid reference `ref`: a hexadecimal one
+// whose letter digit could fall past the tenth digit.
+bool mayBeMisread(std::string_view ref) {
+  return ref.starts_with("&#x") && ref.size() - 4 > kLongestReadHexDigits;  // "&#x" and ";" aside
+}
+
+// Appends the valid reference `ref` as libxml2 reads it: the same character,
+// a long hexadecimal reference without its leading zeros.
+void appendReadableReference(std::string& out, std::string_view ref) {
+  if (!mayBeMisread(ref)) {
+    out += ref;
+    return;
+  }
+  std::string_view value = ref.substr(3, ref.size() - 4);
+  value.remove_prefix(std::min(value.find_first_not_of('0'), value.size() - 1));
+  out += "&#x";
+  out += value;
+  out += ';';
+}
+
 // Where outside text is written decides what must change in it.
 enum class Role : std::uint8_t {
   Escaped,   // escapeForXml: all five reserved characters
@@ -85,14 +106,9 @@ void appendText(std::string& out, std::string_view text) {
           // leading zeros of a long hexadecimal one: libxml2 misreads a
           // letter digit past the tenth and refuses the document.
           if (const std::size_t n = referenceLength(text, i); n != 0) {
-            const std::size_t digits = n - 4;  // "&#x" and ";" aside
-            if (text[i + 2] == 'x' && digits > kLongestReadHexDigits) {
-              std::string_view value = text.substr(i + 3, digits);
-              value.remove_prefix(std::min(value.find_first_not_of('0'), value.size() - 1));
+            if (const std::string_view ref = text.substr(i, n); mayBeMisread(ref)) {
               out.append(text, run, i - run);
-              out += "&#x";
-              out += value;
-              out += ';';
+              appendReadableReference(out, ref);
               run = i + n;
             }
             i += n - 1;
@@ -158,6 +174,35 @@ void appendWellFormedContent(std::string& out, std::string_view text) {
 }
 void appendWellFormedAttValue(std::string& out, std::string_view text) {
   appendText<Role::AttValue>(out, text);
+}
+
+std::string withReadableReferences(std::string_view markup) {
+  // Where no reference is read, the text stays as written.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> unread{
+      {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}}};
+  std::string out;
+  out.reserve(markup.size());
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    if (markup[i] == '<') {
+      for (const auto& [open, close] : unread) {
+        if (!markup.substr(i).starts_with(open)) continue;
+        const std::size_t end = markup.find(close, i + open.size());
+        i = end == std::string_view::npos ? markup.size() - 1 : end + close.size() - 1;
+        break;
+      }
+      continue;
+    }
+    if (markup[i] != '&') continue;
+    const std::size_t n = referenceLength(markup, i);
+    if (n == 0 || !mayBeMisread(markup.substr(i, n))) continue;
+    out.append(markup, run, i - run);
+    appendReadableReference(out, markup.substr(i, n));
+    run = i + n;
+    i += n - 1;
+  }
+  out.append(markup, run);
+  return out;
 }
 
 std::string escapeForXml(std::string_view text) { return textAs<Role::Escaped>(text); }

@@ -44,6 +44,12 @@ void appendWellFormedContent(std::string& out, std::string_view text);
 [[nodiscard]] std::string wellFormedAttValue(std::string_view text);
 void appendWellFormedAttValue(std::string& out, std::string_view text);
 
+/// Markup with every hexadecimal character reference of more than ten digits
+/// written without its leading zeros, as libxml2 reads it (it refuses some of
+/// them); comments, CDATA sections and processing instructions, which hold
+/// no references, stay as written, and so does everything else.
+[[nodiscard]] std::string withReadableReferences(std::string_view markup);
+
 /// "<tag>content</tag>"; the content is markup and is not escaped.
 [[nodiscard]] std::string inXmlTag(std::string_view tag, std::string_view content);
 

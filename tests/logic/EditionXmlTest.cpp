@@ -73,6 +73,9 @@ TEST(EditionXml, NoteTextsThatAreWellFormedInTheirPlaceGoOutAsMarkup) {
       {R"(Found in <tei:hi xml:lang="de">all</tei:hi> &amp; more<lb/>)",
        R"(Found in <tei:hi xml:lang="de">all</tei:hi> &amp; more<lb/>)"},
       {R"(<x:hi xmlns:x="urn:x">all</x:hi>)", R"(<x:hi xmlns:x="urn:x">all</x:hi>)"},
+      // libxml2 refuses some long hexadecimal references: they lose their
+      // leading zeros and the markup stays.
+      {R"(<hi n="&#x000000000000c4;">Grimm &#x0000000000e9;</hi>)", R"(<hi n="&#xc4;">Grimm &#xe9;</hi>)"},
       // Anything else is escaped as plain text.
       {"<x:hi>all</x:hi>", "&lt;x:hi>all&lt;/x:hi>"},
       {"a <b", "a &lt;b"},

@@ -132,6 +132,27 @@ TEST(XmlWellFormed, CharacterReferencesWithLeadingZerosRead) {
   }
 }
 
+TEST(XmlWellFormed, MarkupGetsReferencesThatLibxmlReads) {
+  struct Case {
+    std::string_view markup, readable;
+  };
+  const Case cases[] = {
+      {R"(<hi n="&#x0000000000c4;">&#x0000000000e9; &#x000000000D; &#0000000000000065;</hi>)",
+       R"(<hi n="&#xc4;">&#xe9; &#x000000000D; &#0000000000000065;</hi>)"},
+      // No references are read in these, so their text stays.
+      {"<!-- &#x0000000000e9; --><![CDATA[&#x0000000000e9;]]><?pi &#x0000000000e9;?>&#x0000000000e9;",
+       "<!-- &#x0000000000e9; --><![CDATA[&#x0000000000e9;]]><?pi &#x0000000000e9;?>&#xe9;"},
+      // Nothing closes the comment: nothing after it is a reference.
+      {"&#x0000000000e9;<!-- &#x0000000000e9;", "&#xe9;<!-- &#x0000000000e9;"},
+      {"&#x00000000000000000000000000;&nbsp;&#x0000000000e9", "&#x00000000000000000000000000;&nbsp;&#x0000000000e9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    EXPECT_EQ(withReadableReferences(c.markup), c.readable);
+  }
+}
+
 constexpr std::string_view kHeaderHead = "<tei:teiHeader><tei:fileDesc><tei:title>";
 std::string headerAfterTitle() {
   return "</tei:title><tei:publicationStmt><div>This file was generated automatically by Fendo, "
