@@ -54,7 +54,7 @@ constexpr std::size_t kLongestReadHexDigits = 10;
 // Whether libxml2 may refuse the valid reference `ref`: a hexadecimal one
 // whose letter digit could fall past the tenth digit.
 bool mayBeMisread(std::string_view ref) {
-  return ref.starts_with("&#x") && ref.size() - 4 > kLongestReadHexDigits;  // "&#x" and ";" aside
+  return ref.starts_with("&#x") && ref.size() > kLongestReadHexDigits + 4;  // "&#x" and ";" aside
 }
 
 // Appends the valid reference `ref` as libxml2 reads it: the same character,
