@@ -57,13 +57,9 @@ bool mayBeMisread(std::string_view ref) {
   return ref.starts_with("&#x") && ref.size() > kLongestReadHexDigits + 4;  // "&#x" and ";" aside
 }
 
-// Appends the valid reference `ref` as libxml2 reads it: the same character,
-// a long hexadecimal reference without its leading zeros.
-void appendReadableReference(std::string& out, std::string_view ref) {
-  if (!mayBeMisread(ref)) {
-    out += ref;
-    return;
-  }
+// Appends the long hexadecimal reference `ref` (mayBeMisread) without its
+// leading zeros: the same character, as libxml2 reads it.
+void appendWithoutLeadingZeros(std::string& out, std::string_view ref) {
   std::string_view value = ref.substr(3, ref.size() - 4);
   value.remove_prefix(std::min(value.find_first_not_of('0'), value.size() - 1));
   out += "&#x";
@@ -108,7 +104,7 @@ void appendText(std::string& out, std::string_view text) {
           if (const std::size_t n = referenceLength(text, i); n != 0) {
             if (const std::string_view ref = text.substr(i, n); mayBeMisread(ref)) {
               out.append(text, run, i - run);
-              appendReadableReference(out, ref);
+              appendWithoutLeadingZeros(out, ref);
               run = i + n;
             }
             i += n - 1;
@@ -194,12 +190,12 @@ std::string withReadableReferences(std::string_view markup) {
       continue;
     }
     if (markup[i] != '&') continue;
-    const std::size_t n = referenceLength(markup, i);
-    if (n == 0 || !mayBeMisread(markup.substr(i, n))) continue;
+    const std::string_view ref = markup.substr(i, referenceLength(markup, i));
+    if (!mayBeMisread(ref)) continue;  // also where no reference begins
     out.append(markup, run, i - run);
-    appendReadableReference(out, markup.substr(i, n));
-    run = i + n;
-    i += n - 1;
+    appendWithoutLeadingZeros(out, ref);
+    run = i + ref.size();
+    i += ref.size() - 1;
   }
   out.append(markup, run);
   return out;
