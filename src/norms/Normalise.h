@@ -3,6 +3,7 @@
 // count, and the normalisation of a witness transcription.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "types/TokenOps.h"
 #include "utils/InternalError.h"
 #include "utils/Logging.h"
+#include "utils/Memory.h"
 #include "utils/Outcome.h"
 #include "utils/TextIds.h"
 
@@ -144,10 +146,18 @@ struct CountKey {
   bool normalised = false;  // isNormalised
 };
 
-/// Items numbered from 0 that never move: they are kept in chunks.
+/// Items numbered from 0 that never move: they are kept in chunks, in room
+/// apart from the heap, since the memo lasts through the run.
 template <class T>
 class StableList {
  public:
+  StableList() = default;
+  StableList(const StableList&) = delete;
+  StableList& operator=(const StableList&) = delete;
+  ~StableList() {
+    for (T* chunk : chunks_) std::destroy_n(chunk, kChunk);
+  }
+
   T& operator[](std::uint32_t i) { return chunks_[i / kChunk][i % kChunk]; }
   const T& operator[](std::uint32_t i) const { return chunks_[i / kChunk][i % kChunk]; }
   std::uint32_t size() const { return size_; }
@@ -155,14 +165,22 @@ class StableList {
   /// uncommitted value; it becomes an item when committed.
   T& next() {
     if (size_ == UINT32_MAX - 1) throw utils::InternalError("too many distinct word forms");
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    if (size_ == chunks_.size() * kChunk) {
+      // Room for the pointer first: a chunk made is then always kept.
+      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(std::max<std::size_t>(16, 2 * chunks_.size()));
+      T* chunk = static_cast<T*>(room_.take(sizeof(T) * kChunk));
+      std::uninitialized_value_construct_n(chunk, kChunk);
+      chunks_.push_back(chunk);
+    }
     return (*this)[size_];
   }
   void commit() { ++size_; }
 
  private:
   static constexpr std::size_t kChunk = 64;
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  static_assert(alignof(T) <= 64);
+  utils::ApartRoom room_;
+  std::vector<T*> chunks_;
   std::uint32_t size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
@@ -388,6 +389,31 @@ void expectMemoisedAndFreshAgree(const NormRules& rules, const std::vector<std::
   EXPECT_EQ(results[0].counted, countedResults(counts));
   EXPECT_EQ(applied[0], std::count_if(counts.begin(), counts.end(), [](const auto& c) { return isNormalised(c.first); }));
   EXPECT_EQ(results[0].witnesses, std::vector<std::vector<std::string>>(counts.size(), {"A"}));
+}
+
+// The memo's items never move as it grows, an uncommitted place is offered
+// again, and the texts they hold are freed with the list (the sanitiser's
+// leak check).
+TEST(Normalise, StableListKeepsItsItemsInPlace) {
+  detail::StableList<std::string> texts;
+  std::vector<const std::string*> places;
+  for (int i = 0; i < 1000; ++i) {
+    std::string& next = texts.next();
+    EXPECT_EQ(&texts.next(), &next);
+    next = std::string(40, 'a') + std::to_string(i);
+    texts.commit();
+    places.push_back(&next);
+  }
+  ASSERT_EQ(texts.size(), 1000U);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(&texts[i], places[i]);
+    EXPECT_EQ(texts[i], std::string(40, 'a') + std::to_string(i));
+  }
+  detail::StableList<detail::Form> forms;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&forms.next()) % alignof(detail::Form), 0U);
+    forms.commit();
+  }
 }
 
 TEST(Normalise, MemoisedAndFreshNormalisationAgree) {
