@@ -21,11 +21,14 @@ inline constexpr std::size_t kSplitSlack = 16;
 Pos splitByBit(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
 
 namespace detail {
-/// The split for any processor, and with 512-bit vectors where
-/// wideSplitAvailable(); splitByBit picks one.
+/// The split for any processor, with 512-bit vectors where
+/// wideSplitAvailable(), and with 256-bit ones where eightSplitAvailable();
+/// splitByBit picks the widest.
 Pos splitByBitPortable(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
 Pos splitByBitWide(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
+Pos splitByBitEight(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
 bool wideSplitAvailable();
+bool eightSplitAvailable();
 }  // namespace detail
 
 }  // namespace fendo::logic::aligner

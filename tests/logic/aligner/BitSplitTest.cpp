@@ -51,6 +51,7 @@ TEST(BitSplit, EveryWayOfSplittingIsAStablePartition) {
   std::mt19937 rng(11);
   std::vector<SplitFn> ways = {&splitByBit, &detail::splitByBitPortable};
   if (detail::wideSplitAvailable()) ways.push_back(&detail::splitByBitWide);
+  if (detail::eightSplitAvailable()) ways.push_back(&detail::splitByBitEight);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
   lengths.insert(lengths.end(), {1023, 1024, 1025, 100000});
