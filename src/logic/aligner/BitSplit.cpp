@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "logic/aligner/Popcount.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define FENDO_WIDE_SPLIT 1
@@ -37,6 +39,16 @@ Pos splitTail(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* b
   return zeros;
 }
 
+// Past one step of `lanes` values, `set` those with the bit: each side's
+// end moves on by its count, and the word takes their bits at `part`.
+FENDO_INLINE void countStep(unsigned set, Pos lanes, Pos part, Pos& zeros, Pos& onesSeen,
+                            std::uint64_t& word) {
+  const auto setCount = static_cast<Pos>(__builtin_popcount(set));
+  onesSeen += setCount;
+  zeros += lanes - setCount;
+  word |= std::uint64_t{set} << part;
+}
+
 }  // namespace
 
 Pos splitByBitPortable(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits) {
@@ -62,10 +74,7 @@ __attribute__((target("avx512f"))) Pos splitByBitWide(std::span<Pos> values, Pos
       const __mmask16 clear = static_cast<__mmask16>(~set);
       _mm512_storeu_si512(values.data() + zeros, _mm512_maskz_compress_epi32(clear, chunk));
       _mm512_storeu_si512(ones + onesSeen, _mm512_maskz_compress_epi32(set, chunk));
-      const auto setCount = static_cast<Pos>(__builtin_popcount(set));
-      onesSeen += setCount;
-      zeros += 16 - setCount;
-      word |= std::uint64_t{set} << part;
+      countStep(set, 16, part, zeros, onesSeen, word);
     }
     bits[from / 64] = word;
   }
@@ -114,10 +123,7 @@ __attribute__((target("avx2,popcnt"))) Pos splitByBitEight(std::span<Pos> values
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(values.data() + zeros),
                           packLanes(chunk, ~set & 0xFFU));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(ones + onesSeen), packLanes(chunk, set));
-      const auto setCount = static_cast<Pos>(__builtin_popcount(set));
-      onesSeen += setCount;
-      zeros += 8 - setCount;
-      word |= std::uint64_t{set} << part;
+      countStep(set, 8, part, zeros, onesSeen, word);
     }
     bits[from / 64] = word;
   }
