@@ -167,7 +167,9 @@ class StableList {
     if (size_ == UINT32_MAX - 1) throw utils::InternalError("too many distinct word forms");
     if (size_ == chunks_.size() * kChunk) {
       // Room for the pointer first: a chunk made is then always kept.
-      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(std::max<std::size_t>(16, 2 * chunks_.size()));
+      if (chunks_.size() == chunks_.capacity()) {
+        chunks_.reserve(std::max<std::size_t>(16, 2 * chunks_.size()));
+      }
       T* chunk = static_cast<T*>(room_.take(sizeof(T) * kChunk));
       std::uninitialized_value_construct_n(chunk, kChunk);
       chunks_.push_back(chunk);

@@ -59,8 +59,9 @@ void* ApartRoom::take(std::size_t bytes) {
   bytes = std::max<std::size_t>(kAlign, (bytes + kAlign - 1) / kAlign * kAlign);
   if (count_ == 0 || mappings_[count_ - 1].size - used_ < bytes) {
     if (count_ == mappings_.size()) throw std::bad_alloc();
-    const std::size_t size = std::max(
-        bytes, count_ == 0 ? kFirstMapping : std::min(kLargestMapping, mappings_[count_ - 1].size * 2));
+    const std::size_t size =
+        std::max(bytes, count_ == 0 ? kFirstMapping
+                                    : std::min(kLargestMapping, mappings_[count_ - 1].size * 2));
     mappings_[count_] = {mapRoom(size), size};
     ++count_;
     used_ = 0;
