@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "logic/aligner/HugePages.h"
 #include "logic/aligner/MatchList.h"
 #include "logic/aligner/SuffixIndex.h"
 #include "utils/InternalError.h"
@@ -89,7 +88,7 @@ class LeftmostMax {
   explicit LeftmostMax(std::vector<std::uint64_t> keys)
       : size_(static_cast<Pos>(keys.size())),
         keys_(std::move(keys)),
-        best_(hugeVector<Pos>(2 * std::size_t{size_})) {
+        best_(2 * std::size_t{size_}) {
     for (Pos k = 0; k < size_; ++k) best_[size_ + k] = k;
     for (Pos p = size_; p-- > 1;) best_[p] = better(best_[2 * p], best_[2 * p + 1]);
   }
@@ -513,8 +512,8 @@ class ChainEngine {
     const auto columnKey = [](Pos len, Pos row) {
       return len < kAnchor ? 0 : std::uint64_t{len} << 32 | ~row;
     };
-    std::vector<std::uint64_t> rowBounds = hugeVector<std::uint64_t>(rows_, 0);
-    std::vector<std::uint64_t> columnBounds = hugeVector<std::uint64_t>(cols_, 0);
+    std::vector<std::uint64_t> rowBounds(rows_, 0);
+    std::vector<std::uint64_t> columnBounds(cols_, 0);
     for (const Gap& gap : gaps_) {
       for (Pos i = gap.r0; i < gap.r1; ++i) {
         const Pos bound = std::min({above - 1, gap.r1 - i, reaches.model[i].any});

@@ -46,7 +46,7 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
     risingFrom[c] += bucket[c];
     bucket[c + 1] += risingFrom[c];
   }
-  std::vector<Pos> order = hugeVector<Pos>(n);
+  std::vector<Pos> order(n);
   std::vector<Pos> next(bucket.size());
   const auto induce = [&](const std::vector<Pos>& lms) {
     std::fill(order.begin(), order.end(), kNone);
@@ -145,7 +145,7 @@ SuffixOrder::SuffixOrder(const Windows& keys)
   // no model key as one more value: a model suffix shares no prefix past the
   // model's end with a witness suffix, nor one that holds such a key.
   const Pos absent = keys.count, separator = keys.count + 1;
-  std::vector<Pos> text = hugeVector<Pos>(std::size_t{witnessStart_} + keys.witness.size());
+  std::vector<Pos> text(std::size_t{witnessStart_} + keys.witness.size());
   std::copy(keys.model.begin(), keys.model.end(), text.begin());
   text[rows_] = separator;
   std::transform(keys.witness.begin(), keys.witness.end(), text.begin() + witnessStart_,
@@ -156,8 +156,8 @@ SuffixOrder::SuffixOrder(const Windows& keys)
   // next shorter one the prefix shrinks by at most one), each position's
   // neighbour before it in the order known beforehand: the loop then reads
   // in the text's order, and its one fetch at random is known ahead.
-  rank_ = hugeVector<Pos>(n);
-  std::vector<Pos> byPosition = hugeVector<Pos>(n);  // the neighbour, then the prefix
+  rank_.assign(n, 0);
+  std::vector<Pos> byPosition(n);  // the neighbour, then the prefix
   for (Pos r = 0; r < n; ++r) {
     rank_[order_[r]] = r;
     byPosition[order_[r]] = r == 0 ? kNone : order_[r - 1];
@@ -390,8 +390,8 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned 
   const auto n = static_cast<Pos>(source.size());
   std::vector<Pos>& values = scratch.values;
   std::vector<Pos>& ones = scratch.ones;
-  if (values.size() < n) values = hugeVector<Pos>(n);
-  if (ones.size() < n + kSplitSlack) ones = hugeVector<Pos>(n + kSplitSlack);
+  if (values.size() < n) values.resize(n);
+  if (ones.size() < n + kSplitSlack) ones.resize(n + kSplitSlack);
   const std::span<Pos> live(values.data(), n);
   std::vector<std::uint64_t> bits(stride_, 0);
   std::copy(source.begin(), source.end(), values.begin());
@@ -535,7 +535,7 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   // no model key are unlike any key and each other (the separator's is
   // never read). Laid out by position first, so that the one read at random
   // is of one array, fetched ahead.
-  std::vector<Pos> keyBefore = hugeVector<Pos>(n);
+  std::vector<Pos> keyBefore(n);
   keyBefore[0] = kNone;
   std::copy(keys.model.begin(), keys.model.end(), keyBefore.begin() + 1);
   if (witnessStart < n) {
