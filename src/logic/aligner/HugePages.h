@@ -1,10 +1,11 @@
 // The wavelet matrices' words in huge pages, where the system grants them on
 // asking: past a few hundred thousand words every search descends through
 // levels scattered over megabytes, and its fetches miss the cache of address
-// translations as well as the data caches. Arrays read at random only while
-// they are made are not asked for: their fetches go ahead of them, and a
-// fresh huge page can cost more at its first touch than it spares (on a
-// virtual machine, most often one whose memory the host has taken back).
+// translations as well as the data caches. The order's other arrays and the
+// engine's bounds are not asked for: the loops that make them fetch ahead,
+// a search reads them at a few places only, and a fresh huge page can cost
+// more at its first touch than it spares (on a virtual machine, most often
+// one whose memory the host has taken back).
 #pragma once
 
 #include <cstddef>
