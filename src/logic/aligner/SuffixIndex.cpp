@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "utils/InternalError.h"
@@ -22,7 +25,8 @@ constexpr Pos kFetchAhead = 16;
 // Sorts the suffixes by induced sorting: the suffixes that open a run of
 // rising values after falling ones (LMS) are sorted first, from the order of
 // the text made of their names, and place every other suffix in turn.
-std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
+template <typename Value>
+std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   const auto n = static_cast<Pos>(text.size());
   if (n == 0) return {};
   if (n == 1) return {0};
@@ -122,11 +126,21 @@ std::vector<Pos> sortSuffixes(std::span<const Pos> text, Pos upper) {
     namesOrder.resize(m);
     for (Pos k = 0; k < m; ++k) namesOrder[names[k]] = k;
   } else {
-    namesOrder = sortSuffixes(names, name);
+    namesOrder = sortSuffixes(std::span<const Pos>(names), name);
   }
   for (Pos k = 0; k < m; ++k) sorted[k] = lms[namesOrder[k]];
   induce(sorted);
   return order;
+}
+
+// Calls `visit` with a value of the narrowest type that holds `upper`: the
+// sort and the common prefixes read the text at random, and a text of few
+// keys held so stays in the caches.
+template <typename Visit>
+decltype(auto) byNarrowest(Pos upper, Visit&& visit) {
+  if (upper <= std::numeric_limits<std::uint8_t>::max()) return visit(std::uint8_t{});
+  if (upper <= std::numeric_limits<std::uint16_t>::max()) return visit(std::uint16_t{});
+  return visit(Pos{});
 }
 
 }  // namespace
@@ -136,22 +150,33 @@ std::vector<Pos> suffixArray(std::span<const Pos> text, Pos upper) {
   for (const Pos value : text) {
     if (value > upper) throw utils::InternalError("Suffix array value above its bound");
   }
-  return sortSuffixes(text, upper);
+  return byNarrowest(upper, [&](auto value) {
+    using Value = decltype(value);
+    if constexpr (std::is_same_v<Value, Pos>) {
+      return sortSuffixes(text, upper);
+    } else {
+      std::vector<Value> narrow(text.size());
+      std::transform(text.begin(), text.end(), narrow.begin(),
+                     [](Pos key) { return static_cast<Value>(key); });
+      return sortSuffixes(std::span<const Value>(narrow), upper);
+    }
+  });
 }
 
-SuffixOrder::SuffixOrder(const Windows& keys)
-    : rows_(static_cast<Pos>(keys.model.size())), witnessStart_(rows_ + 1) {
-  // The model, a separator found nowhere else, then the witness, its keys of
-  // no model key as one more value: a model suffix shares no prefix past the
-  // model's end with a witness suffix, nor one that holds such a key.
+// The model, a separator found nowhere else, then the witness, its keys of
+// no model key as one more value: a model suffix shares no prefix past the
+// model's end with a witness suffix, nor one that holds such a key.
+template <typename Value>
+void SuffixOrder::build(const Windows& keys) {
   const Pos absent = keys.count, separator = keys.count + 1;
-  std::vector<Pos> text(std::size_t{witnessStart_} + keys.witness.size());
-  std::copy(keys.model.begin(), keys.model.end(), text.begin());
-  text[rows_] = separator;
+  std::vector<Value> text(std::size_t{witnessStart_} + keys.witness.size());
+  std::transform(keys.model.begin(), keys.model.end(), text.begin(),
+                 [](Pos key) { return static_cast<Value>(key); });
+  text[rows_] = static_cast<Value>(separator);
   std::transform(keys.witness.begin(), keys.witness.end(), text.begin() + witnessStart_,
-                 [absent](Pos key) { return key == kNone ? absent : key; });
+                 [absent](Pos key) { return static_cast<Value>(key == kNone ? absent : key); });
   const auto n = static_cast<Pos>(text.size());
-  order_ = suffixArray(text, separator);
+  order_ = sortSuffixes(std::span<const Value>(text), separator);
   // Common prefixes of neighbours by position first (from each suffix to the
   // next shorter one the prefix shrinks by at most one), each position's
   // neighbour before it in the order known beforehand: the loop then reads
@@ -176,9 +201,24 @@ SuffixOrder::SuffixOrder(const Windows& keys)
     byPosition[i] = h;
     if (h > 0) --h;
   }
-  // The text is spent: it takes the prefixes in the order.
-  for (Pos r = 0; r < n; ++r) text[r] = byPosition[order_[r]];
-  common_ = std::move(text);
+  // A text of whole positions is spent: it takes the prefixes in the order.
+  if constexpr (std::is_same_v<Value, Pos>) {
+    common_ = std::move(text);
+  } else {
+    std::vector<Value>().swap(text);
+    common_.resize(n);
+  }
+  for (Pos r = 0; r < n; ++r) common_[r] = byPosition[order_[r]];
+}
+
+SuffixOrder::SuffixOrder(const Windows& keys)
+    : rows_(static_cast<Pos>(keys.model.size())), witnessStart_(rows_ + 1) {
+  const Pos separator = keys.count + 1;
+  if (std::size_t{witnessStart_} + keys.witness.size() >= kNone) {
+    throw utils::InternalError("Text too long for a suffix array");
+  }
+  byNarrowest(separator, [&](auto value) { build<decltype(value)>(keys); });
+  const auto n = static_cast<Pos>(common_.size());
   // Block b's minimum lets a stretch of ranks grow over the whole block:
   // from rank (b+1)·kBlock down to b·kBlock, or up the other way.
   const Pos blocks = (n - 1) / kBlock;
@@ -533,23 +573,31 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   }
   // The key before each suffix, by rank: a text's start and a witness key of
   // no model key are unlike any key and each other (the separator's is
-  // never read). Laid out by position first, so that the one read at random
-  // is of one array, fetched ahead.
-  std::vector<Pos> keyBefore(n);
-  keyBefore[0] = kNone;
-  std::copy(keys.model.begin(), keys.model.end(), keyBefore.begin() + 1);
-  if (witnessStart < n) {
-    keyBefore[witnessStart] = kNone - 1;
-    std::transform(keys.witness.begin(), keys.witness.end() - 1,
-                   keyBefore.begin() + witnessStart + 1,
-                   [](Pos key) { return key == kNone ? kNone - 2 : key; });
-  }
-  std::vector<Pos> byRank(n);
-  for (Pos r = 0; r < n; ++r) {
-    if (r + kFetchAhead < n) __builtin_prefetch(keyBefore.data() + order[r + kFetchAhead]);
-    byRank[r] = keyBefore[order[r]];
-  }
-  keyBefore = std::move(byRank);
+  // never read), numbered after the keys in the narrowest values that hold
+  // them. Laid out by position first, so that the one read at random is of
+  // one small array, fetched ahead.
+  const std::vector<Pos> keyBefore = byNarrowest(keys.count + 2, [&](auto value) {
+    using Value = decltype(value);
+    const auto absent = static_cast<Value>(keys.count);
+    const auto witnessOpens = static_cast<Value>(keys.count + 1);
+    const auto start = static_cast<Value>(keys.count + 2);
+    std::vector<Value> byPosition(n);
+    byPosition[0] = start;
+    std::transform(keys.model.begin(), keys.model.end(), byPosition.begin() + 1,
+                   [](Pos key) { return static_cast<Value>(key); });
+    if (witnessStart < n) {
+      byPosition[witnessStart] = witnessOpens;
+      std::transform(keys.witness.begin(), keys.witness.end() - 1,
+                     byPosition.begin() + witnessStart + 1,
+                     [absent](Pos key) { return key == kNone ? absent : static_cast<Value>(key); });
+    }
+    std::vector<Pos> byRank(n);
+    for (Pos r = 0; r < n; ++r) {
+      if (r + kFetchAhead < n) __builtin_prefetch(byPosition.data() + order[r + kFetchAhead]);
+      byRank[r] = byPosition[order[r]];
+    }
+    return byRank;
+  });
   // Before: what each rank shares with the nearest suffixes of the other
   // text before it (0 before one).
   std::vector<Pos> before(n), openingBefore(n);

@@ -58,6 +58,9 @@ class SuffixOrder {
   [[nodiscard]] Pos sharedBetween(Pos a, Pos b) const;
   // The ranks around `rank` whose suffixes share `len` keys with it.
   void sharingRanks(Pos rank, Pos len, Pos& lo, Pos& hi) const;
+  // The suffix array, ranks and common prefixes, the text held as Value.
+  template <typename Value>
+  void build(const Windows& keys);
 
   Pos rows_;  // model positions are text positions [0, rows_)
   Pos witnessStart_;  // witness position j is text position witnessStart_ + j

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
 #include <numeric>
@@ -36,8 +37,10 @@ TEST(SuffixIndex, SuffixArrayOrdersTheSuffixes) {
   texts.push_back(periodic);
   for (int round = 0; round < 600; ++round) {
     std::vector<Pos> text(rng() % 80);
+    // Values of one, two and four bytes.
     const Pos alphabet = 1 + round % 5;
-    for (Pos& value : text) value = static_cast<Pos>(rng() % alphabet);
+    const Pos spread = std::array<Pos, 3>{1, 200, 30000}[static_cast<std::size_t>(round / 5 % 3)];
+    for (Pos& value : text) value = static_cast<Pos>(rng() % alphabet) * spread;
     texts.push_back(text);
   }
   for (const std::vector<Pos>& text : texts) {
@@ -82,24 +85,27 @@ Windows numbered(const std::vector<Pos>& model, const std::vector<Pos>& witness,
 }
 
 // Random keys of a few values, the witness's with some of no model key
-// (kNone); every third witness the model with one key changed.
+// (kNone); every third witness the model with one key changed. The values
+// are spread over a vocabulary of one, two or four bytes in turn, for the
+// order holds its text in the narrowest values that fit.
 struct RandomTexts {
   std::mt19937 rng;
 
   Windows next(int round, std::size_t longest) {
     const Pos alphabet = 1 + round % 4;
+    const Pos spread = std::array<Pos, 3>{1, 300, 70000}[static_cast<std::size_t>(round / 3 % 3)];
     const auto text = [&](std::size_t length, bool absent) {
       std::vector<Pos> keys(length);
       for (Pos& key : keys) {
         key = static_cast<Pos>(rng() % (alphabet + (absent ? 1 : 0)));
-        if (key == alphabet) key = kNone;
+        key = key == alphabet ? kNone : key * spread + spread - 1;
       }
       return keys;
     };
     std::vector<Pos> model = text(rng() % longest, false);
     std::vector<Pos> witness = round % 3 == 0 ? model : text(rng() % longest, true);
     if (round % 3 == 0 && !witness.empty()) witness[rng() % witness.size()] = kNone;
-    return numbered(model, witness, alphabet);
+    return numbered(model, witness, alphabet * spread);
   }
 
   // A few gaps that neither share rows nor columns, in order, some empty.
@@ -218,26 +224,17 @@ TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
 }
 
 TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
-  std::mt19937 rng(9);
+  RandomTexts random{std::mt19937(9)};
+  std::mt19937& rng = random.rng;
   for (int round = 0; round < 300; ++round) {
-    const Pos alphabet = 1 + round % 4;
-    const auto randomText = [&](std::size_t length, bool absent) {
-      std::vector<Pos> text(length);
-      for (Pos& key : text) {
-        key = static_cast<Pos>(rng() % (alphabet + (absent ? 1 : 0)));
-        if (key == alphabet) key = kNone;  // a witness word no model word equals
-      }
-      return text;
-    };
     // Some texts long enough that stretches of ranks span many blocks, and
     // some with gaps too wide for the searches to read every rank of them,
     // which are tried at some rows and columns only.
     const bool wide = round % 25 == 12;
     const std::size_t longest = wide ? 4 * SuffixIndex::kScanned : round % 25 == 0 ? 400 : 40;
-    std::vector<Pos> model = randomText(rng() % longest, false);
-    std::vector<Pos> witness = round % 3 == 0 ? model : randomText(rng() % longest, true);
-    if (round % 3 == 0 && !witness.empty()) witness[rng() % witness.size()] = kNone;
-    const Windows keys = numbered(model, witness, alphabet);
+    const Windows keys = random.next(round, longest);
+    const std::vector<Pos>& model = keys.model;
+    const std::vector<Pos>& witness = keys.witness;
     const SuffixIndex index(keys);
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
