@@ -217,6 +217,14 @@ SuffixOrder::SuffixOrder(const Windows& keys)
   if (std::size_t{witnessStart_} + keys.witness.size() >= kNone) {
     throw utils::InternalError("Text too long for a suffix array");
   }
+  // The text's values are narrowed to what holds the separator: a key at or
+  // past the count would wrap onto another key.
+  const auto outside = [&keys](Pos key) { return key >= keys.count; };
+  if (std::any_of(keys.model.begin(), keys.model.end(), outside) ||
+      std::any_of(keys.witness.begin(), keys.witness.end(),
+                  [&outside](Pos key) { return key != kNone && outside(key); })) {
+    throw utils::InternalError("Suffix array value above its bound");
+  }
   byNarrowest(separator, [&](auto value) { build<decltype(value)>(keys); });
   const auto n = static_cast<Pos>(common_.size());
   // Block b's minimum lets a stretch of ranks grow over the whole block:

@@ -192,6 +192,14 @@ TEST(SuffixOrder, CountsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
   }
 }
 
+TEST(SuffixOrder, RefusesAKeyAtOrPastTheCount) {
+  // Held in one byte, key 256 would pass for key 0; witness key 2 of two
+  // keys for one of no model key.
+  EXPECT_NO_THROW(SuffixOrder(numbered({0, 1}, {1, kNone}, 2)));
+  EXPECT_THROW(SuffixOrder(numbered({0, 256}, {0}, 2)), utils::InternalError);
+  EXPECT_THROW(SuffixOrder(numbered({0}, {0, 2}, 2)), utils::InternalError);
+}
+
 TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
   // Four keys against a long text of no key but theirs at one place, and
   // the same with the texts exchanged; the run is cut where the gap ends.
