@@ -22,28 +22,41 @@ namespace {
 // read: far enough to hide a fetch, near enough to stay in the cache.
 constexpr Pos kFetchAhead = 16;
 
+// Calls `visit` with a value of the narrowest type that holds `upper`: the
+// sort and the common prefixes read the text at random, and a text of few
+// keys held so stays in the caches. Up to `Widest`.
+template <typename Widest = Pos, typename Visit>
+decltype(auto) byNarrowest(std::uint64_t upper, Visit&& visit) {
+  if (upper <= std::numeric_limits<std::uint8_t>::max()) return visit(std::uint8_t{});
+  if (upper <= std::numeric_limits<std::uint16_t>::max()) return visit(std::uint16_t{});
+  if constexpr (!std::is_same_v<Widest, Pos>) {
+    if (upper > std::numeric_limits<Pos>::max()) return visit(Widest{});
+  }
+  return visit(Pos{});
+}
+
+template <typename Value>
+std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper);
+
 // Sorts the suffixes by induced sorting: the suffixes that open a run of
 // rising values after falling ones (LMS) are sorted first, from the order of
-// the text made of their names, and place every other suffix in turn.
-template <typename Value>
-std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
+// the text made of their names, and place every other suffix in turn. The
+// text comes packed: each value doubled, plus one where its suffix rises (is
+// smaller than the one after it), so that the passes that read at random
+// fetch one array, not the values and their bits apart.
+template <typename Packed>
+std::vector<Pos> sortPacked(const std::vector<Packed>& text, Pos upper) {
   const auto n = static_cast<Pos>(text.size());
-  if (n == 0) return {};
-  if (n == 1) return {0};
-  if (n == 2) return text[0] < text[1] ? std::vector<Pos>{0, 1} : std::vector<Pos>{1, 0};
-  // rising[i]: the suffix at i is smaller than the one after it.
-  std::vector<bool> rising(n, false);
-  for (Pos i = n - 1; i-- > 0;) {
-    rising[i] = text[i] == text[i + 1] ? rising[i + 1] : text[i] < text[i + 1];
-  }
+  const auto valueOf = [](Packed c) { return static_cast<std::size_t>(c >> 1); };
+  const auto rises = [&text](Pos i) { return (text[i] & 1) != 0; };
   // Where each value's bucket starts (falling suffixes come first in it) and
   // where its rising suffixes start.
   std::vector<Pos> bucket(std::size_t{upper} + 2, 0), risingFrom(std::size_t{upper} + 2, 0);
-  for (Pos i = 0; i < n; ++i) {
-    if (rising[i]) {
-      ++bucket[text[i] + std::size_t{1}];
+  for (const Packed c : text) {
+    if ((c & 1) != 0) {
+      ++bucket[valueOf(c) + 1];
     } else {
-      ++risingFrom[text[i]];
+      ++risingFrom[valueOf(c)];
     }
   }
   for (std::size_t c = 0; c <= upper; ++c) {
@@ -55,9 +68,9 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   const auto induce = [&](const std::vector<Pos>& lms) {
     std::fill(order.begin(), order.end(), kNone);
     std::copy(risingFrom.begin(), risingFrom.end(), next.begin());
-    for (const Pos d : lms) order[next[text[d]]++] = d;
+    for (const Pos d : lms) order[next[valueOf(text[d])]++] = d;
     std::copy(bucket.begin(), bucket.end(), next.begin());
-    order[next[text[n - 1]]++] = n - 1;
+    order[next[valueOf(text[n - 1])]++] = n - 1;
     // The suffix a few ranks on is most often placed already: its value is
     // fetched ahead.
     const auto fetchAhead = [&](Pos r) {
@@ -67,16 +80,20 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
     for (Pos r = 0; r < n; ++r) {
       if (r + kFetchAhead < n) fetchAhead(r + kFetchAhead);
       const Pos v = order[r];
-      if (v != kNone && v >= 1 && !rising[v - 1]) order[next[text[v - 1]]++] = v - 1;
+      if (v == kNone || v == 0) continue;
+      const Packed c = text[v - 1];
+      if ((c & 1) == 0) order[next[valueOf(c)]++] = v - 1;
     }
     std::copy(bucket.begin(), bucket.end(), next.begin());
     for (Pos r = n; r-- > 0;) {
       if (r >= kFetchAhead) fetchAhead(r - kFetchAhead);
       const Pos v = order[r];
-      if (v != kNone && v >= 1 && rising[v - 1]) order[--next[text[v - 1] + std::size_t{1}]] = v - 1;
+      if (v == kNone || v == 0) continue;
+      const Packed c = text[v - 1];
+      if ((c & 1) != 0) order[--next[valueOf(c) + 1]] = v - 1;
     }
   };
-  const auto isLms = [&](Pos i) { return i > 0 && rising[i] && !rising[i - 1]; };
+  const auto isLms = [&](Pos i) { return i > 0 && rises(i) && !rises(i - 1); };
   std::vector<Pos> lms;
   for (Pos i = 1; i < n; ++i) {
     if (isLms(i)) lms.push_back(i);
@@ -84,8 +101,8 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   induce(lms);
   if (lms.empty()) return order;
   const auto m = static_cast<Pos>(lms.size());
-  // By the types, not an index of the LMS positions: the bits stay in the
-  // cache.
+  // By the types, read with the values, not from an index of the LMS
+  // positions.
   std::vector<Pos> sorted;
   sorted.reserve(m);
   for (const Pos v : order) {
@@ -93,19 +110,18 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   }
   // Equal LMS substrings (from one LMS position to the next, both included)
   // get one name, kept by half the position (LMS positions lie two apart at
-  // least) until the names are read in the text's order.
-  const auto lmsEnd = [&](Pos i) {
-    Pos q = i + 1;
-    while (q < n && !isLms(q)) ++q;
-    return q;
-  };
+  // least) until the names are read in the text's order; the same place
+  // holds the substring's end before, so that no scan looks for it.
   std::vector<Pos> nameAt(n / 2 + 1);
+  for (Pos k = 0; k + 1 < m; ++k) nameAt[lms[k] / 2] = lms[k + 1];
+  nameAt[lms[m - 1] / 2] = n;
   Pos name = 0;
-  nameAt[sorted[0] / 2] = 0;
-  Pos endL = lmsEnd(sorted[0]);
+  Pos endL = std::exchange(nameAt[sorted[0] / 2], 0);
   for (Pos k = 1; k < m; ++k) {
+    if (k + kFetchAhead < m) __builtin_prefetch(nameAt.data() + sorted[k + kFetchAhead] / 2);
     Pos l = sorted[k - 1], r = sorted[k];
-    const Pos endR = lmsEnd(r);
+    const Pos endR = nameAt[r / 2];
+    // Equal values over equal lengths, ends included, have equal types too.
     bool same = endL - l == endR - r;
     if (same) {
       while (l < endL && text[l] == text[r]) {
@@ -133,14 +149,24 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   return order;
 }
 
-// Calls `visit` with a value of the narrowest type that holds `upper`: the
-// sort and the common prefixes read the text at random, and a text of few
-// keys held so stays in the caches.
-template <typename Visit>
-decltype(auto) byNarrowest(Pos upper, Visit&& visit) {
-  if (upper <= std::numeric_limits<std::uint8_t>::max()) return visit(std::uint8_t{});
-  if (upper <= std::numeric_limits<std::uint16_t>::max()) return visit(std::uint16_t{});
-  return visit(Pos{});
+// The suffix array of a text of values in [0, upper], its text packed in the
+// narrowest values that hold twice the bound and one.
+template <typename Value>
+std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
+  const auto n = static_cast<Pos>(text.size());
+  if (n == 0) return {};
+  if (n == 1) return {0};
+  if (n == 2) return text[0] < text[1] ? std::vector<Pos>{0, 1} : std::vector<Pos>{1, 0};
+  return byNarrowest<std::uint64_t>(2 * std::uint64_t{upper} + 1, [&](auto value) {
+    using Packed = decltype(value);
+    std::vector<Packed> packed(n);
+    packed[n - 1] = static_cast<Packed>(static_cast<Packed>(text[n - 1]) * 2);
+    for (Pos i = n - 1; i-- > 0;) {
+      const bool rising = text[i] == text[i + 1] ? (packed[i + 1] & 1) != 0 : text[i] < text[i + 1];
+      packed[i] = static_cast<Packed>(static_cast<Packed>(text[i]) * 2 + (rising ? 1 : 0));
+    }
+    return sortPacked(packed, upper);
+  });
 }
 
 }  // namespace
@@ -150,17 +176,7 @@ std::vector<Pos> suffixArray(std::span<const Pos> text, Pos upper) {
   for (const Pos value : text) {
     if (value > upper) throw utils::InternalError("Suffix array value above its bound");
   }
-  return byNarrowest(upper, [&](auto value) {
-    using Value = decltype(value);
-    if constexpr (std::is_same_v<Value, Pos>) {
-      return sortSuffixes(text, upper);
-    } else {
-      std::vector<Value> narrow(text.size());
-      std::transform(text.begin(), text.end(), narrow.begin(),
-                     [](Pos key) { return static_cast<Value>(key); });
-      return sortSuffixes(std::span<const Value>(narrow), upper);
-    }
-  });
+  return sortSuffixes(text, upper);
 }
 
 // The model, a separator found nowhere else, then the witness, its keys of
