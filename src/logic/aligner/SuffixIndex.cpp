@@ -169,13 +169,18 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   });
 }
 
+// Both ways into the sort refuse what it cannot order: a text whose
+// positions do not fit Pos, or a value past its bound.
+void requireSortable(std::size_t length, bool valuesFit) {
+  if (length >= kNone) throw utils::InternalError("Text too long for a suffix array");
+  if (!valuesFit) throw utils::InternalError("Suffix array value above its bound");
+}
+
 }  // namespace
 
 std::vector<Pos> suffixArray(std::span<const Pos> text, Pos upper) {
-  if (text.size() >= kNone) throw utils::InternalError("Text too long for a suffix array");
-  for (const Pos value : text) {
-    if (value > upper) throw utils::InternalError("Suffix array value above its bound");
-  }
+  requireSortable(text.size(), std::all_of(text.begin(), text.end(),
+                                           [upper](Pos value) { return value <= upper; }));
   return sortSuffixes(text, upper);
 }
 
@@ -230,17 +235,13 @@ void SuffixOrder::build(const Windows& keys) {
 SuffixOrder::SuffixOrder(const Windows& keys)
     : rows_(static_cast<Pos>(keys.model.size())), witnessStart_(rows_ + 1) {
   const Pos separator = keys.count + 1;
-  if (std::size_t{witnessStart_} + keys.witness.size() >= kNone) {
-    throw utils::InternalError("Text too long for a suffix array");
-  }
   // The text's values are narrowed to what holds the separator: a key at or
   // past the count would wrap onto another key.
-  const auto outside = [&keys](Pos key) { return key >= keys.count; };
-  if (std::any_of(keys.model.begin(), keys.model.end(), outside) ||
-      std::any_of(keys.witness.begin(), keys.witness.end(),
-                  [&outside](Pos key) { return key != kNone && outside(key); })) {
-    throw utils::InternalError("Suffix array value above its bound");
-  }
+  const auto fits = [&keys](Pos key) { return key < keys.count; };
+  requireSortable(std::size_t{witnessStart_} + keys.witness.size(),
+                  std::all_of(keys.model.begin(), keys.model.end(), fits) &&
+                      std::all_of(keys.witness.begin(), keys.witness.end(),
+                                  [&fits](Pos key) { return key == kNone || fits(key); }));
   byNarrowest(separator, [&](auto value) { build<decltype(value)>(keys); });
   const auto n = static_cast<Pos>(common_.size());
   // Block b's minimum lets a stretch of ranks grow over the whole block:
