@@ -198,38 +198,38 @@ void SuffixOrder::build(const Windows& keys) {
                  [absent](Pos key) { return static_cast<Value>(key == kNone ? absent : key); });
   const auto n = static_cast<Pos>(text.size());
   order_ = sortSuffixes(std::span<const Value>(text), separator);
-  // Common prefixes of neighbours by position first (from each suffix to the
-  // next shorter one the prefix shrinks by at most one), each position's
-  // neighbour before it in the order known beforehand: the loop then reads
-  // in the text's order, and its one fetch at random is known ahead.
-  rank_.assign(n, 0);
-  std::vector<Pos> byPosition(n);  // the neighbour, then the prefix
+  // The ranks go to positions at random: past the caches each write misses,
+  // so the places a few steps on are fetched ahead.
+  rank_.resize(n);
   for (Pos r = 0; r < n; ++r) {
+    if (r + kFetchAhead < n) __builtin_prefetch(rank_.data() + order_[r + kFetchAhead], 1);
     rank_[order_[r]] = r;
-    byPosition[order_[r]] = r == 0 ? kNone : order_[r - 1];
   }
+  // Common prefixes of neighbours by position (from each suffix to the next
+  // shorter one the prefix shrinks by at most one), each written at its
+  // rank. Its neighbour before it in the order is fetched two steps: its
+  // rank's entry in the order far ahead, then its keys nearer.
+  common_.resize(n);
+  const auto neighbour = [this](Pos i) { return rank_[i] == 0 ? kNone : order_[rank_[i] - 1]; };
   for (Pos i = 0, h = 0; i < n; ++i) {
+    if (i + 2 * kFetchAhead < n) {
+      const Pos r = rank_[i + 2 * kFetchAhead];
+      __builtin_prefetch(order_.data() + (r == 0 ? 0 : r - 1));
+      __builtin_prefetch(common_.data() + r, 1);
+    }
     if (i + kFetchAhead < n) {
-      const Pos ahead = byPosition[i + kFetchAhead];
+      const Pos ahead = neighbour(i + kFetchAhead);
       if (ahead != kNone) __builtin_prefetch(text.data() + std::min(n - 1, ahead + h));
     }
-    const Pos j = byPosition[i];
+    const Pos j = neighbour(i);
     if (j == kNone) {
-      byPosition[i] = h = 0;
+      common_[rank_[i]] = h = 0;
       continue;
     }
     while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
-    byPosition[i] = h;
+    common_[rank_[i]] = h;
     if (h > 0) --h;
   }
-  // A text of whole positions is spent: it takes the prefixes in the order.
-  if constexpr (std::is_same_v<Value, Pos>) {
-    common_ = std::move(text);
-  } else {
-    std::vector<Value>().swap(text);
-    common_.resize(n);
-  }
-  for (Pos r = 0; r < n; ++r) common_[r] = byPosition[order_[r]];
 }
 
 SuffixOrder::SuffixOrder(const Windows& keys)
