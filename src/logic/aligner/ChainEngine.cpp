@@ -369,8 +369,8 @@ class ChainEngine {
   // `length` is left at that length. The runs of a length are counted from
   // its windows, each length's numbered as pairs of the windows of the length
   // before, unless they fall slowly with the length (see kSlowFall): the
-  // suffix order then counts the runs of every length at once and gives the
-  // windows from there on.
+  // suffix order then counts the runs of every length at once, and lists the
+  // starts of those of the first length of few runs.
   std::vector<Run> heapRuns(Pos& length) {
     const std::size_t budget =
         kHeapRunsPerToken * (std::size_t{rows_} + cols_) + kHeapRunsAtLeast;
@@ -384,8 +384,16 @@ class ChainEngine {
       }
       if (suffixes_ && runsFrom[length] > budget / kOrderedHeapShare) continue;
       if (suffixes_) {
-        windows = suffixes_->windowsOf(length, nullptr);
-      } else if (length == kAnchor) {
+        // So few are left that their starts come from the order's stretches
+        // that share the length, not from windows over both texts.
+        std::vector<Run> runs;
+        runs.reserve(runsFrom[length]);
+        for (const RunStart& start : suffixes_->runStarts(length, keys())) {
+          runs.push_back({start.i, start.j, runLength(start.i, start.j, length)});
+        }
+        return runs;
+      }
+      if (length == kAnchor) {
         windows = levels_.windowsOf(length, nullptr);
       } else {
         windows = numberPairedWindows(keys(), windows, length / 2, length, nullptr);

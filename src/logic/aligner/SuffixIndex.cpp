@@ -318,6 +318,55 @@ std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
   return runs;
 }
 
+// A maximal run of `length` or more starts at a model and a witness suffix
+// that share `length` keys and whose keys before differ (or open a text).
+// In each stretch of ranks sharing `length` the witness suffixes are put in
+// order of their keys before, and each model suffix pairs with all of them
+// but those of its own key before.
+std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) const {
+  const auto n = static_cast<Pos>(order_.size());
+  if (length == 0) throw utils::InternalError("Run starts asked for runs of no length");
+  if (keys.model.size() != rows_ || keys.witness.size() != n - witnessStart_) {
+    throw utils::InternalError("Run starts asked over keys the suffix order was not made from");
+  }
+  std::vector<RunStart> starts;
+  std::vector<Pos> models;
+  std::vector<std::pair<Pos, Pos>> witnesses;  // (key before, kNone for none; position)
+  for (Pos lo = 0; lo < n;) {
+    Pos hi = lo + 1;
+    while (hi < n && common_[hi] >= length) ++hi;
+    models.clear();
+    witnesses.clear();
+    for (Pos r = lo; r < hi && hi - lo > 1; ++r) {
+      const Pos p = order_[r];
+      if (p < rows_) {
+        models.push_back(p);
+      } else if (p >= witnessStart_) {
+        const Pos j = p - witnessStart_;
+        witnesses.emplace_back(j == 0 ? kNone : keys.witness[j - 1], j);
+      }
+    }
+    if (!models.empty() && !witnesses.empty()) {
+      std::sort(witnesses.begin(), witnesses.end());
+      // A model key is never kNone: only a text's start is unlike all keys.
+      for (const Pos i : models) {
+        auto from = witnesses.end(), to = witnesses.end();
+        if (i > 0) {
+          const Pos key = keys.model[i - 1];
+          from = std::lower_bound(witnesses.begin(), witnesses.end(), std::pair{key, Pos{0}});
+          to = std::upper_bound(from, witnesses.end(), std::pair{key, kNone});
+        }
+        for (auto w = witnesses.begin(); w != from; ++w) starts.push_back({i, w->second});
+        for (auto w = to; w != witnesses.end(); ++w) starts.push_back({i, w->second});
+      }
+    }
+    lo = hi;
+  }
+  std::sort(starts.begin(), starts.end(),
+            [](const RunStart& a, const RunStart& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
+  return starts;
+}
+
 // Each stretch of ranks sharing `length` keys is one window; the model's
 // windows in it are numbered first, one number a gap, then its witness
 // windows take the number of their gap.

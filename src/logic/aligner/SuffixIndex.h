@@ -27,6 +27,14 @@ struct Reach {
   friend bool operator==(const Reach&, const Reach&) = default;
 };
 
+/// Where a maximal run of matches starts: model position i, witness j.
+struct RunStart {
+  Pos i = 0;
+  Pos j = 0;
+
+  friend bool operator==(const RunStart&, const RunStart&) = default;
+};
+
 /// The numbered keys of both texts in one suffix array (the model, a
 /// separator, then the witness), with the common prefix of neighbouring
 /// suffixes and the minima of its stretches: the runs of matches of every
@@ -43,6 +51,12 @@ class SuffixOrder {
   /// runs[L]: how many maximal runs of matches of at least L links the texts
   /// have, for L up to one past the longest (none is longer).
   [[nodiscard]] std::vector<std::uint64_t> runsByLength() const;
+
+  /// Where the maximal runs of at least `length` (> 0) links start, by model,
+  /// then witness position; over the keys that the order was made from.
+  /// Costs a pass over the common prefixes and what the stretches sharing
+  /// `length` hold: for a length of few runs, far less than its windows.
+  [[nodiscard]] std::vector<RunStart> runStarts(Pos length, const Windows& keys) const;
 
   /// The windows of `length` keys, within the gaps if given, as
   /// WindowLevels::windowsOf gives them, but for their numbers.

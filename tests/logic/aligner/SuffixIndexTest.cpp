@@ -123,19 +123,20 @@ struct RandomTexts {
   }
 };
 
-// The maximal runs of at least `length` matches, by looking at every pair.
-std::uint64_t runsCounted(const Windows& keys, Pos length) {
-  std::uint64_t runs = 0;
+// Where the maximal runs of at least `length` matches start, by looking at
+// every pair.
+std::vector<RunStart> runsListed(const Windows& keys, Pos length) {
+  std::vector<RunStart> starts;
   for (Pos i = 0; i < keys.model.size(); ++i) {
     for (Pos j = 0; j < keys.witness.size(); ++j) {
       const bool opens = i == 0 || j == 0 || keys.model[i - 1] != keys.witness[j - 1];
       const Gap whole{0, static_cast<Pos>(keys.model.size()), 0, static_cast<Pos>(keys.witness.size())};
       if (opens && runAt(keys, whole, i, j) >= length) {
-        ++runs;
+        starts.push_back({i, j});
       }
     }
   }
-  return runs;
+  return starts;
 }
 
 // Window numbers renumbered in the order in which the model first has them,
@@ -153,7 +154,7 @@ Windows renumbered(Windows windows) {
   return windows;
 }
 
-TEST(SuffixOrder, CountsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
+TEST(SuffixOrder, CountsAndListsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
   RandomTexts random{std::mt19937(13)};
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
@@ -162,7 +163,9 @@ TEST(SuffixOrder, CountsTheRunsOfEveryLengthAndNumbersTheWindowsAsTheTablesDo) {
     const std::vector<std::uint64_t> runs = order.runsByLength();
     const auto shortest = static_cast<Pos>(std::min(keys.model.size(), keys.witness.size()));
     for (Pos length = 1; length <= shortest + 1; ++length) {
-      ASSERT_EQ(length < runs.size() ? runs[length] : 0, runsCounted(keys, length)) << "length " << length;
+      const std::vector<RunStart> listed = runsListed(keys, length);
+      ASSERT_EQ(length < runs.size() ? runs[length] : 0, listed.size()) << "length " << length;
+      ASSERT_EQ(order.runStarts(length, keys), listed) << "length " << length;
     }
     ASSERT_EQ(runs.back(), 0U);  // one past the longest run
     if (runs.size() > 2) {
@@ -198,6 +201,15 @@ TEST(SuffixOrder, RefusesAKeyAtOrPastTheCount) {
   EXPECT_NO_THROW(SuffixOrder(numbered({0, 1}, {1, kNone}, 2)));
   EXPECT_THROW(SuffixOrder(numbered({0, 256}, {0}, 2)), utils::InternalError);
   EXPECT_THROW(SuffixOrder(numbered({0}, {0, 2}, 2)), utils::InternalError);
+}
+
+TEST(SuffixOrder, ListsRunStartsOfSomeLengthOverItsOwnKeysOnly) {
+  const Windows keys = numbered({0, 1, 0, 1}, {0, 1, kNone}, 2);
+  const SuffixOrder order(keys);
+  EXPECT_EQ(order.runStarts(2, keys), (std::vector<RunStart>{{0, 0}, {2, 0}}));
+  EXPECT_THROW(static_cast<void>(order.runStarts(0, keys)), utils::InternalError);
+  EXPECT_THROW(static_cast<void>(order.runStarts(2, numbered({0, 1, 0}, {0, 1, kNone}, 2))),
+               utils::InternalError);
 }
 
 TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
