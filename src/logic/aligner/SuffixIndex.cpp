@@ -169,6 +169,21 @@ std::vector<Pos> sortSuffixes(std::span<const Value> text, Pos upper) {
   });
 }
 
+// The first of `count` values in [lo, lo + width], or count: sixteen at a
+// time, so that the loop is vectorised.
+FENDO_VECTOR_CLONES Pos firstInRange(const Pos* values, Pos count, Pos lo, Pos width) {
+  Pos k = 0;
+  for (; k + 16 <= count; k += 16) {
+    bool hit = false;
+    for (Pos t = 0; t < 16; ++t) hit |= values[k + t] - lo <= width;
+    if (hit) break;
+  }
+  for (; k < count; ++k) {
+    if (values[k] - lo <= width) return k;
+  }
+  return count;
+}
+
 // Both ways into the sort refuse what it cannot order: a text whose
 // positions do not fit Pos, or a value past its bound.
 void requireSortable(std::size_t length, bool valuesFit) {
@@ -332,12 +347,18 @@ std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) co
   std::vector<RunStart> starts;
   std::vector<Pos> models;
   std::vector<std::pair<Pos, Pos>> witnesses;  // (key before, kNone for none; position)
-  for (Pos lo = 0; lo < n;) {
-    Pos hi = lo + 1;
+  // A stretch opens one rank before the first from `from` on that shares
+  // `length` with the rank before it: where few runs are that long, a scan
+  // passes over most ranks.
+  for (Pos from = 1; from < n;) {
+    const Pos lo = from + firstInRange(common_.data() + from, n - from, length, kNone - length) - 1;
+    if (lo + 1 >= n) break;
+    Pos hi = lo + 2;
     while (hi < n && common_[hi] >= length) ++hi;
+    from = hi + 1;
     models.clear();
     witnesses.clear();
-    for (Pos r = lo; r < hi && hi - lo > 1; ++r) {
+    for (Pos r = lo; r < hi; ++r) {
       const Pos p = order_[r];
       if (p < rows_) {
         models.push_back(p);
@@ -360,7 +381,6 @@ std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) co
         for (auto w = to; w != witnesses.end(); ++w) starts.push_back({i, w->second});
       }
     }
-    lo = hi;
   }
   std::sort(starts.begin(), starts.end(),
             [](const RunStart& a, const RunStart& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
@@ -721,21 +741,6 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
 }
 
 namespace {
-
-// The first of `count` ranks in [lo, lo + width], or count: sixteen at a
-// time, so that the loop is vectorised.
-FENDO_VECTOR_CLONES Pos firstInRange(const Pos* ranks, Pos count, Pos lo, Pos width) {
-  Pos k = 0;
-  for (; k + 16 <= count; k += 16) {
-    bool hit = false;
-    for (Pos t = 0; t < 16; ++t) hit |= ranks[k + t] - lo <= width;
-    if (hit) break;
-  }
-  for (; k < count; ++k) {
-    if (ranks[k] - lo <= width) return k;
-  }
-  return count;
-}
 
 // The least of `count` ranks above `rank` (kNone for none) and the greatest
 // below it; `any` tells whether one is below.
