@@ -261,7 +261,7 @@ class RunStarts {
 // phrase recurs all over both texts have too many runs to list; there the
 // heap holds only the runs of a greater length, or none (where they recur
 // with long stretches, the suffix order of both texts counts them by length
-// and gives their windows). Shorter anchors are then found length by length,
+// and lists their starts). Shorter anchors are then found length by length,
 // each length with one scan of the gaps' rows, and only the lengths that some
 // gap shares are scanned: a search over the lengths skips the others; or by
 // searches of a suffix index, where they come in many lengths. Chains of two
