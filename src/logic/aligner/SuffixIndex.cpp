@@ -371,14 +371,14 @@ std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) co
       std::sort(witnesses.begin(), witnesses.end());
       // A model key is never kNone: only a text's start is unlike all keys.
       for (const Pos i : models) {
-        auto from = witnesses.end(), to = witnesses.end();
+        auto sameFrom = witnesses.end(), sameTo = witnesses.end();
         if (i > 0) {
           const Pos key = keys.model[i - 1];
-          from = std::lower_bound(witnesses.begin(), witnesses.end(), std::pair{key, Pos{0}});
-          to = std::upper_bound(from, witnesses.end(), std::pair{key, kNone});
+          sameFrom = std::lower_bound(witnesses.begin(), witnesses.end(), std::pair{key, Pos{0}});
+          sameTo = std::upper_bound(sameFrom, witnesses.end(), std::pair{key, kNone});
         }
-        for (auto w = witnesses.begin(); w != from; ++w) starts.push_back({i, w->second});
-        for (auto w = to; w != witnesses.end(); ++w) starts.push_back({i, w->second});
+        for (auto w = witnesses.begin(); w != sameFrom; ++w) starts.push_back({i, w->second});
+        for (auto w = sameTo; w != witnesses.end(); ++w) starts.push_back({i, w->second});
       }
     }
   }
