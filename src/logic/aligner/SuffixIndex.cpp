@@ -341,7 +341,7 @@ std::vector<std::uint64_t> SuffixOrder::runsByLength() const {
 std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) const {
   const auto n = static_cast<Pos>(order_.size());
   if (length == 0) throw utils::InternalError("Run starts asked for runs of no length");
-  if (keys.model.size() != rows_ || keys.witness.size() != n - witnessStart_) {
+  if (!madeFrom(keys)) {
     throw utils::InternalError("Run starts asked over keys the suffix order was not made from");
   }
   std::vector<RunStart> starts;
@@ -382,9 +382,12 @@ std::vector<RunStart> SuffixOrder::runStarts(Pos length, const Windows& keys) co
       }
     }
   }
-  std::sort(starts.begin(), starts.end(),
-            [](const RunStart& a, const RunStart& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
+  std::sort(starts.begin(), starts.end());
   return starts;
+}
+
+bool SuffixOrder::madeFrom(const Windows& keys) const {
+  return keys.model.size() == rows_ && keys.witness.size() == order_.size() - witnessStart_;
 }
 
 // Each stretch of ranks sharing `length` keys is one window; the model's
@@ -662,7 +665,7 @@ SuffixIndex::Reaches SuffixIndex::reaches(const Windows& keys) const {
   const std::vector<Pos>& common = suffixes_.common_;
   const Pos rows = suffixes_.rows_, witnessStart = suffixes_.witnessStart_;
   const auto n = static_cast<Pos>(order.size());
-  if (keys.model.size() != rows || keys.witness.size() != n - witnessStart) {
+  if (!suffixes_.madeFrom(keys)) {
     throw utils::InternalError("Reaches asked over keys the suffix order was not made from");
   }
   // The key before each suffix, by rank: a text's start and a witness key of

@@ -5,6 +5,7 @@
 // a rectangle of the match matrix is a few searches of any length.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,7 +33,7 @@ struct RunStart {
   Pos i = 0;
   Pos j = 0;
 
-  friend bool operator==(const RunStart&, const RunStart&) = default;
+  friend auto operator<=>(const RunStart&, const RunStart&) = default;
 };
 
 /// The numbered keys of both texts in one suffix array (the model, a
@@ -68,6 +69,9 @@ class SuffixOrder {
  private:
   friend class SuffixIndex;
 
+  // Whether `keys` are as long as the texts the order was made from: what
+  // reads them beside the order asks first.
+  [[nodiscard]] bool madeFrom(const Windows& keys) const;
   // The prefix that the suffixes at ranks a < b share.
   [[nodiscard]] Pos sharedBetween(Pos a, Pos b) const;
   // The ranks around `rank` whose suffixes share `len` keys with it.
