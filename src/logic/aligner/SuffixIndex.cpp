@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -184,6 +185,68 @@ FENDO_VECTOR_CLONES Pos firstInRange(const Pos* values, Pos count, Pos lo, Pos w
   return count;
 }
 
+// How far the suffixes at a and b agree, knowing they agree over h values:
+// a word of eight bytes compared at a time where the first value that
+// differs is the word's lowest.
+template <typename Value>
+Pos agreeingFrom(std::span<const Value> text, Pos a, Pos b, Pos h) {
+  const auto limit = static_cast<Pos>(text.size()) - std::max(a, b);
+  if constexpr (std::endian::native == std::endian::little && sizeof(Value) <= 4) {
+    constexpr Pos kPerWord = 8 / sizeof(Value);
+    for (; h + kPerWord <= limit; h += kPerWord) {
+      std::uint64_t x = 0, y = 0;
+      std::memcpy(&x, text.data() + a + h, 8);
+      std::memcpy(&y, text.data() + b + h, 8);
+      if (x != y) return h + static_cast<Pos>(std::countr_zero(x ^ y) / (8 * sizeof(Value)));
+    }
+  }
+  while (h < limit && text[a + h] == text[b + h]) ++h;
+  return h;
+}
+
+// Every kSampled-th position's prefix bounds the next positions' from below
+// (from a suffix to the next shorter one it shrinks by at most one).
+constexpr Pos kSampled = 8;
+
+// The common prefix of each rank's suffix and the one before it (0 at rank
+// 0), from the samples' prefixes: those first, in the text's order, each
+// from the last one's less kSampled, then every rank's in the order, from
+// its position's sample less the steps between them. Past the caches only
+// the text and the samples (an eighth of the positions) are read at random;
+// the order is read and the prefixes written one after another.
+template <typename Value>
+std::vector<Pos> commonPrefixes(std::span<const Value> text, const std::vector<Pos>& order) {
+  const auto n = static_cast<Pos>(order.size());
+  std::vector<Pos> common(n, 0);
+  if (n < 2) return common;
+  // First each sample's neighbour before it in the order, then its prefix.
+  std::vector<Pos> sampled((n - 1) / kSampled + 1, kNone);
+  for (Pos r = 1; r < n; ++r) {
+    if (order[r] % kSampled == 0) sampled[order[r] / kSampled] = order[r - 1];
+  }
+  const auto count = static_cast<Pos>(sampled.size());
+  for (Pos k = 0, h = 0; k < count; ++k) {
+    if (k + kFetchAhead < count && sampled[k + kFetchAhead] != kNone) {
+      __builtin_prefetch(text.data() + sampled[k + kFetchAhead]);
+    }
+    const Pos before = sampled[k];
+    h = before == kNone ? 0 : agreeingFrom(text, k * kSampled, before, h);
+    sampled[k] = h;
+    h = h > kSampled ? h - kSampled : 0;
+  }
+  for (Pos r = 1; r < n; ++r) {
+    if (r + kFetchAhead < n) {
+      const Pos ahead = order[r + kFetchAhead];
+      __builtin_prefetch(sampled.data() + ahead / kSampled);
+      __builtin_prefetch(text.data() + ahead);
+    }
+    const Pos p = order[r];
+    const Pos steps = p % kSampled, known = sampled[p / kSampled];
+    common[r] = agreeingFrom(text, p, order[r - 1], known > steps ? known - steps : 0);
+  }
+  return common;
+}
+
 // Both ways into the sort refuse what it cannot order: a text whose
 // positions do not fit Pos, or a value past its bound.
 void requireSortable(std::size_t length, bool valuesFit) {
@@ -220,31 +283,7 @@ void SuffixOrder::build(const Windows& keys) {
     if (r + kFetchAhead < n) __builtin_prefetch(rank_.data() + order_[r + kFetchAhead], 1);
     rank_[order_[r]] = r;
   }
-  // Common prefixes of neighbours by position (from each suffix to the next
-  // shorter one the prefix shrinks by at most one), each written at its
-  // rank. Its neighbour before it in the order is fetched two steps: its
-  // rank's entry in the order far ahead, then its keys nearer.
-  common_.resize(n);
-  const auto neighbour = [this](Pos i) { return rank_[i] == 0 ? kNone : order_[rank_[i] - 1]; };
-  for (Pos i = 0, h = 0; i < n; ++i) {
-    if (i + 2 * kFetchAhead < n) {
-      const Pos r = rank_[i + 2 * kFetchAhead];
-      __builtin_prefetch(order_.data() + (r == 0 ? 0 : r - 1));
-      __builtin_prefetch(common_.data() + r, 1);
-    }
-    if (i + kFetchAhead < n) {
-      const Pos ahead = neighbour(i + kFetchAhead);
-      if (ahead != kNone) __builtin_prefetch(text.data() + std::min(n - 1, ahead + h));
-    }
-    const Pos j = neighbour(i);
-    if (j == kNone) {
-      common_[rank_[i]] = h = 0;
-      continue;
-    }
-    while (i + h < n && j + h < n && text[i + h] == text[j + h]) ++h;
-    common_[rank_[i]] = h;
-    if (h > 0) --h;
-  }
+  common_ = commonPrefixes(std::span<const Value>(text), order_);
 }
 
 SuffixOrder::SuffixOrder(const Windows& keys)
