@@ -534,18 +534,22 @@ SuffixIndex::SuffixIndex(const Windows& keys)
 
 SuffixIndex::SuffixIndex(std::unique_ptr<const SuffixOrder> own)
     : own_(std::move(own)), suffixes_(*own_) {
-  buildMatrices();
+  buildMatrices(kLevels);
 }
 
-SuffixIndex::SuffixIndex(const SuffixOrder& order) : suffixes_(order) { buildMatrices(); }
+SuffixIndex::SuffixIndex(const SuffixOrder& order, unsigned levels) : suffixes_(order) {
+  if (levels == 0) throw utils::InternalError("A suffix index asked for matrices of no level");
+  buildMatrices(levels);
+}
 
 // The second matrix builds in the first's room: fresh memory costs its
 // first touch.
-void SuffixIndex::buildMatrices() {
+void SuffixIndex::buildMatrices(unsigned levels) {
   const unsigned height = heightOf(suffixes_);
+  dropped_ = height > levels ? height - levels : 0;
   WaveletMatrix::Scratch scratch;
-  positions_ = WaveletMatrix(suffixes_.order_, height, scratch);
-  ranks_ = WaveletMatrix(suffixes_.rank_, height, scratch);
+  positions_ = WaveletMatrix(suffixes_.order_, dropped_, height - dropped_, scratch);
+  ranks_ = WaveletMatrix(suffixes_.rank_, dropped_, height - dropped_, scratch);
 }
 
 unsigned SuffixIndex::heightOf(const SuffixOrder& order) {
@@ -559,8 +563,8 @@ FENDO_POPCOUNT_CLONES void SuffixIndex::WaveletMatrix::countOnesBefore(std::span
   }
 }
 
-SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned height,
-                                          Scratch& scratch)
+SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned dropped,
+                                          unsigned height, Scratch& scratch)
     : stride_(static_cast<Pos>(source.size() / 64 + 1)),
       words_(hugeVector<Word>(std::size_t{stride_} * height, Word{0, 0})) {
   const auto n = static_cast<Pos>(source.size());
@@ -570,7 +574,8 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned 
   if (ones.size() < n + kSplitSlack) ones.resize(n + kSplitSlack);
   const std::span<Pos> live(values.data(), n);
   std::vector<std::uint64_t> bits(stride_, 0);
-  std::copy(source.begin(), source.end(), values.begin());
+  std::transform(source.begin(), source.end(), values.begin(),
+                 [dropped](Pos value) { return value >> dropped; });
   for (unsigned level = 0; level < height; ++level) {
     const Pos zeros = splitByBit(live, ones.data(), height - 1 - level, bits.data());
     std::copy(ones.begin(), ones.begin() + (n - zeros), values.begin() + zeros);
@@ -803,20 +808,55 @@ FENDO_VECTOR_CLONES void ranksAround(const Pos* ranks, Pos count, Pos rank, Pos&
 
 }  // namespace
 
+namespace {
+
+// The first of values [begin, end) in [lo, lo + width], or kNone.
+Pos firstWithin(const Pos* values, Pos begin, Pos end, Pos lo, Pos width) {
+  if (begin >= end) return kNone;
+  const Pos k = firstInRange(values + begin, end - begin, lo, width);
+  return k == end - begin ? kNone : begin + k;
+}
+
+// The last of them, or kNone.
+Pos lastWithin(const Pos* values, Pos begin, Pos end, Pos lo, Pos width) {
+  for (Pos k = end; k-- > begin;) {
+    if (values[k] - lo <= width) return k;
+  }
+  return kNone;
+}
+
+}  // namespace
+
 Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   Pos lo = 0, hi = 0;
   suffixes_.sharingRanks(rank, len, lo, hi);
   if (from <= to && to - from < kScanned) {
-    const Pos count = to - from + 1;
-    const Pos k = firstInRange(suffixes_.rank_.data() + from, count, lo, hi - lo);
-    return k == count ? kNone : from + k;
+    return firstWithin(suffixes_.rank_.data(), from, to + 1, lo, hi - lo);
   }
-  const Pos p = positions_.leastFrom(lo, hi + 1, from);
-  return p != kNone && p <= to ? p : kNone;
+  return firstRankedFrom(lo, hi, from, to);
+}
+
+Pos SuffixIndex::bucketEnd(Pos bucket, Pos size) const {
+  return static_cast<Pos>(std::min<std::uint64_t>(size, (std::uint64_t{bucket} + 1) << dropped_));
+}
+
+// What is left of from's bucket is read first, then the first bucket after
+// it that holds such a position, which the matrix finds.
+Pos SuffixIndex::firstRankedFrom(Pos lo, Pos hi, Pos from, Pos to) const {
+  const Pos* ranks = suffixes_.rank_.data();
+  const auto n = static_cast<Pos>(suffixes_.rank_.size());
+  const Pos bucket = from >> dropped_;
+  const Pos p = firstWithin(ranks, from, std::min(bucketEnd(bucket, n), to + 1), lo, hi - lo);
+  if (p != kNone || bucketEnd(bucket, n) > to) return p;
+  const Pos next = positions_.leastFrom(lo, hi + 1, bucket + 1);
+  if (next == kNone) return kNone;
+  return firstWithin(ranks, next << dropped_, std::min(bucketEnd(next, n), to + 1), lo, hi - lo);
 }
 
 // The nearest ranks above and below `rank` among the positions [from, to]:
-// read one by one where they are few, else by the wavelet matrix.
+// read one by one where they are few; else those of the rank's own bucket
+// first, and the matrix finds the nearest buckets beyond it that hold such
+// positions.
 void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const {
   if (to - from < kScanned) {
     Pos below = 0;
@@ -825,7 +865,20 @@ void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& befo
     before = any ? below : kNone;
     return;
   }
-  ranks_.around(from, to + 1, rank, after, before);
+  const Pos* order = suffixes_.order_.data();
+  const auto n = static_cast<Pos>(suffixes_.order_.size());
+  const Pos bucket = rank >> dropped_, width = to - from;
+  after = firstWithin(order, rank + 1, bucketEnd(bucket, n), from, width);
+  before = lastWithin(order, bucket << dropped_, rank, from, width);
+  if (after != kNone && before != kNone) return;
+  Pos above = kNone, below = kNone;
+  ranks_.around(from, to + 1, bucket, above, below);
+  if (after == kNone && above != kNone) {
+    after = firstWithin(order, above << dropped_, bucketEnd(above, n), from, width);
+  }
+  if (before == kNone && below != kNone) {
+    before = lastWithin(order, below << dropped_, bucketEnd(below, n), from, width);
+  }
 }
 
 // Halving between a length that fits (or one below the least) and one

@@ -103,8 +103,15 @@ class SuffixIndex {
  public:
   /// Over the keys of internKeys or denseKeyIds, with an order of its own.
   explicit SuffixIndex(const Windows& keys);
-  /// Over an order made before, which must outlive the index.
-  explicit SuffixIndex(const SuffixOrder& order);
+  /// The matrices' levels at most. Past them a value's low bits are
+  /// dropped: the matrices then find a bucket of 2^k ranks or positions,
+  /// read one by one, which costs a line or two of the cache where the
+  /// levels spared cost a fetch or two each, to build and to descend.
+  static constexpr unsigned kLevels = 16;
+
+  /// Over an order made before, which must outlive the index; with at most
+  /// `levels` levels (> 0) to its matrices.
+  explicit SuffixIndex(const SuffixOrder& order, unsigned levels = kLevels);
   SuffixIndex(const SuffixIndex&) = delete;
   SuffixIndex& operator=(const SuffixIndex&) = delete;
 
@@ -150,7 +157,8 @@ class SuffixIndex {
     };
 
     WaveletMatrix() = default;
-    WaveletMatrix(std::span<const Pos> values, unsigned height, Scratch& scratch);
+    /// Of the values without their `dropped` low bits, `height` levels.
+    WaveletMatrix(std::span<const Pos> values, unsigned dropped, unsigned height, Scratch& scratch);
 
     /// The least value at least `low` among the places [lo, hi), or kNone.
     [[nodiscard]] Pos leastFrom(Pos lo, Pos hi, Pos low) const;
@@ -181,8 +189,8 @@ class SuffixIndex {
   };
 
   explicit SuffixIndex(std::unique_ptr<const SuffixOrder> own);
-  // Both matrices, in one room.
-  void buildMatrices();
+  // Both matrices, in one room, with at most `levels` levels.
+  void buildMatrices(unsigned levels);
   // The levels of a wavelet matrix of the order's ranks or positions.
   [[nodiscard]] static unsigned heightOf(const SuffixOrder& order);
 
@@ -194,6 +202,11 @@ class SuffixIndex {
   // The first position in [from, to] of the other text whose suffix shares
   // `len` keys with the suffix at rank `rank`, or kNone.
   [[nodiscard]] Pos firstSharing(Pos rank, Pos len, Pos from, Pos to) const;
+  // The first position in [from, to] whose rank is in [lo, hi], or kNone,
+  // by the positions' matrix, whose values are buckets.
+  [[nodiscard]] Pos firstRankedFrom(Pos lo, Pos hi, Pos from, Pos to) const;
+  // Where the bucket after `bucket` starts, or `size` past the last.
+  [[nodiscard]] Pos bucketEnd(Pos bucket, Pos size) const;
   // The ranks nearest `rank` above and below (kNone for none) of the
   // suffixes at positions [from, to], from <= to.
   void nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const;
@@ -206,6 +219,7 @@ class SuffixIndex {
 
   std::unique_ptr<const SuffixOrder> own_;  // where the index made its order
   const SuffixOrder& suffixes_;
+  unsigned dropped_ = 0;     // the low bits that the matrices' values lack
   WaveletMatrix positions_;  // suffixes_.order_
   WaveletMatrix ranks_;      // suffixes_.rank_
 };

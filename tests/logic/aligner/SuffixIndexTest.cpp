@@ -220,27 +220,39 @@ TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
     Pos at;    // where the four keys stand in the long text
     Pos most;  // the bound of the search
     Reach expected;
+    Pos end = wide;  // the gap's end in the long text
   };
+  // The last two runs end their gaps where the search's last place is the
+  // first of a bucket of the matrices below (2048 in the text of both: the
+  // witness's positions follow the model's four and the separator).
   const Case cases[] = {{0, 4, {4, 0}},
                         {wide / 2, 4, {4, wide / 2}},
                         {wide - 4, 4, {4, wide - 4}},
                         {wide - 3, 4, {3, kNone}},
                         {wide - 1, 4, {1, kNone}},
                         {wide - 3, 3, {3, wide - 3}},
-                        {wide / 2, 9, {4, kNone}}};
+                        {wide / 2, 9, {4, kNone}},
+                        {2043, 4, {4, 2043}, 2047},
+                        {2048, 4, {4, 2048}, 2052}};
   for (const Case& c : cases) {
     SCOPED_TRACE("at " + std::to_string(c.at) + ", most " + std::to_string(c.most));
     const std::vector<Pos> few = {0, 1, 2, 3};
     std::vector<Pos> many(wide, kNone);
     for (Pos k = 0; k < 4 && c.at + k < wide; ++k) many[c.at + k] = k;
-    const SuffixIndex asWitness(numbered(few, many, 4));
-    EXPECT_EQ(asWitness.fromRow(0, {0, 4, 0, wide}, c.most, 1), c.expected);
     // The model holds every key; the witness's lack no model key there.
     std::vector<Pos> manyModel(wide, 4);
     for (Pos k = 0; k < 4 && c.at + k < wide; ++k) manyModel[c.at + k] = k;
-    const SuffixIndex asModel(numbered(manyModel, few, 5));
-    EXPECT_EQ(asModel.fromColumn(0, {0, wide, 0, 4}, c.most, 1), c.expected);
+    const SuffixOrder asWitness(numbered(few, many, 4)), asModel(numbered(manyModel, few, 5));
+    // Matrices of every height, down to one level over buckets of half the
+    // values.
+    for (const unsigned levels : {SuffixIndex::kLevels, 7U, 3U, 1U}) {
+      SCOPED_TRACE("levels " + std::to_string(levels));
+      EXPECT_EQ(SuffixIndex(asWitness, levels).fromRow(0, {0, 4, 0, c.end}, c.most, 1), c.expected);
+      EXPECT_EQ(SuffixIndex(asModel, levels).fromColumn(0, {0, c.end, 0, 4}, c.most, 1),
+                c.expected);
+    }
   }
+  EXPECT_THROW(SuffixIndex(SuffixOrder(numbered({0}, {0}, 1)), 0), utils::InternalError);
 }
 
 TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
@@ -256,6 +268,10 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
     const std::vector<Pos>& model = keys.model;
     const std::vector<Pos>& witness = keys.witness;
     const SuffixIndex index(keys);
+    // Wide gaps search the matrices; here also matrices short enough that
+    // their values are buckets of many ranks or positions.
+    const SuffixOrder order(keys);
+    const SuffixIndex bucketed(order, 1 + static_cast<unsigned>(round / 25 % 6));
     const auto rows = static_cast<Pos>(model.size()), cols = static_cast<Pos>(witness.size());
     const Gap whole{0, rows, 0, cols};
     const SuffixIndex::Reaches reaches = index.reaches(keys);
@@ -302,11 +318,19 @@ TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
       const Pos most = least + static_cast<Pos>(rng() % (g % 2 == 0 ? 8 : 400));
       for (Pos i = r0; i < r1; i += step) {
         SCOPED_TRACE("row " + std::to_string(i));
-        ASSERT_EQ(index.fromRow(i, gap, most, least), tried(keys, gap, i, true, most, least));
+        const Reach expected = tried(keys, gap, i, true, most, least);
+        ASSERT_EQ(index.fromRow(i, gap, most, least), expected);
+        if (wide) {
+          ASSERT_EQ(bucketed.fromRow(i, gap, most, least), expected);
+        }
       }
       for (Pos j = c0; j < c1; j += step) {
         SCOPED_TRACE("column " + std::to_string(j));
-        ASSERT_EQ(index.fromColumn(j, gap, most, least), tried(keys, gap, j, false, most, least));
+        const Reach expected = tried(keys, gap, j, false, most, least);
+        ASSERT_EQ(index.fromColumn(j, gap, most, least), expected);
+        if (wide) {
+          ASSERT_EQ(bucketed.fromColumn(j, gap, most, least), expected);
+        }
       }
     }
   }
