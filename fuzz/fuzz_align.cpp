@@ -4,7 +4,9 @@
 // times as long, blocks of these one after another, a text's windows each
 // set apart against the text repeated), up to some thousands of words,
 // through every entry point, which must give the same links, and those of
-// the rules as they read wherever the texts are small enough for them.
+// the rules as they read wherever the texts are small enough for them; and
+// the suffix index's searches, with matrices of few levels, find what they
+// find with matrices of every level.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "logic/aligner/ChainEngine.h"
 #include "logic/aligner/FewWords.h"
 #include "logic/aligner/MatchList.h"
+#include "logic/aligner/SuffixIndex.h"
 #include "utils/TextIds.h"
 
 using namespace fendo;
@@ -285,6 +288,32 @@ void expectSound(const TextPair& texts, const logic::Alignment& alignment) {
   }
 }
 
+// Searches of the suffix index from rows and columns at random, half of them
+// over the whole texts and half over gaps at random: matrices of one to eight levels, whose values
+// are then buckets of ranks or positions (as in texts past 65,536 positions
+// with the full count), find what matrices of every level find.
+void expectSameSearches(const TextPair& texts, Input& in, const logic::aligner::Windows& keys) {
+  namespace aligner = logic::aligner;
+  const auto rows = static_cast<aligner::Pos>(keys.model.size());
+  const auto cols = static_cast<aligner::Pos>(keys.witness.size());
+  if (rows == 0 || cols == 0) return;
+  const aligner::SuffixOrder order(keys);
+  const aligner::SuffixIndex full(order, aligner::SuffixIndex::kLevels);
+  const aligner::SuffixIndex bucketed(order, 1 + static_cast<unsigned>(in.rng() % 8));
+  const auto below = [&in](aligner::Pos bound) { return static_cast<aligner::Pos>(in.rng() % bound); };
+  for (int k = 0; k < 64; ++k) {
+    const aligner::Pos r0 = below(rows), c0 = below(cols);
+    const aligner::Gap gap = k % 2 == 0 ? aligner::Gap{0, rows, 0, cols}
+                                        : aligner::Gap{r0, r0 + 1 + below(rows - r0), c0, c0 + 1 + below(cols - c0)};
+    const aligner::Pos least = 1 + below(6), most = least + below(k % 4 < 2 ? 8 : 600);
+    const aligner::Pos i = gap.r0 + below(gap.r1 - gap.r0), j = gap.c0 + below(gap.c1 - gap.c0);
+    if (bucketed.fromRow(i, gap, most, least) != full.fromRow(i, gap, most, least) ||
+        bucketed.fromColumn(j, gap, most, least) != full.fromColumn(j, gap, most, least)) {
+      fuzz::broken("the suffix index's searches differ with matrices of few levels", texts.name);
+    }
+  }
+}
+
 }  // namespace
 
 // Input: the shape, the size, the variant, then the bytes that seed the words.
@@ -329,6 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectSame(texts, std::string("the engine by ") + name + " differs from alignKeys",
                aligner::chainLinks(keys, search), links);
   }
+  expectSameSearches(texts, in, keys);
   const std::size_t few = std::min(model.size(), witness.size());
   if (few <= aligner::kFewTokens) {
     const aligner::Windows fromWitness = aligner::swapSides(aligner::internKeys(witness, model));
