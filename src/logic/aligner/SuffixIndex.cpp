@@ -806,10 +806,6 @@ FENDO_VECTOR_CLONES void ranksAround(const Pos* ranks, Pos count, Pos rank, Pos&
   any = seen != 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The first of values [begin, end) in [lo, lo + width], or kNone.
 Pos firstWithin(const Pos* values, Pos begin, Pos end, Pos lo, Pos width) {
   if (begin >= end) return kNone;
