@@ -832,21 +832,21 @@ Pos SuffixIndex::firstSharing(Pos rank, Pos len, Pos from, Pos to) const {
   return firstRankedFrom(lo, hi, from, to);
 }
 
-Pos SuffixIndex::bucketEnd(Pos bucket, Pos size) const {
-  return static_cast<Pos>(std::min<std::uint64_t>(size, (std::uint64_t{bucket} + 1) << dropped_));
+Pos SuffixIndex::bucketEnd(Pos bucket) const {
+  const std::uint64_t end = (std::uint64_t{bucket} + 1) << dropped_;
+  return static_cast<Pos>(std::min<std::uint64_t>(suffixes_.order_.size(), end));
 }
 
 // What is left of from's bucket is read first, then the first bucket after
 // it that holds such a position, which the matrix finds.
 Pos SuffixIndex::firstRankedFrom(Pos lo, Pos hi, Pos from, Pos to) const {
   const Pos* ranks = suffixes_.rank_.data();
-  const auto n = static_cast<Pos>(suffixes_.rank_.size());
-  const Pos bucket = from >> dropped_;
-  const Pos p = firstWithin(ranks, from, std::min(bucketEnd(bucket, n), to + 1), lo, hi - lo);
-  if (p != kNone || bucketEnd(bucket, n) > to) return p;
+  const Pos bucket = from >> dropped_, end = bucketEnd(bucket);
+  const Pos p = firstWithin(ranks, from, std::min(end, to + 1), lo, hi - lo);
+  if (p != kNone || end > to) return p;
   const Pos next = positions_.leastFrom(lo, hi + 1, bucket + 1);
   if (next == kNone) return kNone;
-  return firstWithin(ranks, next << dropped_, std::min(bucketEnd(next, n), to + 1), lo, hi - lo);
+  return firstWithin(ranks, next << dropped_, std::min(bucketEnd(next), to + 1), lo, hi - lo);
 }
 
 // The nearest ranks above and below `rank` among the positions [from, to]:
@@ -862,18 +862,17 @@ void SuffixIndex::nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& befo
     return;
   }
   const Pos* order = suffixes_.order_.data();
-  const auto n = static_cast<Pos>(suffixes_.order_.size());
   const Pos bucket = rank >> dropped_, width = to - from;
-  after = firstWithin(order, rank + 1, bucketEnd(bucket, n), from, width);
+  after = firstWithin(order, rank + 1, bucketEnd(bucket), from, width);
   before = lastWithin(order, bucket << dropped_, rank, from, width);
   if (after != kNone && before != kNone) return;
   Pos above = kNone, below = kNone;
   ranks_.around(from, to + 1, bucket, above, below);
   if (after == kNone && above != kNone) {
-    after = firstWithin(order, above << dropped_, bucketEnd(above, n), from, width);
+    after = firstWithin(order, above << dropped_, bucketEnd(above), from, width);
   }
   if (before == kNone && below != kNone) {
-    before = lastWithin(order, below << dropped_, bucketEnd(below, n), from, width);
+    before = lastWithin(order, below << dropped_, bucketEnd(below), from, width);
   }
 }
 

@@ -205,8 +205,8 @@ class SuffixIndex {
   // The first position in [from, to] whose rank is in [lo, hi], or kNone,
   // by the positions' matrix, whose values are buckets.
   [[nodiscard]] Pos firstRankedFrom(Pos lo, Pos hi, Pos from, Pos to) const;
-  // Where the bucket after `bucket` starts, or `size` past the last.
-  [[nodiscard]] Pos bucketEnd(Pos bucket, Pos size) const;
+  // Where the bucket after `bucket` starts (the order's size past the last).
+  [[nodiscard]] Pos bucketEnd(Pos bucket) const;
   // The ranks nearest `rank` above and below (kNone for none) of the
   // suffixes at positions [from, to], from <= to.
   void nearestRanks(Pos rank, Pos from, Pos to, Pos& after, Pos& before) const;
