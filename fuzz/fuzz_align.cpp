@@ -289,9 +289,10 @@ void expectSound(const TextPair& texts, const logic::Alignment& alignment) {
 }
 
 // Searches of the suffix index from rows and columns at random, half of them
-// over the whole texts and half over gaps at random: matrices of one to eight levels, whose values
-// are then buckets of ranks or positions (as in texts past 65,536 positions
-// with the full count), find what matrices of every level find.
+// over the whole texts and half over gaps at random: matrices of one to
+// eight levels, whose values are then buckets of ranks or positions (as in
+// texts past 65,536 positions with the full count), find what matrices of
+// every level find.
 void expectSameSearches(const TextPair& texts, Input& in, const logic::aligner::Windows& keys) {
   namespace aligner = logic::aligner;
   const auto rows = static_cast<aligner::Pos>(keys.model.size());
@@ -304,7 +305,8 @@ void expectSameSearches(const TextPair& texts, Input& in, const logic::aligner::
   for (int k = 0; k < 64; ++k) {
     const aligner::Pos r0 = below(rows), c0 = below(cols);
     const aligner::Gap gap = k % 2 == 0 ? aligner::Gap{0, rows, 0, cols}
-                                        : aligner::Gap{r0, r0 + 1 + below(rows - r0), c0, c0 + 1 + below(cols - c0)};
+                                        : aligner::Gap{r0, r0 + 1 + below(rows - r0), c0,
+                                                       c0 + 1 + below(cols - c0)};
     const aligner::Pos least = 1 + below(6), most = least + below(k % 4 < 2 ? 8 : 600);
     const aligner::Pos i = gap.r0 + below(gap.r1 - gap.r0), j = gap.c0 + below(gap.c1 - gap.c0);
     if (bucketed.fromRow(i, gap, most, least) != full.fromRow(i, gap, most, least) ||

@@ -222,9 +222,10 @@ TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
     Reach expected;
     Pos end = wide;  // the gap's end in the long text
   };
-  // The last two runs end their gaps where the search's last place is the
-  // first of a bucket of the matrices below (2048 in the text of both: the
-  // witness's positions follow the model's four and the separator).
+  // The last two runs end their gaps where the search's last place is text
+  // position 2048, the first of a bucket of the matrices below: the first
+  // case's with the long text as the witness (its positions follow the
+  // model's four and the separator), the second's with it as the model.
   const Case cases[] = {{0, 4, {4, 0}},
                         {wide / 2, 4, {4, wide / 2}},
                         {wide - 4, 4, {4, wide - 4}},
