@@ -16,6 +16,7 @@
 #include "logic/aligner/AlignWindows.h"
 #include "logic/aligner/ChainEngine.h"
 #include "logic/aligner/FewWords.h"
+#include "logic/aligner/SuffixIndex.h"
 #include "types/Token.h"
 #include "utils/InternalError.h"
 #include "utils/TextIds.h"
@@ -577,6 +578,27 @@ TEST(Align, AnchorSearchesAgreeOnLongHardShapes) {
     for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Searches,
                               aligner::AnchorSearch::Handover}) {
       ASSERT_EQ(engineLinks(c.model, c.witness, search), passes);
+    }
+  }
+}
+
+TEST(Align, AnchorSearchesAgreeWhereTheIndexMatricesHoldBuckets) {
+  // Past 65,536 positions of both texts the index's matrices drop a value's
+  // low bit, and a search reads buckets of two: one word against noisy runs
+  // of it of decreasing length, either way round, as the pipeline meets them.
+  const std::size_t length = 33'000;
+  std::mt19937 noise(5);
+  const std::vector<std::string> one = noisy(noise, std::vector<std::string>(length, "a"), 50);
+  const std::vector<std::string> runs =
+      noisy(noise, decreasingRuns(length, longestDecreasingRun(length)), 50);
+  for (const bool exchanged : {false, true}) {
+    SCOPED_TRACE(exchanged ? "runs in the model" : "runs in the witness");
+    const std::vector<std::string>& model = exchanged ? runs : one;
+    const std::vector<std::string>& witness = exchanged ? one : runs;
+    ASSERT_GT(model.size() + 1 + witness.size(), std::size_t{1} << aligner::SuffixIndex::kLevels);
+    const Links passes = engineLinks(model, witness, aligner::AnchorSearch::Passes);
+    for (const auto search : {aligner::AnchorSearch::Adaptive, aligner::AnchorSearch::Searches}) {
+      ASSERT_EQ(engineLinks(model, witness, search), passes);
     }
   }
 }
