@@ -10,6 +10,10 @@
 
 namespace fendo::logic::aligner {
 
+/// A value on a level: a matrix has at most sixteen levels, and half the
+/// width of a position halves what each level reads and writes.
+using LevelValue = std::uint16_t;
+
 /// Values past the end of `ones` that splitByBit may overwrite.
 inline constexpr std::size_t kSplitSlack = 16;
 
@@ -18,17 +22,17 @@ inline constexpr std::size_t kSplitSlack = 16;
 /// theirs; bits[k] gets the bits of values[64k .. 64k + 63] as they stood.
 /// Returns how many have it clear. `ones` holds values.size() + kSplitSlack,
 /// `bits` (values.size() + 63) / 64.
-Pos splitByBit(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
+Pos splitByBit(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
+               std::uint64_t* bits);
 
 namespace detail {
-/// The split for any processor, with 512-bit vectors where
-/// wideSplitAvailable(), and with 256-bit ones where eightSplitAvailable();
-/// splitByBit picks the widest.
-Pos splitByBitPortable(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
-Pos splitByBitWide(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
-Pos splitByBitEight(std::span<Pos> values, Pos* ones, unsigned shift, std::uint64_t* bits);
-bool wideSplitAvailable();
-bool eightSplitAvailable();
+/// The split for any processor, and with 128-bit shuffles where
+/// shuffledSplitAvailable(); splitByBit picks the latter where it can.
+Pos splitByBitPortable(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
+                       std::uint64_t* bits);
+Pos splitByBitShuffled(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
+                       std::uint64_t* bits);
+bool shuffledSplitAvailable();
 }  // namespace detail
 
 }  // namespace fendo::logic::aligner

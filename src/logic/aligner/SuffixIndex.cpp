@@ -537,9 +537,12 @@ SuffixIndex::SuffixIndex(std::unique_ptr<const SuffixOrder> own)
   buildMatrices(kLevels);
 }
 
+// A level's values are those of a matrix without their dropped bits.
+static_assert(SuffixIndex::kLevels <= std::numeric_limits<LevelValue>::digits);
+
 SuffixIndex::SuffixIndex(const SuffixOrder& order, unsigned levels) : suffixes_(order) {
   if (levels == 0) throw utils::InternalError("A suffix index asked for matrices of no level");
-  buildMatrices(levels);
+  buildMatrices(std::min(levels, kLevels));
 }
 
 // The second matrix builds in the first's room: fresh memory costs its
@@ -568,14 +571,14 @@ SuffixIndex::WaveletMatrix::WaveletMatrix(std::span<const Pos> source, unsigned 
     : stride_(static_cast<Pos>(source.size() / 64 + 1)),
       words_(hugeVector<Word>(std::size_t{stride_} * height, Word{0, 0})) {
   const auto n = static_cast<Pos>(source.size());
-  std::vector<Pos>& values = scratch.values;
-  std::vector<Pos>& ones = scratch.ones;
+  std::vector<LevelValue>& values = scratch.values;
+  std::vector<LevelValue>& ones = scratch.ones;
   if (values.size() < n) values.resize(n);
   if (ones.size() < n + kSplitSlack) ones.resize(n + kSplitSlack);
-  const std::span<Pos> live(values.data(), n);
+  const std::span<LevelValue> live(values.data(), n);
   std::vector<std::uint64_t> bits(stride_, 0);
   std::transform(source.begin(), source.end(), values.begin(),
-                 [dropped](Pos value) { return value >> dropped; });
+                 [dropped](Pos value) { return static_cast<LevelValue>(value >> dropped); });
   for (unsigned level = 0; level < height; ++level) {
     const Pos zeros = splitByBit(live, ones.data(), height - 1 - level, bits.data());
     std::copy(ones.begin(), ones.begin() + (n - zeros), values.begin() + zeros);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logic/aligner/AlignWindows.h"
+#include "logic/aligner/BitSplit.h"
 
 namespace fendo::logic::aligner {
 
@@ -110,7 +111,7 @@ class SuffixIndex {
   static constexpr unsigned kLevels = 16;
 
   /// Over an order made before, which must outlive the index; with at most
-  /// `levels` levels (> 0) to its matrices.
+  /// `levels` levels (> 0) to its matrices, and never more than kLevels.
   explicit SuffixIndex(const SuffixOrder& order, unsigned levels = kLevels);
   SuffixIndex(const SuffixIndex&) = delete;
   SuffixIndex& operator=(const SuffixIndex&) = delete;
@@ -153,7 +154,7 @@ class SuffixIndex {
    public:
     /// Room to build in: values and ones of one matrix, kept for the next.
     struct Scratch {
-      std::vector<Pos> values, ones;
+      std::vector<LevelValue> values, ones;
     };
 
     WaveletMatrix() = default;

@@ -12,19 +12,19 @@ namespace fendo::logic::aligner {
 namespace {
 
 struct Split {
-  std::vector<Pos> values;  // zeros then ones
+  std::vector<LevelValue> values;  // zeros then ones
   std::vector<std::uint64_t> bits;
   Pos zeros = 0;
 
   friend bool operator==(const Split&, const Split&) = default;
 };
 
-using SplitFn = Pos (*)(std::span<Pos>, Pos*, unsigned, std::uint64_t*);
+using SplitFn = Pos (*)(std::span<LevelValue>, LevelValue*, unsigned, std::uint64_t*);
 
-Split splitWith(SplitFn split, std::vector<Pos> values, unsigned shift) {
+Split splitWith(SplitFn split, std::vector<LevelValue> values, unsigned shift) {
   const std::size_t n = values.size();
   // A write past the slack is the sanitizers' to catch.
-  std::vector<Pos> ones(n + kSplitSlack, 0xDEAD);
+  std::vector<LevelValue> ones(n + kSplitSlack, 0xDEAD);
   Split out;
   out.bits.assign((n + 63) / 64, ~std::uint64_t{0});
   out.zeros = split(values, ones.data(), shift, out.bits.data());
@@ -34,12 +34,13 @@ Split splitWith(SplitFn split, std::vector<Pos> values, unsigned shift) {
   return out;
 }
 
-Split expectedSplit(const std::vector<Pos>& values, unsigned shift) {
+Split expectedSplit(const std::vector<LevelValue>& values, unsigned shift) {
   Split out;
   out.values = values;
-  const auto set = [shift](Pos v) { return (v >> shift & 1) != 0; };
-  std::stable_partition(out.values.begin(), out.values.end(), [&](Pos v) { return !set(v); });
-  out.zeros = static_cast<Pos>(std::count_if(values.begin(), values.end(), [&](Pos v) { return !set(v); }));
+  const auto set = [shift](LevelValue v) { return (v >> shift & 1) != 0; };
+  std::stable_partition(out.values.begin(), out.values.end(), [&](LevelValue v) { return !set(v); });
+  out.zeros = static_cast<Pos>(
+      std::count_if(values.begin(), values.end(), [&](LevelValue v) { return !set(v); }));
   out.bits.assign((values.size() + 63) / 64, 0);
   for (std::size_t r = 0; r < values.size(); ++r) {
     if (set(values[r])) out.bits[r / 64] |= std::uint64_t{1} << (r % 64);
@@ -50,20 +51,19 @@ Split expectedSplit(const std::vector<Pos>& values, unsigned shift) {
 TEST(BitSplit, EveryWayOfSplittingIsAStablePartition) {
   std::mt19937 rng(11);
   std::vector<SplitFn> ways = {&splitByBit, &detail::splitByBitPortable};
-  if (detail::wideSplitAvailable()) ways.push_back(&detail::splitByBitWide);
-  if (detail::eightSplitAvailable()) ways.push_back(&detail::splitByBitEight);
+  if (detail::shuffledSplitAvailable()) ways.push_back(&detail::splitByBitShuffled);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
   lengths.insert(lengths.end(), {1023, 1024, 1025, 100000});
   for (const std::size_t n : lengths) {
-    for (const unsigned shift : {0U, 5U, 31U}) {
-      // All clear, all set, and at random (values that are their own index
-      // show any value moved out of order).
+    for (const unsigned shift : {0U, 5U, 8U, 15U}) {
+      // All clear, all set, and at random (values that are their own index,
+      // modulo 2^16, show a value moved out of order).
       for (int fill = 0; fill < 3; ++fill) {
-        std::vector<Pos> values(n);
+        std::vector<LevelValue> values(n);
         for (std::size_t r = 0; r < n; ++r) {
-          const Pos bit = fill == 0 ? 0 : fill == 1 ? 1 : static_cast<Pos>(rng() & 1);
-          values[r] = (static_cast<Pos>(r) & ~(Pos{1} << shift)) | bit << shift;
+          const unsigned bit = fill == 0 ? 0 : fill == 1 ? 1 : static_cast<unsigned>(rng() & 1);
+          values[r] = static_cast<LevelValue>((r & ~(1U << shift)) | bit << shift);
         }
         const Split expected = expectedSplit(values, shift);
         for (std::size_t way = 0; way < ways.size(); ++way) {

@@ -256,6 +256,19 @@ TEST(SuffixIndex, SearchesFindARunAnywhereInAGapTooWideToReadRankByRank) {
   EXPECT_THROW(SuffixIndex(SuffixOrder(numbered({0}, {0}, 1)), 0), utils::InternalError);
 }
 
+TEST(SuffixIndex, AskedForMoreLevelsThanAValueHoldsBuildsTheMostItHolds) {
+  // Past 65,536 positions a matrix of every bit would need values wider
+  // than a level holds: asked for more, the index still finds the run.
+  const Pos wide = 70000, at = 69000;
+  std::vector<Pos> many(wide, kNone);
+  for (Pos k = 0; k < 4; ++k) many[at + k] = k;
+  const SuffixOrder order(numbered({0, 1, 2, 3}, many, 4));
+  for (const unsigned levels : {SuffixIndex::kLevels, SuffixIndex::kLevels + 1, 64U}) {
+    SCOPED_TRACE("levels " + std::to_string(levels));
+    EXPECT_EQ(SuffixIndex(order, levels).fromRow(0, {0, 4, 0, wide}, 4, 1), (Reach{4, at}));
+  }
+}
+
 TEST(SuffixIndex, SearchesFindTheLongestRunOfAGapAndWhereItStartsFirst) {
   RandomTexts random{std::mt19937(9)};
   std::mt19937& rng = random.rng;
