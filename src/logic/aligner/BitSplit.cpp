@@ -1,5 +1,6 @@
 // Splitting values by one bit: a branch-free loop for any processor, and on
-// x86-64 one that packs sixteen values a step with AVX2 and byte shuffles.
+// x86-64 one that packs sixteen values a step with AVX2 and byte shuffles,
+// and one that packs thirty-two with AVX-512's compress of 16-bit lanes.
 #include "logic/aligner/BitSplit.h"
 
 #include <algorithm>
@@ -119,13 +120,51 @@ __attribute__((target("avx2,popcnt"))) Pos splitByBitShuffled(std::span<LevelVal
 bool shuffledSplitAvailable() {
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
+
+// Thirty-two values a step: the bit's test gives the lanes set as a mask,
+// and each side's lanes are compressed to the front of one whole store from
+// where the side's last ended. Neither store reaches past the values loaded
+// so far (neither side holds more values than were read).
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Pos splitByBitCompressed(
+    std::span<LevelValue> values, LevelValue* ones, unsigned shift, std::uint64_t* bits) {
+  const auto n = static_cast<Pos>(values.size());
+  const Pos whole = n / 64 * 64;
+  const __m512i bit = _mm512_set1_epi16(static_cast<short>(1U << shift));
+  Pos zeros = 0, onesSeen = 0;
+  for (Pos from = 0; from < whole; from += 64) {
+    std::uint64_t word = 0;
+    for (Pos part = 0; part < 64; part += 32) {
+      const __m512i chunk = _mm512_loadu_si512(values.data() + from + part);
+      const __mmask32 set = _mm512_test_epi16_mask(chunk, bit);
+      _mm512_storeu_si512(values.data() + zeros, _mm512_maskz_compress_epi16(~set, chunk));
+      _mm512_storeu_si512(ones + onesSeen, _mm512_maskz_compress_epi16(set, chunk));
+      const auto setCount = static_cast<Pos>(__builtin_popcount(set));
+      zeros += 32 - setCount;
+      onesSeen += setCount;
+      word |= std::uint64_t{set} << part;
+    }
+    bits[from / 64] = word;
+  }
+  return splitTail(values, ones, shift, bits, whole, zeros, onesSeen);
+}
+
+bool compressedSplitAvailable() {
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+}
 #else
 Pos splitByBitShuffled(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
                        std::uint64_t* bits) {
   return splitByBitPortable(values, ones, shift, bits);
 }
 
+Pos splitByBitCompressed(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
+                         std::uint64_t* bits) {
+  return splitByBitPortable(values, ones, shift, bits);
+}
+
 bool shuffledSplitAvailable() { return false; }
+bool compressedSplitAvailable() { return false; }
 #endif
 
 }  // namespace detail
@@ -133,8 +172,9 @@ bool shuffledSplitAvailable() { return false; }
 Pos splitByBit(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
                std::uint64_t* bits) {
   using Split = Pos (*)(std::span<LevelValue>, LevelValue*, unsigned, std::uint64_t*);
-  static const Split split =
-      detail::shuffledSplitAvailable() ? &detail::splitByBitShuffled : &detail::splitByBitPortable;
+  static const Split split = detail::compressedSplitAvailable() ? &detail::splitByBitCompressed
+                             : detail::shuffledSplitAvailable() ? &detail::splitByBitShuffled
+                                                                : &detail::splitByBitPortable;
   return split(values, ones, shift, bits);
 }
 

@@ -26,13 +26,17 @@ Pos splitByBit(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
                std::uint64_t* bits);
 
 namespace detail {
-/// The split for any processor, and with 128-bit shuffles where
-/// shuffledSplitAvailable(); splitByBit picks the latter where it can.
+/// The split for any processor, with 128-bit shuffles where
+/// shuffledSplitAvailable(), and with 512-bit compresses where
+/// compressedSplitAvailable(); splitByBit picks the widest it can.
 Pos splitByBitPortable(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
                        std::uint64_t* bits);
 Pos splitByBitShuffled(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
                        std::uint64_t* bits);
+Pos splitByBitCompressed(std::span<LevelValue> values, LevelValue* ones, unsigned shift,
+                         std::uint64_t* bits);
 bool shuffledSplitAvailable();
+bool compressedSplitAvailable();
 }  // namespace detail
 
 }  // namespace fendo::logic::aligner

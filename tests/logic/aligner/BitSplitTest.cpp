@@ -1,4 +1,4 @@
-// Tests of splitting values by one bit: both ways of splitting against a
+// Tests of splitting values by one bit: every way of splitting against a
 // stable partition, at every length around the vectors' and words' widths.
 #include "logic/aligner/BitSplit.h"
 
@@ -52,6 +52,7 @@ TEST(BitSplit, EveryWayOfSplittingIsAStablePartition) {
   std::mt19937 rng(11);
   std::vector<SplitFn> ways = {&splitByBit, &detail::splitByBitPortable};
   if (detail::shuffledSplitAvailable()) ways.push_back(&detail::splitByBitShuffled);
+  if (detail::compressedSplitAvailable()) ways.push_back(&detail::splitByBitCompressed);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
   lengths.insert(lengths.end(), {1023, 1024, 1025, 100000});
