@@ -75,14 +75,14 @@ inline TextPair noisyDecreasingRuns(std::size_t length, bool runsInModel) {
   return {std::move(same), std::move(runs)};
 }
 
-/// Prose: `length` words of a Zipf-distributed vocabulary of 5,000, and a
-/// witness with 5% of its words replaced by words of it (`tag` sets them
-/// apart from other prose of the same texts).
-inline TextPair prose(std::size_t length, unsigned seed, const std::string& tag = "w") {
+/// Prose: `length` words of a Zipf-distributed vocabulary (of 5,000 unless
+/// given), and a witness with 5% of its words replaced by words of it
+/// (`tag` sets them apart from other prose of the same texts).
+inline TextPair prose(std::size_t length, unsigned seed, const std::string& tag = "w",
+                      std::size_t vocabulary = 5000) {
   std::mt19937 rng(seed);
-  constexpr std::size_t kVocabulary = 5000;
-  std::vector<double> weights(kVocabulary);
-  for (std::size_t k = 0; k < kVocabulary; ++k) weights[k] = 1.0 / double(k + 1);
+  std::vector<double> weights(std::max<std::size_t>(vocabulary, 1));
+  for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = 1.0 / double(k + 1);
   std::discrete_distribution<std::size_t> word(weights.begin(), weights.end());
   TextPair pair;
   pair.model.reserve(length);

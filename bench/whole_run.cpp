@@ -35,7 +35,9 @@
 // word in 50 changed (noisyDecreasingRuns; shape 0 the runs in the witness,
 // 1 in the model), the hard shapes one after another (hardMixture, 2), and
 // prose of a vocabulary of 5,000 with 5% of its words replaced (3), the
-// figure to divide the others by.
+// figure to divide the others by; prose whose vocabulary is a twentieth of
+// its length (4) costs about as much a word at every length, where the
+// cost of a fixed vocabulary's words spreads over more words as prose grows.
 //
 //   bench_whole_run [--keep=DIR] [--fendo=PATH]
 //     --keep=DIR    the work is generated into DIR and kept there (by
@@ -346,12 +348,14 @@ const std::vector<std::int64_t> kHardSizes = {10000, 100000, 250000, 500000, 100
 
 // The texts of one of the shapes compared with prose (BM_HardShapes), by
 // its number: noisyDecreasingRuns in the witness (0) or in the model (1),
-// hardMixture (2) and prose (3).
+// hardMixture (2), prose (3) and prose of a vocabulary a twentieth of its
+// length (4).
 TextPair hardShape(std::size_t words, int shape) {
   switch (shape) {
     case 0: return noisyDecreasingRuns(words, false);
     case 1: return noisyDecreasingRuns(words, true);
     case 2: return hardMixture(words);
+    case 4: return prose(words, 53, "w", words / 20);
     default: return prose(words, 53);
   }
 }
@@ -361,13 +365,13 @@ void BM_HardShapes(benchmark::State& state) {
   const int shape = int(state.range(1));
   static const char* const labels[] = {"noisy decreasing runs in the witness",
                                        "noisy decreasing runs in the model", "mixture of hard shapes",
-                                       "prose"};
+                                       "prose", "prose of a vocabulary growing with it"};
   state.SetLabel(labels[shape]);
   timeWork(state, "hard-" + std::to_string(words) + "-" + std::to_string(shape), double(words),
            [words, shape](const fs::path& work) { writeOneSection(work, hardShape(words, shape)); });
 }
 BENCHMARK(BM_HardShapes)
-    ->ArgsProduct({kHardSizes, {0, 1, 2, 3}})
+    ->ArgsProduct({kHardSizes, {0, 1, 2, 3, 4}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
